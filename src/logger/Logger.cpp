@@ -1,0 +1,50 @@
+#include "Logger.h"
+
+#include "platform/Alerts.h"
+#include "platform/Settings.h"
+#include "wsjtx/shared/SharedLog.h"
+
+namespace qm {
+
+LoggingProgram loggingProgramFromName(const QString& name)
+{
+    if (name == QLatin1String("MacLoggerDX"))
+        return LoggingProgram::MacLoggerDX;
+    if (name == QLatin1String("RUMlog"))
+        return LoggingProgram::RUMlog;
+    if (name == QLatin1String("RUMlogNG"))
+        return LoggingProgram::RUMlogNG;
+    if (name == QLatin1String("Aether"))
+        return LoggingProgram::Aether;
+    return LoggingProgram::None;
+}
+
+Logger::Logger(const Platform& platform, QString loggerName, std::optional<QString> dbFile)
+    : m_platform(platform)
+    , m_loggerName(std::move(loggerName))
+    , m_dbFile(std::move(dbFile))
+{
+}
+
+Logger::Logger(const Platform& platform)
+    : m_platform(platform)
+{
+    Settings& settings = *m_platform.settings;
+    m_loggerName = settings.string(QStringLiteral("Logger")).value_or(QString(""));
+    m_dbFile = settings.string(QStringLiteral("Log File"));
+
+    // The program is matched in this order; RUMlogNG comes last so that it never runs RUMlog's loader.
+    switch (program()) {
+    case LoggingProgram::MacLoggerDX:
+    case LoggingProgram::RUMlog:
+    case LoggingProgram::Aether:
+    case LoggingProgram::RUMlogNG:
+        return;
+    case LoggingProgram::None:
+        break;
+    }
+    m_platform.alerts->showCritical(QStringLiteral("No logger choosen"), QStringLiteral("Please choose one in Preferences"));
+    QM_ERROR("No logger choosen");
+}
+
+} // namespace qm

@@ -1,0 +1,79 @@
+#pragma once
+// The one point of contact with the operator's logging program (MacLoggerDX, RUMlog, RUMlogNG or
+// Aether): its log database, its DXCC data, QSO logging and radio control. Fields are fixed once the
+// constructor returns; every operation may run on any thread.
+
+#include "platform/Platform.h"
+
+#include <QHash>
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace qm {
+
+// A DXCC entry: "Entity" (text), "DXCC" (integer), "CQ", "ITU" (texts), "ExactCallsign" (Boolean, always
+// present). The table maps a prefix or one whole call sign to its entry.
+using DxccTable = QHash<QString, QVariantMap>;
+
+enum class LoggingProgram { None, MacLoggerDX, RUMlog, RUMlogNG, Aether };
+
+// Exact, case-sensitive match of the program names; anything else is None.
+LoggingProgram loggingProgramFromName(const QString& name);
+
+class Logger {
+public:
+    // Reads "Logger" and "Log File", looks for the log database when "Log File" is unset, and loads the
+    // chosen program's DXCC data; with no program chosen it alerts "No logger choosen".
+    explicit Logger(const Platform& platform);
+    // An object with the given fields and an empty table: nothing is read, found, loaded or shown.
+    Logger(const Platform& platform, QString loggerName, std::optional<QString> dbFile);
+
+    const DxccTable& dxccList() const { return m_dxccList; }
+    DxccTable& dxccList() { return m_dxccList; }
+    const QString& loggerName() const { return m_loggerName; }
+    void setLoggerName(const QString& name) { m_loggerName = name; }
+    const std::optional<QString>& dbFile() const { return m_dbFile; }
+    void setDbFile(const std::optional<QString>& path) { m_dbFile = path; }
+    LoggingProgram program() const { return loggingProgramFromName(m_loggerName); }
+    const Platform& platform() const { return m_platform; }
+
+    // DXCC loaders: fill the table from the program's own data.
+    void MLDXinit();
+    void RUMloginit();
+    void RUMlogNGinit();
+    void Aetherinit();
+
+    // Finds the log database in the program's own preferences; writes or removes "Log File".
+    void findDbFile();
+
+    // Worked and confirmed status of a CQ record: a dictionary of status keys.
+    QVariantMap Status(const QVariantMap& record) const;
+    QVariantMap MLDXStatus(const QVariantMap& record) const;
+    QVariantMap RUMlogStatus(const QVariantMap& record) const;
+    QVariantMap AetherStatus(const QVariantMap& record) const;
+
+    // Writes one QSO record (ADIF field names as keys) into the logging program.
+    void logQSO(const QVariantMap& qso) const;
+
+    // Radio control through the logging program.
+    QString getRxFrequency() const;
+    void setRxFrequency(const QString& frequency) const;
+    QString getTxFrequency() const;
+    void setTxFrequency(const QString& frequency) const;
+    QString getSplit() const;
+    void setSplit(const QString& split) const;
+    QString getMode() const;
+    void setMode(const QString& mode) const;
+    void setTX() const;
+    void setRX() const;
+
+private:
+    Platform m_platform;
+    DxccTable m_dxccList;
+    QString m_loggerName;
+    std::optional<QString> m_dbFile;
+};
+
+} // namespace qm

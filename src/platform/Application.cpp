@@ -1,0 +1,14 @@
+#include "Application.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+namespace qm {
+
+void Application::terminate()
+{
+    if (auto* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+} // namespace qm

@@ -1,0 +1,407 @@
+#include "Settings.h"
+
+#include "PropertyList.h"
+#include "wsjtx/shared/SharedLog.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <limits>
+
+namespace qm {
+
+namespace {
+
+QString envOr(const char* name, const QString& fallback)
+{
+    const QString value = qEnvironmentVariable(name);
+    return value.isEmpty() ? fallback : value;
+}
+
+// The leading decimal number of a text, as the desktop's intValue reads it: blanks, an optional sign,
+// digits up to the first other character; saturates instead of overflowing.
+qlonglong leadingInteger(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i).isSpace())
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == u'+' || text.at(i) == u'-')) {
+        negative = text.at(i) == u'-';
+        ++i;
+    }
+    qlonglong value = 0;
+    constexpr qlonglong limit = std::numeric_limits<qlonglong>::max() / 10 - 1;
+    for (; i < text.size() && text.at(i) >= u'0' && text.at(i) <= u'9'; ++i) {
+        if (value > limit)
+            return negative ? std::numeric_limits<qlonglong>::min() : std::numeric_limits<qlonglong>::max();
+        value = value * 10 + (text.at(i).unicode() - u'0');
+    }
+    return negative ? -value : value;
+}
+
+bool textIsTrue(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i).isSpace())
+        ++i;
+    if (i >= text.size())
+        return false;
+    const QChar c = text.at(i);
+    if (c == u'Y' || c == u'y' || c == u'T' || c == u't')
+        return true;
+    if (c == u'+' || c == u'-')
+        ++i;
+    while (i < text.size() && text.at(i) == u'0')
+        ++i;
+    return i < text.size() && text.at(i) >= u'1' && text.at(i) <= u'9';
+}
+
+bool isNumber(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isText(const QVariant& v)
+{
+    return v.typeId() == QMetaType::QString;
+}
+
+// Values are kept in the kinds a property list can hold, so that a value reads back the same after the
+// file has been written and loaded again (observers compare old and new values).
+QVariant normalized(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return QVariant(v.toLongLong());
+    case QMetaType::Float:
+        return QVariant(v.toDouble());
+    case QMetaType::QStringList:
+    case QMetaType::QVariantList: {
+        QVariantList out;
+        for (const QVariant& item : v.toList())
+            out.append(normalized(item));
+        return out;
+    }
+    case QMetaType::QVariantMap: {
+        QVariantMap out;
+        const QVariantMap in = v.toMap();
+        for (auto it = in.constBegin(); it != in.constEnd(); ++it)
+            out.insert(it.key(), normalized(it.value()));
+        return out;
+    }
+    case QMetaType::QUrl:
+        return QVariant(v.toUrl().isLocalFile() ? v.toUrl().toLocalFile() : v.toUrl().toString());
+    default:
+        return v;
+    }
+}
+
+} // namespace
+
+QString expandTilde(const QString& path)
+{
+    if (path == QLatin1String("~"))
+        return QDir::homePath();
+    if (path.startsWith(QLatin1String("~/")))
+        return QDir::homePath() + path.mid(1);
+    return path;
+}
+
+Settings::Settings(QString filePath)
+    : m_filePath(std::move(filePath))
+{
+    load();
+}
+
+QString Settings::standardFilePath()
+{
+#ifdef Q_OS_MACOS
+    return QDir::homePath() + QStringLiteral("/Library/Preferences/org.quellmark.quellmark.plist");
+#else
+    return envOr("XDG_CONFIG_HOME", QDir::homePath() + QStringLiteral("/.config"))
+        + QStringLiteral("/Quellmark/org.quellmark.quellmark.plist");
+#endif
+}
+
+Settings& Settings::standard()
+{
+    static Settings store(standardFilePath());
+    return store;
+}
+
+void Settings::load()
+{
+    QFile file(m_filePath);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        QM_ERROR(QStringLiteral("Can't read settings file ") + m_filePath + QStringLiteral(": ") + file.errorString());
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const auto root = PropertyList::read(bytes);
+    if (root && root->typeId() == QMetaType::QVariantMap) {
+        m_stored = root->toMap();
+        return;
+    }
+    // Keep the damaged file for the operator instead of overwriting it at the next change.
+    QString aside = m_filePath + QStringLiteral(".damaged");
+    if (QFile::exists(aside))
+        aside += QLatin1Char('-') + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
+    QFile::rename(m_filePath, aside);
+    QM_ERROR(QStringLiteral("Settings file ") + m_filePath + QStringLiteral(" is damaged; set aside as ") + aside
+             + QStringLiteral(", starting from the defaults"));
+}
+
+void Settings::saveLocked() const
+{
+    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    // QSaveFile writes a temporary file and renames it over the old one, so a crash mid-write leaves
+    // the previous settings whole.
+    QSaveFile file(m_filePath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        QM_ERROR(QStringLiteral("Can't write settings file ") + m_filePath + QStringLiteral(": ") + file.errorString());
+        return;
+    }
+    file.write(PropertyList::toXml(m_stored));
+    if (!file.commit())
+        QM_ERROR(QStringLiteral("Can't write settings file ") + m_filePath + QStringLiteral(": ") + file.errorString());
+}
+
+void Settings::registerDefaults(const QVariantMap& defaults)
+{
+    std::lock_guard lock(m_mutex);
+    for (auto it = defaults.constBegin(); it != defaults.constEnd(); ++it)
+        m_defaults.insert(it.key(), normalized(it.value()));
+}
+
+QVariant Settings::object(const QString& key) const
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_stored.constFind(key);
+    if (it != m_stored.constEnd())
+        return it.value();
+    return m_defaults.value(key);
+}
+
+QVariant Settings::storedObject(const QString& key) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_stored.value(key);
+}
+
+bool Settings::isStored(const QString& key) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_stored.contains(key);
+}
+
+qlonglong Settings::integerValue(const QVariant& v)
+{
+    if (isText(v))
+        return leadingInteger(v.toString());
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? 1 : 0;
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+        return static_cast<qlonglong>(v.toDouble());
+    if (isNumber(v))
+        return v.toLongLong();
+    return 0;
+}
+
+bool Settings::booleanValue(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    if (isText(v))
+        return textIsTrue(v.toString());
+    if (isNumber(v))
+        return v.toDouble() != 0.0;
+    return false;
+}
+
+double Settings::realValue(const QVariant& v)
+{
+    if (isText(v)) {
+        // the leading number of the text, like the desktop's doubleValue
+        const QString t = v.toString().trimmed();
+        qsizetype end = 0;
+        while (end < t.size() && (t.at(end).isDigit() || t.at(end) == u'.' || t.at(end) == u'-' || t.at(end) == u'+'
+                                  || t.at(end) == u'e' || t.at(end) == u'E'))
+            ++end;
+        for (qsizetype n = end; n > 0; --n) {
+            bool ok = false;
+            const double d = t.left(n).toDouble(&ok);
+            if (ok)
+                return d;
+        }
+        return 0.0;
+    }
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? 1.0 : 0.0;
+    if (isNumber(v))
+        return v.toDouble();
+    return 0.0;
+}
+
+std::optional<QString> Settings::stringValue(const QVariant& v)
+{
+    if (isText(v))
+        return v.toString();
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    if (isNumber(v))
+        return v.toString();
+    return std::nullopt;
+}
+
+std::optional<QString> Settings::urlValue(const QVariant& v)
+{
+    if (!isText(v))
+        return std::nullopt;
+    const QString text = v.toString();
+    if (text.startsWith(QLatin1String("file:"))) {
+        const QUrl url(text);
+        if (!url.isValid() || !url.isLocalFile())
+            return std::nullopt;
+        return url.toLocalFile();
+    }
+    if (text.isEmpty())
+        return std::nullopt;
+    return expandTilde(text);
+}
+
+std::optional<QString> Settings::string(const QString& key) const
+{
+    return stringValue(object(key));
+}
+
+qlonglong Settings::integer(const QString& key) const
+{
+    return integerValue(object(key));
+}
+
+double Settings::real(const QString& key) const
+{
+    return realValue(object(key));
+}
+
+bool Settings::boolean(const QString& key) const
+{
+    return booleanValue(object(key));
+}
+
+std::optional<QString> Settings::url(const QString& key) const
+{
+    return urlValue(object(key));
+}
+
+std::optional<QVariantList> Settings::array(const QString& key) const
+{
+    const QVariant v = object(key);
+    if (v.typeId() == QMetaType::QVariantList || v.typeId() == QMetaType::QStringList)
+        return v.toList();
+    return std::nullopt;
+}
+
+std::optional<QStringList> Settings::stringArray(const QString& key) const
+{
+    const auto list = array(key);
+    if (!list)
+        return std::nullopt;
+    QStringList out;
+    for (const QVariant& item : *list) {
+        if (!isText(item))
+            return std::nullopt;
+        out.append(item.toString());
+    }
+    return out;
+}
+
+std::optional<QVariantMap> Settings::dictionary(const QString& key) const
+{
+    const QVariant v = object(key);
+    if (v.typeId() == QMetaType::QVariantMap)
+        return v.toMap();
+    return std::nullopt;
+}
+
+std::optional<QByteArray> Settings::data(const QString& key) const
+{
+    const QVariant v = object(key);
+    if (v.typeId() == QMetaType::QByteArray)
+        return v.toByteArray();
+    return std::nullopt;
+}
+
+void Settings::change(const QString& key, const QVariant& given)
+{
+    const QVariant value = normalized(given);
+    QVariant old;
+    std::vector<std::shared_ptr<Observer>> toCall;
+    {
+        std::lock_guard lock(m_mutex);
+        old = m_stored.value(key);
+        if (value.isValid())
+            m_stored.insert(key, value);
+        else
+            m_stored.remove(key);
+        saveLocked();
+        for (const auto& entry : m_observers)
+            if (entry.key == key)
+                toCall.push_back(entry.observer);
+    }
+    for (const auto& observer : toCall)
+        (*observer)(old, value);
+}
+
+void Settings::set(const QString& key, const QVariant& value)
+{
+    change(key, value);
+}
+
+void Settings::remove(const QString& key)
+{
+    change(key, QVariant());
+}
+
+Settings::ObserverId Settings::observe(const QString& key, Observer observer)
+{
+    std::lock_guard lock(m_mutex);
+    const ObserverId id = m_nextObserverId++;
+    m_observers.push_back({id, key, std::make_shared<Observer>(std::move(observer))});
+    return id;
+}
+
+void Settings::unobserve(ObserverId id)
+{
+    std::lock_guard lock(m_mutex);
+    std::erase_if(m_observers, [id](const ObserverEntry& e) { return e.id == id; });
+}
+
+} // namespace qm

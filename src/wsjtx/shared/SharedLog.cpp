@@ -1,0 +1,146 @@
+#include "SharedLog.h"
+
+#include <spdlog/logger.h>
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/dist_sink.h>
+#include <spdlog/sinks/stdout_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace qm {
+
+namespace {
+
+spdlog::level::level_enum toSpd(LogLevel level)
+{
+    switch (level) {
+    case LogLevel::Verbose: return spdlog::level::trace;
+    case LogLevel::Debug: return spdlog::level::debug;
+    case LogLevel::Info: return spdlog::level::info;
+    case LogLevel::Error: return spdlog::level::err;
+    }
+    return spdlog::level::info;
+}
+
+// spdlog's own names would say "trace" and "info"; the program's three message levels are these.
+class LevelNameFlag final : public spdlog::custom_flag_formatter {
+public:
+    void format(const spdlog::details::log_msg& msg, const std::tm&, spdlog::memory_buf_t& dest) override
+    {
+        std::string_view name;
+        switch (msg.level) {
+        case spdlog::level::trace: name = "VERBOSE"; break;
+        case spdlog::level::debug: name = "DEBUG"; break;
+        case spdlog::level::info: name = "INFO"; break;
+        default: name = "ERROR"; break;
+        }
+        dest.append(name.data(), name.data() + name.size());
+    }
+    std::unique_ptr<custom_flag_formatter> clone() const override { return std::make_unique<LevelNameFlag>(); }
+};
+
+std::string patternFor(const SharedLog::Switches& s)
+{
+    std::string p = "%Y-%m-%d %H:%M:%S.%e %L";
+    if (s.showThread)
+        p += " [%t]";
+    if (s.showSource)
+        p += " %s:%#";
+    if (s.showFunction)
+        p += " %!";
+    p += " %v";
+    return p;
+}
+
+void applyPattern(spdlog::logger& logger, const SharedLog::Switches& switches)
+{
+    auto formatter = std::make_unique<spdlog::pattern_formatter>();
+    formatter->add_flag<LevelNameFlag>('L').set_pattern(patternFor(switches));
+    logger.set_formatter(std::move(formatter));
+}
+
+} // namespace
+
+LogLevel logLevelFromSetting(const QString& text)
+{
+    if (text == QLatin1String("Debug"))
+        return LogLevel::Debug;
+    if (text == QLatin1String("Verbose"))
+        return LogLevel::Verbose;
+    return LogLevel::Info;
+}
+
+SharedLog::SharedLog()
+{
+    auto dist = std::make_shared<spdlog::sinks::dist_sink_mt>();
+    m_logger = std::make_shared<spdlog::logger>("quellmark", dist);
+    reset();
+}
+
+void SharedLog::reset()
+{
+    auto dist = std::static_pointer_cast<spdlog::sinks::dist_sink_mt>(m_logger->sinks().front());
+    dist->set_sinks({std::make_shared<spdlog::sinks::stderr_sink_mt>()});
+    applyPattern(*m_logger, Switches{});
+    m_logger->set_level(spdlog::level::info);
+    m_logger->flush_on(spdlog::level::trace);
+}
+
+void SharedLog::setUp(LogLevel threshold, Switches switches, const QString& path)
+{
+    auto dist = std::static_pointer_cast<spdlog::sinks::dist_sink_mt>(m_logger->sinks().front());
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    try {
+        auto file = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path.toStdString());
+        dist->set_sinks({file});
+    } catch (const spdlog::spdlog_ex& e) {
+        // Keep writing to standard error rather than losing every later line.
+        m_logger->error("Can't open log file {}: {}", path.toStdString(), e.what());
+    }
+    applyPattern(*m_logger, switches);
+    m_logger->set_level(toSpd(threshold));
+    // Every line is flushed: the log is what an operator sends when something went wrong.
+    m_logger->flush_on(spdlog::level::trace);
+}
+
+bool SharedLog::shouldLog(LogLevel level) const
+{
+    return m_logger->should_log(toSpd(level));
+}
+
+void SharedLog::write(LogLevel level, std::string_view message, const char* function, const char* file, int line)
+{
+    m_logger->log(spdlog::source_loc{file, line, function}, toSpd(level), "{}", message);
+}
+
+void SharedLog::write(LogLevel level, const QString& message, const char* function, const char* file, int line)
+{
+    const QByteArray utf8 = message.toUtf8();
+    write(level, std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())), function, file, line);
+}
+
+void SharedLog::write(LogLevel level, const char* message, const char* function, const char* file, int line)
+{
+    write(level, std::string_view(message), function, file, line);
+}
+
+void SharedLog::flush()
+{
+    m_logger->flush();
+}
+
+SharedLog& sharedLog()
+{
+    static SharedLog instance; // C++ guarantees one thread-safe initialisation
+    return instance;
+}
+
+const int* settingsObserverContext()
+{
+    static const int marker = 0;
+    return &marker;
+}
+
+} // namespace qm

@@ -1,0 +1,67 @@
+#pragma once
+// The one process-wide logging instance. Every subsystem writes through the QM_VERBOSE, QM_DEBUG and
+// QM_ERROR macros, which hand over the calling function, source file and line. Info exists only as a
+// threshold. Lines written before setUp() go to standard error at the info threshold.
+
+#include <QString>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace spdlog { class logger; }
+
+namespace qm {
+
+enum class LogLevel { Verbose, Debug, Info, Error };
+
+// Threshold chosen from the "Log level" setting: exactly "Debug" or "Verbose", anything else Info.
+LogLevel logLevelFromSetting(const QString& text);
+
+class SharedLog {
+public:
+    struct Switches {
+        bool showFunction = true;
+        bool showSource = true;   // file name and line
+        bool showThread = true;
+    };
+
+    // Sends every later line to the file at 'path' (its folder is created); keeps standard error when
+    // the file can't be opened, and says so there.
+    void setUp(LogLevel threshold, Switches switches, const QString& path);
+    // Back to standard error at the info threshold; tests use it to undo setUp.
+    void reset();
+
+    bool shouldLog(LogLevel level) const;
+    void write(LogLevel level, std::string_view message, const char* function, const char* file, int line);
+    void write(LogLevel level, const char* message, const char* function, const char* file, int line);
+    void write(LogLevel level, const QString& message, const char* function, const char* file, int line);
+    void flush();
+
+    SharedLog(const SharedLog&) = delete;
+    SharedLog& operator=(const SharedLog&) = delete;
+
+private:
+    friend SharedLog& sharedLog();
+    SharedLog();
+    std::shared_ptr<spdlog::logger> m_logger;
+};
+
+// Created on first use from any thread; the same instance for the life of the process.
+SharedLog& sharedLog();
+
+// Its address tags the application shell's own settings observations.
+const int* settingsObserverContext();
+
+} // namespace qm
+
+#define QM_LOG_AT(level, message)                                                              \
+    do {                                                                                       \
+        if (::qm::sharedLog().shouldLog(level))                                                \
+            ::qm::sharedLog().write(level, (message), static_cast<const char*>(__func__),      \
+                                    __FILE__, __LINE__);                                       \
+    } while (0)
+
+#define QM_VERBOSE(message) QM_LOG_AT(::qm::LogLevel::Verbose, message)
+#define QM_DEBUG(message) QM_LOG_AT(::qm::LogLevel::Debug, message)
+#define QM_ERROR(message) QM_LOG_AT(::qm::LogLevel::Error, message)

@@ -1,0 +1,35 @@
+#include "TestSupport.h"
+#include "wsjtx/shared/RegisteredDefaults.h"
+
+#include <gtest/gtest.h>
+
+TEST(RegisteredDefaults, TheTwentyFivePairs)
+{
+    const QVariantMap& d = qm::registeredDefaults();
+    EXPECT_EQ(d.size(), 25);
+    EXPECT_EQ(d.value(QStringLiteral("Data modes")), QVariant(QVariantList{QStringLiteral("JT65"), QStringLiteral("JT9")}));
+    EXPECT_EQ(d.value(QStringLiteral("Log level")), QStringLiteral("Info"));
+    EXPECT_EQ(d.value(QStringLiteral("Logger")), QStringLiteral("None"));
+    EXPECT_EQ(d.value(QStringLiteral("Distance unit")), QStringLiteral("km"));
+    EXPECT_TRUE(d.value(QStringLiteral("WSJTX directory")).toString().startsWith(QLatin1Char('~')));
+    int trueBooleans = 0;
+    for (const QVariant& v : d)
+        if (v.typeId() == QMetaType::Bool && v.toBool())
+            ++trueBooleans;
+    EXPECT_EQ(trueBooleans, 19);
+}
+
+TEST(RegisteredDefaults, ReadThroughTheStore)
+{
+    qm::test::TempHome home;
+    qm::test::TestPlatform p;
+    p.settings->registerDefaults(qm::registeredDefaults());
+    EXPECT_EQ(p.settings->string(QStringLiteral("Skip version")), QString(""));
+    EXPECT_EQ(p.settings->stringArray(QStringLiteral("Data modes")),
+              (QStringList{QStringLiteral("JT65"), QStringLiteral("JT9")}));
+    EXPECT_EQ(p.settings->url(QStringLiteral("WSJTX directory")), home.path() + QStringLiteral("/.local/share/WSJT-X"));
+    p.settings->set(QStringLiteral("Check LoTW"), false);
+    EXPECT_FALSE(p.settings->boolean(QStringLiteral("Check LoTW")));
+    p.settings->remove(QStringLiteral("Check LoTW"));
+    EXPECT_TRUE(p.settings->boolean(QStringLiteral("Check LoTW")));
+}

@@ -227,8 +227,16 @@ qlonglong Settings::integerValue(const QVariant& v)
         return leadingInteger(v.toString());
     if (v.typeId() == QMetaType::Bool)
         return v.toBool() ? 1 : 0;
-    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
-        return static_cast<qlonglong>(v.toDouble());
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+        const double d = v.toDouble();
+        if (!(d == d))
+            return 0;
+        if (d >= 9.2e18)
+            return std::numeric_limits<qlonglong>::max();
+        if (d <= -9.2e18)
+            return std::numeric_limits<qlonglong>::min();
+        return static_cast<qlonglong>(d);
+    }
     if (isNumber(v))
         return v.toLongLong();
     return 0;
@@ -371,7 +379,8 @@ void Settings::change(const QString& key, const QVariant& given)
             m_stored.insert(key, value);
         else
             m_stored.remove(key);
-        saveLocked();
+        if (old.isValid() || value.isValid())
+            saveLocked();
         for (const auto& entry : m_observers)
             if (entry.key == key)
                 toCall.push_back(entry.observer);

@@ -1,11 +1,18 @@
+#include "CqColumns.h"
+#include "CqTableAppearance.h"
+#include "CqTableModel.h"
+#include "DBusNotifier.h"
+#include "LaunchSteps.h"
+#include "MainWindow.h"
 #include "MessageBoxAlerts.h"
+#include "ShellActions.h"
 #include "Startup.h"
+#include "UserNotifications.h"
 #include "platform/Application.h"
 #include "platform/Platform.h"
 #include "platform/Settings.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char* argv[])
 {
@@ -17,16 +24,38 @@ int main(int argc, char* argv[])
     qm::Settings& settings = qm::Settings::standard();
     qm::MessageBoxAlerts alerts;
     qm::Application application;
+    qm::DBusNotifier notifier;
     qm::Platform platform;
     platform.settings = &settings;
     platform.alerts = &alerts;
     platform.application = &application;
+    platform.notifier = &notifier;
 
+    // The window and its table exist before launch completes; no WSJT-X interface feeds the table yet.
+    qm::CqTableModel model(settings, [] { return static_cast<const qm::CqList*>(nullptr); });
+    qm::MainWindow window(settings, model);
+    window.setAppTitle(QStringLiteral("Quellmark ") + QStringLiteral(QUELLMARK_VERSION));
+    qm::CqTableAppearance appearance(settings, model);
+    qm::connectTableActions(window, model, appearance);
+    QObject::connect(&window, &qm::MainWindow::windowWillClose, [&application] { application.terminate(); });
+
+    qm::applyWillFinishLaunching(settings, qm::kCqColumnCount);
     qm::prepareSharedObjects(settings, qm::logFilePath());
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Quellmark ") + QStringLiteral(QUELLMARK_VERSION));
-    window.resize(1000, 600);
+    qm::UserNotifications notifications(settings, notifier);
+    notifications.becomeActivationHandler(
+        [&window] {
+            window.showNormal();
+            window.raise();
+            window.activateWindow();
+        },
+        nullptr);
+    notifier.removeAllDelivered();
+
+    model.setFont(qm::launchTableFont(settings, model.font()));
+    model.reloadData();
+    window.restoreColumnLayout();
+    window.showColumns(model.shownColumns());
     window.show();
     return app.exec();
 }

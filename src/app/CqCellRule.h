@@ -1,0 +1,56 @@
+#pragma once
+// What one cell of the CQ table shows: the record's text for the column in one colour, or nothing.
+// The colour comes from the record's worked/confirmed status keys (status columns), from the entity's
+// status in the data modes ("Band" and "Mode"), or from whether the row belongs to the newest decode
+// period (every other column).
+
+#include "StatusColors.h"
+
+#include <QColor>
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace qm {
+
+class CqList;
+class Settings;
+
+// The settings a cell depends on, read once per reload or per cell.
+struct CqCellSettings {
+    bool checkBand = false;
+    bool checkMode = false;
+    bool dxccStatusForBandAndMode = false;
+    StatusColors colors;
+
+    static CqCellSettings fromSettings(const Settings& settings);
+};
+
+struct CqCell {
+    QString text;
+    // Absent for the plain empty cell (no text for the column): no colour and no font.
+    std::optional<QColor> color;
+};
+
+class CqCellRule {
+public:
+    // First row of the unbroken run of records at the end whose "Time" equals the last record's;
+    // the list's size when the last record has no "Time" text (then no row is newest).
+    static int firstRowOfNewestPeriod(const CqList& list);
+
+    // The cell of 'row' in the column 'identifier'; a row outside the list gives the empty cell.
+    static CqCell cell(const CqList& list, int row, const QString& identifier, const CqCellSettings& settings);
+    // The same for a record whose period is already known.
+    static CqCell cell(const QVariantMap& record, bool newestPeriod, const QString& identifier,
+                       const CqCellSettings& settings);
+
+    // "", "OnBand", "OnMode" or "OnBandAndMode".
+    static QString statusSuffix(bool checkBand, bool checkMode);
+    // Black for the newest period, dark grey (a third grey) for the others.
+    static QColor periodColor(bool newestPeriod);
+    // Only the Boolean true counts as set.
+    static bool isSet(const QVariantMap& record, const QString& key);
+};
+
+} // namespace qm

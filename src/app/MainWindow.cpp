@@ -1,0 +1,226 @@
+#include "MainWindow.h"
+
+#include "ColumnLayout.h"
+#include "CqColumns.h"
+#include "CqTableModel.h"
+#include "platform/Settings.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QStatusBar>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace qm {
+
+const QStringList& MainWindow::switchKeys()
+{
+    static const QStringList keys{QStringLiteral("Check Band"), QStringLiteral("Check Mode"),
+                                  QStringLiteral("DXCC Status for band and mode"), QStringLiteral("Bold")};
+    return keys;
+}
+
+MainWindow::MainWindow(Settings& settings, CqTableModel& model, QWidget* parent)
+    : QMainWindow(parent), m_settings(settings), m_model(model)
+{
+    m_table = new QTableView(this);
+    m_table->setModel(&m_model);
+    m_table->setObjectName(QStringLiteral("CQ table"));
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setShowGrid(false);
+    m_table->setAlternatingRowColors(false);
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setMinimumSectionSize(1);
+    m_table->horizontalHeader()->setSectionsMovable(true);
+    m_table->horizontalHeader()->setHighlightSections(false);
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->viewport()->installEventFilter(this);
+    connect(&m_model, &QAbstractItemModel::modelReset, this, &MainWindow::followRowHeight);
+    followRowHeight();
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(6, 6, 6, 0);
+    layout->addWidget(buildSwitches());
+    layout->addWidget(m_table, 1);
+    setCentralWidget(central);
+
+    m_wsjtxInfo = new QLabel(this);
+    m_catPort = new QLabel(this);
+    m_wsjtxInfo->setObjectName(QStringLiteral("wsjtxInfo"));
+    m_catPort->setObjectName(QStringLiteral("catPort"));
+    statusBar()->addWidget(m_wsjtxInfo, 1);
+    statusBar()->addPermanentWidget(m_catPort);
+    statusBar()->setSizeGripEnabled(false);
+
+    buildMenus();
+    resize(1100, 600);
+}
+
+MainWindow::~MainWindow()
+{
+    for (quint64 id : std::as_const(m_observers))
+        m_settings.unobserve(id);
+}
+
+QWidget* MainWindow::buildSwitches()
+{
+    auto* bar = new QWidget(this);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    for (const QString& key : switchKeys()) {
+        auto* box = new QCheckBox(key, bar);
+        box->setObjectName(key);
+        box->setChecked(m_settings.boolean(key));
+        row->addWidget(box);
+        // Only the operator's click writes the setting and sends the action; a change made elsewhere
+        // (the reset removes "Bold") only moves the box.
+        connect(box, &QCheckBox::clicked, this, [this, key](bool on) {
+            m_settings.set(key, on);
+            if (key == QLatin1String("Check Band"))
+                Q_EMIT checkBand();
+            else if (key == QLatin1String("Check Mode"))
+                Q_EMIT checkMode();
+            else if (key == QLatin1String("Bold"))
+                Q_EMIT toggleBold();
+        });
+        QPointer<QCheckBox> guarded(box);
+        m_observers.append(m_settings.observe(key, [this, guarded, key](const QVariant&, const QVariant&) {
+            QMetaObject::invokeMethod(this, [this, guarded, key] {
+                if (guarded)
+                    guarded->setChecked(m_settings.boolean(key));
+            });
+        }));
+    }
+    row->addStretch(1);
+    return bar;
+}
+
+QAction* MainWindow::addAction(QMenu* menu, const QString& title, void (MainWindow::*signal)(), const QString& name)
+{
+    QAction* action = menu->addAction(title);
+    action->setObjectName(name);
+    connect(action, &QAction::triggered, this, signal);
+    return action;
+}
+
+void MainWindow::buildMenus()
+{
+    QMenu* app = menuBar()->addMenu(QStringLiteral("&Quellmark"));
+    addAction(app, QStringLiteral("Preferences…"), &MainWindow::openPreferences, QStringLiteral("openPreferences"))
+        ->setShortcut(QKeySequence::Preferences);
+    addAction(app, QStringLiteral("Check for Update…"), &MainWindow::checkForUpdate, QStringLiteral("checkForUpdate"));
+    app->addSeparator();
+    QAction* quit = app->addAction(QStringLiteral("Quit Quellmark"));
+    quit->setShortcut(QKeySequence::Quit);
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* format = menuBar()->addMenu(QStringLiteral("F&ormat"));
+    addAction(format, QStringLiteral("Bigger"), &MainWindow::increaseFontSize, QStringLiteral("increaseFontSize"))
+        ->setShortcut(QKeySequence::ZoomIn);
+    addAction(format, QStringLiteral("Smaller"), &MainWindow::decreaseFontSize, QStringLiteral("decreaseFontSize"))
+        ->setShortcut(QKeySequence::ZoomOut);
+    format->addSeparator();
+    for (const QString& title :
+         {QStringLiteral("Not Worked"), QStringLiteral("Not Confirmed"), QStringLiteral("Confirmed")}) {
+        QAction* colour = format->addAction(title);
+        colour->setObjectName(QStringLiteral("openColorPanel ") + title);
+        connect(colour, &QAction::triggered, this, [this, colour] { Q_EMIT openColorPanel(colour->text()); });
+    }
+    format->addSeparator();
+    addAction(format, QStringLiteral("Default Colours and Font"), &MainWindow::setDefaultColors,
+              QStringLiteral("setDefaultColors"));
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    addAction(help, QStringLiteral("Quellmark Web Site"), &MainWindow::goToWebPage, QStringLiteral("goToWebPage"));
+    addAction(help, QStringLiteral("Colours Explained on the Web Site"), &MainWindow::colorPanel,
+              QStringLiteral("colorPanel"));
+}
+
+QAction* MainWindow::action(const QString& name) const
+{
+    return findChild<QAction*>(name);
+}
+
+QCheckBox* MainWindow::settingSwitch(const QString& key) const
+{
+    return findChild<QCheckBox*>(key);
+}
+
+void MainWindow::setAppTitle(const QString& title)
+{
+    setWindowTitle(title);
+}
+
+void MainWindow::setWsjtxInfo(const std::optional<QString>& text)
+{
+    m_wsjtxInfo->setText(text.value_or(QString()));
+}
+
+void MainWindow::setCatPort(const std::optional<QString>& text)
+{
+    m_catPort->setText(text.value_or(QString()));
+}
+
+QString MainWindow::wsjtxInfoText() const
+{
+    return m_wsjtxInfo->text();
+}
+
+QString MainWindow::catPortText() const
+{
+    return m_catPort->text();
+}
+
+void MainWindow::showColumns(const QList<bool>& shown)
+{
+    for (int column = 0; column < kCqColumnCount && column < shown.size(); ++column)
+        m_table->setColumnHidden(column, !shown.at(column));
+}
+
+void MainWindow::restoreColumnLayout()
+{
+    if (const std::optional<QVariantList> layout = m_settings.array(ColumnLayout::settingKey()))
+        ColumnLayout::apply(*layout, *m_table->horizontalHeader());
+    m_layoutRestored = true;
+}
+
+void MainWindow::saveColumnLayout()
+{
+    m_settings.set(ColumnLayout::settingKey(), ColumnLayout::capture(*m_table->horizontalHeader()));
+}
+
+void MainWindow::followRowHeight()
+{
+    m_table->verticalHeader()->setDefaultSectionSize(m_model.rowHeight());
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // A layout never read back would overwrite the operator's saved one with the built-in order.
+    if (m_layoutRestored)
+        saveColumnLayout();
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        Q_EMIT windowWillClose();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_table->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        Q_EMIT doubleClick(m_table->indexAt(mouse->position().toPoint()).row());
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace qm

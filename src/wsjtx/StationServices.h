@@ -1,0 +1,30 @@
+#pragma once
+// What the CQ intake and the datagram handler use of the station lookup, the log status queries and the
+// logging program, for one interface object. Every operation may run on any thread, several at once.
+
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace qm {
+
+class StationServices {
+public:
+    virtual ~StationServices() = default;
+
+    // The DXCC entry of a call sign; an entry with an empty "Entity" when nothing matches.
+    virtual QVariantMap dxccData(const QString& call) const = 0;
+    // Status keys of a CQ record; never changes the record.
+    virtual QVariantMap status(const QVariantMap& record) const = 0;
+    // The call book's keys for a call sign (possibly none), or nothing when there is no answer. May block
+    // on the network: never called on the GUI thread.
+    virtual std::optional<QVariantMap> callBookLookup(const QString& call) const = 0;
+    // Distance and bearing texts from one locator to another; nothing when either is not a locator.
+    virtual std::optional<QString> distance(const QString& from, const QString& to) const = 0;
+    virtual std::optional<QString> bearing(const QString& from, const QString& to) const = 0;
+    // Writes one QSO record into the logging program. May block: never called on the GUI thread.
+    virtual void logQSO(const QVariantMap& qso) const = 0;
+};
+
+} // namespace qm

@@ -1,0 +1,145 @@
+#include "WsjtxRecords.h"
+
+#include <QDate>
+#include <QTimeZone>
+#include <QUuid>
+
+#include <cmath>
+
+namespace qm {
+
+QString getBand(quint64 hertz)
+{
+    struct Row {
+        quint64 below;
+        const char* name;
+    };
+    static constexpr Row rows[] = {
+        {200000, "2190M"},   {500000, "630M"},    {2000000, "160M"},   {4000000, "80M"},   {6000000, "60M"},
+        {10000000, "40M"},   {11000000, "30M"},   {15000000, "20M"},   {20000000, "17M"},  {22000000, "15M"},
+        {25000000, "12M"},   {30000000, "10M"},   {51000000, "6M"},    {100000000, "4M"},
+    };
+    for (const Row& row : rows)
+        if (hertz < row.below)
+            return QString::fromLatin1(row.name);
+    return QStringLiteral("2M");
+}
+
+double jdFromDate(const QDateTime& date)
+{
+    return static_cast<double>(date.toMSecsSinceEpoch()) / 1000.0 / 86400.0 + 2440587.5;
+}
+
+QString dateFromJd(double julianDay)
+{
+    // Days since the epoch of the instant; computed in whole days so that no time zone enters.
+    const double days = std::floor(julianDay - 2440587.5);
+    // A QSO Logged message may carry any 64-bit day number; beyond what a date can hold there is no date.
+    constexpr double limit = 1e12;
+    if (!std::isfinite(days) || days > limit || days < -limit)
+        return QString("");
+    const QDate date = QDate::fromJulianDay(static_cast<qint64>(days) + 2440588);
+    return date.isValid() ? date.toString(QStringLiteral("yyyyMMdd")) : QString("");
+}
+
+QString hourMinuteText(quint32 msSinceMidnight)
+{
+    const quint32 hours = msSinceMidnight / 3600000u;
+    const quint32 minutes = (msSinceMidnight / 1000u - hours * 3600u) / 60u;
+    return QString::asprintf("%02u%02u", hours, minutes);
+}
+
+QStringList splitWords(const QString& text)
+{
+    QStringList words;
+    QString word;
+    for (const QChar ch : text) {
+        if (ch == u'\t' || ch.category() == QChar::Separator_Space) {
+            if (!word.isEmpty())
+                words.append(std::exchange(word, QString()));
+        } else {
+            word.append(ch);
+        }
+    }
+    if (!word.isEmpty())
+        words.append(word);
+    return words;
+}
+
+bool isCqCall(const QString& text)
+{
+    return text.startsWith(QLatin1String("CQ"), Qt::CaseSensitive);
+}
+
+CallAndGrid callAndGrid(const QString& text)
+{
+    const QStringList words = splitWords(text);
+    CallAndGrid result;
+    if (words.size() < 3)
+        return result;
+    if (words.at(1).size() < 3 || words.at(1) == QLatin1String("000")) {
+        result.call = words.at(2);
+        if (words.size() >= 4)
+            result.grid = words.at(3);
+    } else {
+        result.call = words.at(1);
+        result.grid = words.at(2);
+    }
+    return result;
+}
+
+QVariantMap cqRecordFromDecode(const DecodeMessage& decode, const QByteArray& sender, const QString& band)
+{
+    QVariantMap record;
+    record.insert(QStringLiteral("uuid"), QUuid::createUuid());
+    record.insert(QStringLiteral("wsjtxHost"), sender);
+    record.insert(QStringLiteral("id"), decode.id);
+    record.insert(QStringLiteral("ms_since_midnight"), static_cast<qlonglong>(decode.time));
+    record.insert(QStringLiteral("snr"), static_cast<qlonglong>(decode.snr));
+    record.insert(QStringLiteral("dTime"), decode.deltaTime);
+    record.insert(QStringLiteral("dFreq"), static_cast<qlonglong>(decode.deltaFrequency));
+    record.insert(QStringLiteral("mode"), decode.mode);
+    record.insert(QStringLiteral("message"), decode.message);
+    record.insert(QStringLiteral("Time"), hourMinuteText(decode.time));
+    record.insert(QStringLiteral("Band"), band);
+    record.insert(QStringLiteral("dB"), QString::number(decode.snr));
+    if (decode.mode.contains(u'#'))
+        record.insert(QStringLiteral("Mode"), QStringLiteral("JT65"));
+    else if (decode.mode.contains(u'@'))
+        record.insert(QStringLiteral("Mode"), QStringLiteral("JT9"));
+    const CallAndGrid found = callAndGrid(decode.message);
+    if (found.call)
+        record.insert(QStringLiteral("Call"), *found.call);
+    if (found.grid)
+        record.insert(QStringLiteral("Grid"), *found.grid);
+    return record;
+}
+
+QVariantMap qsoRecordFromLogged(const QsoLoggedMessage& logged)
+{
+    QString mode = logged.mode;
+    if (mode == QLatin1String("#"))
+        mode = QStringLiteral("JT65");
+    else if (mode == QLatin1String("@"))
+        mode = QStringLiteral("JT9");
+
+    QVariantMap qso;
+    qso.insert(QStringLiteral("call"), logged.dxCall);
+    qso.insert(QStringLiteral("gridsquare"), logged.dxGrid);
+    qso.insert(QStringLiteral("mode"), mode);
+    qso.insert(QStringLiteral("rst_sent"), logged.reportSent);
+    qso.insert(QStringLiteral("rst_rcvd"), logged.reportReceived);
+    qso.insert(QStringLiteral("qso_date"), dateFromJd(static_cast<double>(logged.julianDay)));
+    qso.insert(QStringLiteral("time_on"), hourMinuteText(logged.msSinceMidnight));
+    qso.insert(QStringLiteral("band"), getBand(logged.dialFrequency));
+    // Shortest decimal text that reads back as the same double: 14076000 Hz is "14.076".
+    qso.insert(QStringLiteral("freq"),
+               QString::number(static_cast<double>(logged.dialFrequency) / 1000000.0, 'f',
+                               QLocale::FloatingPointShortest));
+    qso.insert(QStringLiteral("tx_pwr"), logged.txPower);
+    qso.insert(QStringLiteral("comment"), logged.comments);
+    qso.insert(QStringLiteral("name"), logged.name);
+    return qso;
+}
+
+} // namespace qm

@@ -1,0 +1,48 @@
+#pragma once
+// The records the datagram handler makes from WSJT-X messages: the CQ record of a Decode that calls CQ and
+// the QSO record (ADIF field names) of a QSO Logged message, with the band, date and word rules they use.
+
+#include "WsjtxMessage.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace qm {
+
+// The upper-case ADIF band name of a dial frequency in Hz ("2190M" ... "2M"); every frequency has one.
+QString getBand(quint64 hertz);
+// seconds since 1970-01-01 00:00 UTC / 86400 + 2440587.5
+double jdFromDate(const QDateTime& date);
+// The UTC calendar date of a Julian day as "yyyyMMdd" (a whole day number names that day, whatever the
+// local zone); the empty text for a day outside the calendar's range.
+QString dateFromJd(double julianDay);
+
+// "HHMM" from milliseconds since midnight, with whole-number divisions.
+QString hourMinuteText(quint32 msSinceMidnight);
+
+// Words split at blanks (tab and the Unicode space separators, not line breaks); empty pieces dropped.
+QStringList splitWords(const QString& text);
+
+// A message text calls CQ when its first two characters are exactly "CQ".
+bool isCqCall(const QString& text);
+
+struct CallAndGrid {
+    std::optional<QString> call;
+    std::optional<QString> grid;
+};
+// Word 1 is the call and word 2 the grid, unless word 1 is a short directed-call word (under three
+// characters, or exactly "000"): then words 2 and 3. Fewer than three words name nothing.
+CallAndGrid callAndGrid(const QString& text);
+
+// The CQ record of a Decode message from 'sender' (socket-address bytes) on 'band'.
+QVariantMap cqRecordFromDecode(const DecodeMessage& decode, const QByteArray& sender, const QString& band);
+
+// The QSO record of a QSO Logged message: all values texts.
+QVariantMap qsoRecordFromLogged(const QsoLoggedMessage& logged);
+
+} // namespace qm

@@ -1,0 +1,139 @@
+#pragma once
+// Recording stand-ins for the services and the window side of the WSJT-X link.
+
+#include "wsjtx/AppShell.h"
+#include "wsjtx/StationServices.h"
+
+#include <QFile>
+#include <QSemaphore>
+#include <QStringList>
+
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <vector>
+
+namespace qm::test {
+
+// Answers from tables; records every call. Thread-safe: the intake calls it from workers.
+class FakeStationServices final : public StationServices {
+public:
+    QVariantMap dxccData(const QString& call) const override
+    {
+        std::lock_guard lock(m_mutex);
+        return dxcc.value(call, QVariantMap{{QStringLiteral("Entity"), QString("")}, {QStringLiteral("DXCC"), 0},
+                                            {QStringLiteral("ExactCallsign"), false}});
+    }
+
+    QVariantMap status(const QVariantMap& record) const override
+    {
+        std::lock_guard lock(m_mutex);
+        statusCalls.push_back(record);
+        QVariantMap answer;
+        if (!record.contains(QStringLiteral("CallWorked")))
+            answer.insert(QStringLiteral("CallWorked"), true);
+        if (record.contains(QStringLiteral("State")))
+            answer.insert(QStringLiteral("StateWorked"), true);
+        return answer;
+    }
+
+    std::optional<QVariantMap> callBookLookup(const QString& call) const override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            lookups.push_back(call);
+        }
+        if (call == heldCall)
+            held.acquire(); // released by the test
+        std::lock_guard lock(m_mutex);
+        if (!callBook.contains(call))
+            return std::nullopt;
+        return callBook.value(call);
+    }
+
+    std::optional<QString> distance(const QString& from, const QString& to) const override
+    {
+        if (from.size() != 4 || to.size() != 4)
+            return std::nullopt;
+        return from + QStringLiteral("->") + to + QStringLiteral(" km");
+    }
+
+    std::optional<QString> bearing(const QString& from, const QString& to) const override
+    {
+        if (from.size() != 4 || to.size() != 4)
+            return std::nullopt;
+        return QStringLiteral("42°");
+    }
+
+    void logQSO(const QVariantMap& qso) const override
+    {
+        std::lock_guard lock(m_mutex);
+        logged.push_back(qso);
+    }
+
+    std::vector<QVariantMap> loggedQsos() const
+    {
+        std::lock_guard lock(m_mutex);
+        return logged;
+    }
+
+    std::vector<QString> lookedUp() const
+    {
+        std::lock_guard lock(m_mutex);
+        return lookups;
+    }
+
+    std::vector<QVariantMap> statusQueries() const
+    {
+        std::lock_guard lock(m_mutex);
+        return statusCalls;
+    }
+
+    // Set before use.
+    QHash<QString, QVariantMap> dxcc;
+    QHash<QString, QVariantMap> callBook;
+    QString heldCall; // its look-up waits for held.release()
+    mutable QSemaphore held;
+
+private:
+    mutable std::mutex m_mutex;
+    mutable std::vector<QVariantMap> statusCalls;
+    mutable std::vector<QString> lookups;
+    mutable std::vector<QVariantMap> logged;
+};
+
+class RecordingShell final : public AppShell {
+public:
+    struct Notification {
+        QString call;
+        QStringList items;
+        QVariantMap record;
+    };
+
+    void setWsjtxInfo(const std::optional<QString>& text) override { info.push_back(text); }
+    void reloadTable() override { ++reloads; }
+    void scrollToLastRow() override { ++scrolls; }
+    bool isMainWindowKey() const override { return true; }
+    void sendNotificationForCQ(const QVariantMap& record, const QStringList& items) override
+    {
+        cqNotifications.push_back({record.value(QStringLiteral("Call")).toString(), items, record});
+    }
+    void sendNotification(const QString& title, const QString& text) override { notifications.push_back({title, text}); }
+    std::shared_ptr<Logger> logger() const override { return nullptr; }
+
+    std::vector<std::optional<QString>> info;
+    int reloads = 0;
+    int scrolls = 0;
+    std::vector<Notification> cqNotifications;
+    std::vector<std::pair<QString, QString>> notifications;
+};
+
+inline QByteArray fixture(const QString& name)
+{
+    QFile file(QStringLiteral(QM_FIXTURES_DIR "/wsjtx-2.6.1/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QByteArray::fromHex(file.readAll().trimmed());
+}
+
+} // namespace qm::test

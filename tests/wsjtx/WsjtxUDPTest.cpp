@@ -1,0 +1,398 @@
+#include "TestSupport.h"
+#include "WsjtxFakes.h"
+#include "WsjtxMessageBuilder.h"
+#include "wsjtx/SenderAddress.h"
+#include "wsjtx/WsjtxUDP.h"
+
+#include <QNetworkDatagram>
+#include <QNetworkInterface>
+#include <QTest>
+#include <QUdpSocket>
+
+#include <gtest/gtest.h>
+
+using namespace qm;
+namespace msg = qm::wsjtxmsg;
+using qm::test::FakeStationServices;
+using qm::test::RecordingShell;
+
+namespace {
+
+const QString kProbe = QStringLiteral("probe");
+
+// A WSJT-X instance on 127.0.0.1: sends from its own port and collects what comes back.
+class Peer {
+public:
+    explicit Peer(quint16 target)
+        : m_target(target)
+    {
+        EXPECT_TRUE(m_socket.bind(QHostAddress::LocalHost, 0));
+    }
+
+    void send(const QByteArray& datagram) { m_socket.writeDatagram(datagram, QHostAddress::LocalHost, m_target); }
+
+    // Sends 'datagram', then a Heartbeat of an unregistered probe instance, and waits for the probe's Replay:
+    // datagrams from one socket on loopback arrive in order, so everything before it has been handled.
+    void sendAndSettle(const QByteArray& datagram = {})
+    {
+        if (!datagram.isNull())
+            send(datagram);
+        send(msg::heartbeat(kProbe));
+        const QByteArray probeReplay = msg::replay(kProbe);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            collect();
+            return m_probeReplays > 0;
+        }, 10000));
+        --m_probeReplays;
+    }
+
+    void collect()
+    {
+        while (m_socket.hasPendingDatagrams()) {
+            const QByteArray data = m_socket.receiveDatagram().data();
+            if (data == msg::replay(kProbe))
+                ++m_probeReplays;
+            else
+                received.append(data);
+        }
+    }
+
+    QByteArray address() const { return SenderAddress::fromEndpoint(QHostAddress::LocalHost, m_socket.localPort()); }
+
+    QList<QByteArray> received;
+
+private:
+    quint16 m_target;
+    QUdpSocket m_socket;
+    int m_probeReplays = 0;
+};
+
+class WsjtxUDPTest : public ::testing::Test {
+protected:
+    WsjtxUDPTest()
+    {
+        settings().set(QStringLiteral("WSJTX port"), 0); // the system picks a free port
+        settings().set(QStringLiteral("WSJTX address"), QStringLiteral("239.255.41.1"));
+    }
+
+    Settings& settings() { return *platform.settings; }
+
+    std::unique_ptr<WsjtxUDP> start()
+    {
+        auto udp = std::make_unique<WsjtxUDP>(platform.platform, shell, services);
+        EXPECT_NE(udp->boundPort(), 0);
+        return udp;
+    }
+
+    test::TestPlatform platform;
+    RecordingShell shell;
+    std::shared_ptr<FakeStationServices> services = std::make_shared<FakeStationServices>();
+};
+
+} // namespace
+
+TEST_F(WsjtxUDPTest, ReplayAtEveryHeartbeatUntilStatus)
+{
+    auto udp = start();
+    Peer wsjtx(udp->boundPort());
+    for (int i = 0; i < 3; ++i)
+        wsjtx.sendAndSettle(msg::heartbeat());
+    ASSERT_EQ(wsjtx.received.size(), 3);
+    for (const QByteArray& replay : wsjtx.received)
+        EXPECT_EQ(replay, QByteArray::fromHex("adbccbda00000002000000070000000657534a542d58"));
+
+    wsjtx.sendAndSettle(msg::status(QStringLiteral("WSJT-X"), 14076000));
+    EXPECT_EQ(shell.info.back(), QStringLiteral("Got status from 1 WSJT-X instance"));
+    wsjtx.sendAndSettle(msg::heartbeat());
+    EXPECT_EQ(wsjtx.received.size(), 3);
+
+    // After a Close the instance is unregistered again.
+    wsjtx.sendAndSettle(msg::close());
+    EXPECT_EQ(shell.info.back(), std::nullopt);
+    wsjtx.sendAndSettle(msg::heartbeat());
+    EXPECT_EQ(wsjtx.received.size(), 4);
+}
+
+TEST_F(WsjtxUDPTest, InstancesAreKeyedByHostAndId)
+{
+    auto udp = start();
+    Peer wsjtx(udp->boundPort());
+    wsjtx.send(msg::status(QStringLiteral("WSJT-X"), 14076000));
+    wsjtx.sendAndSettle(msg::status(QStringLiteral("WSJT-X-2"), 7074000));
+    EXPECT_EQ(udp->band().value(QStringLiteral("127.0.0.1_WSJT-X")), QStringLiteral("20M"));
+    EXPECT_EQ(udp->band().value(QStringLiteral("127.0.0.1_WSJT-X-2")), QStringLiteral("40M"));
+    EXPECT_EQ(shell.info.back(), QStringLiteral("Got status from 2 WSJT-X instances"));
+
+    // The same instance from another port of this host is the same instance (the port plays no part).
+    Peer samehost(udp->boundPort());
+    samehost.sendAndSettle(msg::status(QStringLiteral("WSJT-X"), 3573000));
+    EXPECT_EQ(udp->band().size(), 2);
+    EXPECT_EQ(udp->band().value(QStringLiteral("127.0.0.1_WSJT-X")), QStringLiteral("80M"));
+}
+
+TEST_F(WsjtxUDPTest, DecodesCountOnlyAfterStatus)
+{
+    settings().set(QStringLiteral("Call"), QStringLiteral("W9XYZ"));
+    settings().set(QStringLiteral("Notification for own call"), true);
+    auto udp = start();
+    Peer wsjtx(udp->boundPort());
+    wsjtx.send(msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("CQ K1ABC FN42")));
+    wsjtx.sendAndSettle(msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("W9XYZ K1ABC FN42")));
+    EXPECT_EQ(udp->cqList().size(), 0);
+    EXPECT_TRUE(shell.notifications.empty());
+
+    wsjtx.send(msg::status(QStringLiteral("WSJT-X"), 14076000));
+    wsjtx.send(msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("CQ K1ABC FN42")));
+    wsjtx.send(msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("cq W1AW FN31"))); // no CQ call
+    wsjtx.send(msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("CQ W1AW")));      // no call: dropped
+    wsjtx.sendAndSettle(msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("W9XYZ K1ABC FN42")));
+    ASSERT_EQ(udp->cqList().size(), 1);
+    const QVariantMap& r = udp->cqList().at(0);
+    EXPECT_EQ(r.value(QStringLiteral("Call")), QStringLiteral("K1ABC"));
+    EXPECT_EQ(r.value(QStringLiteral("Band")), QStringLiteral("20M"));
+    EXPECT_EQ(r.value(QStringLiteral("wsjtxHost")).toByteArray(), wsjtx.address());
+    ASSERT_EQ(shell.notifications.size(), 1u);
+    EXPECT_EQ(shell.notifications[0].first, QStringLiteral("You are being called by K1ABC"));
+
+    // A decode repeated after a Replay request equals the listed record.
+    msg::DecodeFields again;
+    again.isNew = false;
+    again.message = QStringLiteral("CQ K1ABC FN42");
+    wsjtx.sendAndSettle(msg::decode(again));
+    EXPECT_EQ(udp->cqList().size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return udp->intake().tasksInFlight() == 0; }, 10000));
+}
+
+TEST_F(WsjtxUDPTest, ClearAndCloseRemoveOnlyThatSendersRecords)
+{
+    auto udp = start();
+    Peer wsjtx(udp->boundPort());
+    Peer other(udp->boundPort()); // same host, same id, another port: another sender address
+    wsjtx.send(msg::status(QStringLiteral("WSJT-X"), 14076000));
+    wsjtx.send(msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("CQ K1ABC FN42")));
+    wsjtx.send(msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("CQ K1ABD FN42")));
+    wsjtx.sendAndSettle();
+    other.send(msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("CQ K2ABC FN42")));
+    other.sendAndSettle();
+    wsjtx.sendAndSettle(msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("CQ K1ABE FN42")));
+    ASSERT_EQ(udp->cqList().size(), 4);
+
+    wsjtx.sendAndSettle(msg::clear());
+    ASSERT_EQ(udp->cqList().size(), 1);
+    EXPECT_EQ(udp->cqList().at(0).value(QStringLiteral("Call")), QStringLiteral("K2ABC"));
+    EXPECT_EQ(udp->band().size(), 1); // Clear keeps the instance registered
+
+    wsjtx.sendAndSettle(msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("CQ K1ABF FN42")));
+    EXPECT_EQ(udp->cqList().size(), 2);
+    wsjtx.sendAndSettle(msg::close());
+    EXPECT_EQ(udp->cqList().size(), 1);
+    EXPECT_TRUE(udp->band().isEmpty());
+    EXPECT_EQ(shell.info.back(), std::nullopt);
+    wsjtx.sendAndSettle(msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("CQ K1ABG FN42")));
+    EXPECT_EQ(udp->cqList().size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return udp->intake().tasksInFlight() == 0; }, 10000));
+}
+
+TEST_F(WsjtxUDPTest, HeaderChecks)
+{
+    test::LogCapture log;
+    auto udp = start();
+    Peer wsjtx(udp->boundPort());
+    const QByteArray status = msg::status(QStringLiteral("WSJT-X"), 14076000);
+    QByteArray wrongMagic = status;
+    wrongMagic[0] = '\x00';
+    wsjtx.sendAndSettle(wrongMagic);
+    EXPECT_TRUE(udp->band().isEmpty());
+    EXPECT_TRUE(log.contains(QStringLiteral("Invalid message format")));
+    EXPECT_FALSE(log.contains(QStringLiteral("Unrecognized message schema")));
+
+    QByteArray typeEight = status;
+    typeEight[11] = '\x08';
+    wsjtx.sendAndSettle(typeEight);
+    EXPECT_TRUE(udp->band().isEmpty());
+
+    QByteArray schema3 = status;
+    schema3[7] = '\x03';
+    wsjtx.sendAndSettle(schema3);
+    EXPECT_EQ(udp->band().value(QStringLiteral("127.0.0.1_WSJT-X")), QStringLiteral("20M"));
+    const QStringList errors = log.lines().filter(QStringLiteral("ERROR"));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("Unrecognized message schema")));
+
+    // A Status cut short after its id: a dial frequency of 0.
+    wsjtx.sendAndSettle(msg::MessageWriter(msg::Status).utf8(QStringLiteral("short")).bytes());
+    EXPECT_EQ(udp->band().value(QStringLiteral("127.0.0.1_short")), QStringLiteral("2190M"));
+}
+
+TEST_F(WsjtxUDPTest, QsoLoggedIsHandedOnOnlyWithLogQsos)
+{
+    auto udp = start();
+    Peer wsjtx(udp->boundPort());
+    msg::QsoFields qso;
+    qso.mode = QStringLiteral("#");
+    qso.name = QStringLiteral("Ann");
+    wsjtx.sendAndSettle(msg::qsoLogged(qso));
+    udp->waitForLoggedQsos();
+    EXPECT_TRUE(services->loggedQsos().empty());
+
+    settings().set(QStringLiteral("Log QSOs"), true);
+    const QByteArray oldTz = qgetenv("TZ");
+    for (const char* zone : {"Etc/GMT+12", "Pacific/Kiritimati"}) {
+        qputenv("TZ", zone);
+        tzset();
+        wsjtx.sendAndSettle(msg::qsoLogged(qso)); // from an instance that never sent a Status
+    }
+    oldTz.isEmpty() ? qunsetenv("TZ") : qputenv("TZ", oldTz);
+    tzset();
+    wsjtx.sendAndSettle(test::fixture(QStringLiteral("qso-logged.hex")));
+    udp->waitForLoggedQsos();
+    const auto logged = services->loggedQsos();
+    ASSERT_EQ(logged.size(), 3u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(logged[i].value(QStringLiteral("qso_date")), QStringLiteral("20150101"));
+        EXPECT_EQ(logged[i].value(QStringLiteral("time_on")), QStringLiteral("1234"));
+        EXPECT_EQ(logged[i].value(QStringLiteral("mode")), QStringLiteral("JT65"));
+        EXPECT_EQ(logged[i].value(QStringLiteral("band")), QStringLiteral("20M"));
+        EXPECT_EQ(logged[i].value(QStringLiteral("freq")), QStringLiteral("14.076"));
+        EXPECT_EQ(logged[i].value(QStringLiteral("name")), QStringLiteral("Ann"));
+        EXPECT_EQ(logged[i].size(), 12);
+    }
+    // What WSJT-X 2.6.1 sent.
+    EXPECT_EQ(logged[2].value(QStringLiteral("call")), QStringLiteral("K1ABC"));
+    EXPECT_EQ(logged[2].value(QStringLiteral("gridsquare")), QStringLiteral("FN42"));
+    EXPECT_EQ(logged[2].value(QStringLiteral("freq")), QStringLiteral("14.0767"));
+    EXPECT_EQ(logged[2].value(QStringLiteral("qso_date")), QDate::fromJulianDay(2461392).toString(QStringLiteral("yyyyMMdd")));
+    EXPECT_EQ(logged[2].value(QStringLiteral("time_on")), QStringLiteral("0346"));
+    EXPECT_EQ(logged[2].value(QStringLiteral("rst_sent")), QStringLiteral("-13"));
+    EXPECT_EQ(logged[2].value(QStringLiteral("rst_rcvd")), QStringLiteral("-11"));
+    EXPECT_EQ(logged[2].value(QStringLiteral("tx_pwr")), QStringLiteral("5"));
+}
+
+TEST_F(WsjtxUDPTest, ReplyGoesBackToTheDecodingSender)
+{
+    auto udp = start();
+    Peer wsjtx(udp->boundPort());
+    msg::DecodeFields decode;
+    decode.snr = -15;
+    decode.deltaTime = 0.7;
+    decode.deltaFrequency = 1017;
+    decode.message = QStringLiteral("CQ DX K1ABC FN42");
+    wsjtx.send(msg::status(QStringLiteral("WSJT-X"), 14076000));
+    wsjtx.sendAndSettle(msg::decode(decode));
+    ASSERT_EQ(udp->cqList().size(), 1);
+
+    udp->reply(-1);
+    udp->reply(1);
+    udp->reply(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        wsjtx.collect();
+        return !wsjtx.received.isEmpty();
+    }, 10000));
+    wsjtx.sendAndSettle();
+    ASSERT_EQ(wsjtx.received.size(), 1);
+    EXPECT_EQ(wsjtx.received[0], msg::reply(decode));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return udp->intake().tasksInFlight() == 0; }, 10000));
+}
+
+TEST_F(WsjtxUDPTest, AStreamFromWsjtx261)
+{
+    auto udp = start();
+    Peer wsjtx(udp->boundPort());
+    wsjtx.sendAndSettle(test::fixture(QStringLiteral("heartbeat.hex")));
+    ASSERT_EQ(wsjtx.received.size(), 1);
+    EXPECT_EQ(wsjtx.received[0], msg::replay(QStringLiteral("WSJT-X")));
+    wsjtx.send(test::fixture(QStringLiteral("status.hex")));
+    wsjtx.send(test::fixture(QStringLiteral("decode-jt65-cq.hex")));
+    wsjtx.sendAndSettle(test::fixture(QStringLiteral("decode-jt9-cq.hex")));
+    ASSERT_EQ(udp->cqList().size(), 2); // the same CQ in another mode is another record
+    const QVariantMap& jt65 = udp->cqList().at(0);
+    EXPECT_EQ(jt65.value(QStringLiteral("Call")), QStringLiteral("K1ABC"));
+    EXPECT_EQ(jt65.value(QStringLiteral("Grid")), QStringLiteral("FN42"));
+    EXPECT_EQ(jt65.value(QStringLiteral("Time")), QStringLiteral("1234"));
+    EXPECT_EQ(jt65.value(QStringLiteral("dB")), QStringLiteral("-13"));
+    EXPECT_EQ(jt65.value(QStringLiteral("Mode")), QStringLiteral("JT65"));
+    EXPECT_EQ(jt65.value(QStringLiteral("Band")), QStringLiteral("20M"));
+    EXPECT_EQ(udp->cqList().at(1).value(QStringLiteral("Mode")), QStringLiteral("JT9"));
+    wsjtx.sendAndSettle(test::fixture(QStringLiteral("close.hex")));
+    EXPECT_EQ(udp->cqList().size(), 0);
+    EXPECT_EQ(shell.info.back(), std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return udp->intake().tasksInFlight() == 0; }, 10000));
+}
+
+TEST_F(WsjtxUDPTest, StopKeepsTheListAndForgetsInstances)
+{
+    auto udp = start();
+    Peer wsjtx(udp->boundPort());
+    wsjtx.send(msg::status(QStringLiteral("WSJT-X"), 14076000));
+    wsjtx.sendAndSettle(msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("CQ K1ABC FN42")));
+    test::LogCapture log;
+    udp->stop();
+    EXPECT_EQ(udp->cqList().size(), 1);
+    EXPECT_TRUE(udp->band().isEmpty());
+    EXPECT_EQ(shell.info.back(), std::nullopt);
+    EXPECT_EQ(log.lines().filter(QStringLiteral("ERROR")).size(), 0); // the group was joined, so it is left cleanly
+    udp->reply(0); // a stopped interface answers nobody
+    QTest::qWait(50);
+    wsjtx.collect();
+    EXPECT_TRUE(wsjtx.received.isEmpty());
+    const auto notifications = shell.cqNotifications.size();
+    QTest::qWait(50);
+    EXPECT_EQ(shell.cqNotifications.size(), notifications); // later answers are dropped
+}
+
+TEST_F(WsjtxUDPTest, SocketSetUpFailures)
+{
+    {
+        test::LogCapture log;
+        settings().set(QStringLiteral("WSJTX port"), 65536);
+        WsjtxUDP outOfRange(platform.platform, shell, services);
+        EXPECT_FALSE(outOfRange.listenPort());
+        EXPECT_EQ(outOfRange.boundPort(), 0);
+        settings().set(QStringLiteral("WSJTX port"), -1);
+        WsjtxUDP negative(platform.platform, shell, services);
+        EXPECT_FALSE(negative.listenPort());
+        EXPECT_TRUE(log.lines().filter(QStringLiteral("ERROR")).isEmpty());
+        test::LogCapture stopLog;
+        negative.stop(); // never bound: leaving the group fails and says so
+        EXPECT_EQ(stopLog.lines().filter(QStringLiteral("ERROR")).size(), 1);
+    }
+    settings().set(QStringLiteral("WSJTX port"), 0);
+    for (const QVariant& address : {QVariant(QStringLiteral("127.0.0.1")), QVariant()}) {
+        settings().set(QStringLiteral("WSJTX address"), address);
+        test::LogCapture log;
+        WsjtxUDP unicast(platform.platform, shell, services);
+        EXPECT_EQ(log.lines().filter(QStringLiteral("ERROR")).size(), 1); // the join
+        Peer wsjtx(unicast.boundPort());
+        wsjtx.sendAndSettle(msg::status(QStringLiteral("WSJT-X"), 14076000)); // still receives on the port
+        EXPECT_EQ(unicast.band().size(), 1);
+    }
+}
+
+TEST_F(WsjtxUDPTest, MulticastOnTheLoopbackInterface)
+{
+    QNetworkInterface loopback;
+    for (const QNetworkInterface& i : QNetworkInterface::allInterfaces())
+        if (i.flags().testFlag(QNetworkInterface::IsLoopBack))
+            loopback = i;
+    if (!loopback.isValid())
+        GTEST_SKIP() << "no loopback interface";
+    test::LogCapture log;
+    auto udp = start();
+    EXPECT_TRUE(log.lines().filter(QStringLiteral("ERROR")).isEmpty());
+
+    // Sent to the group through the loopback interface only, with a time-to-live that keeps it on this host.
+    QUdpSocket sender;
+    ASSERT_TRUE(sender.bind(QHostAddress::LocalHost, 0));
+    sender.setMulticastInterface(loopback);
+    sender.setSocketOption(QAbstractSocket::MulticastTtlOption, 0);
+    sender.setSocketOption(QAbstractSocket::MulticastLoopbackOption, 1);
+    const QHostAddress group(QStringLiteral("239.255.41.1"));
+    sender.writeDatagram(msg::status(QStringLiteral("WSJT-X"), 14076000), group, udp->boundPort());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !udp->band().isEmpty(); }, 5000));
+    EXPECT_EQ(udp->band().value(QStringLiteral("127.0.0.1_WSJT-X")), QStringLiteral("20M"));
+
+    // The Replay for a Heartbeat sent to the group goes back to the sender's own address and port.
+    sender.writeDatagram(msg::heartbeat(QStringLiteral("other")), group, udp->boundPort());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sender.hasPendingDatagrams(); }, 5000));
+    EXPECT_EQ(sender.receiveDatagram().data(), msg::replay(QStringLiteral("other")));
+}

@@ -1,0 +1,52 @@
+// Worked/confirmed status of a CQ record: chooses the query variant of the logging program. The
+// variants live in the logstatus library; each call opens its own read-only connection, so these run on
+// any thread, several at once.
+
+#include "Logger.h"
+
+#include "logstatus/AetherStatusQuery.h"
+#include "logstatus/MLDXStatusQuery.h"
+#include "logstatus/RUMlogStatusQuery.h"
+#include "logstatus/StatusKeys.h"
+#include "logstatus/StatusLog.h"
+
+namespace qm {
+
+QVariantMap Logger::Status(const QVariantMap& record) const
+{
+    const StatusLog log("Status");
+    log.progress(StatusLog::describe(record));
+    if (!m_dbFile)
+        return defaultStatusAnswer();
+    switch (program()) {
+    case LoggingProgram::MacLoggerDX: return MLDXStatus(record);
+    case LoggingProgram::RUMlog:
+    case LoggingProgram::RUMlogNG: return RUMlogStatus(record);
+    case LoggingProgram::Aether: return AetherStatus(record);
+    case LoggingProgram::None: break;
+    }
+    return defaultStatusAnswer();
+}
+
+QVariantMap Logger::MLDXStatus(const QVariantMap& record) const
+{
+    if (!m_dbFile)
+        return {};
+    return MLDXStatusQuery(*m_dbFile, *m_platform.settings).answer(record);
+}
+
+QVariantMap Logger::RUMlogStatus(const QVariantMap& record) const
+{
+    if (!m_dbFile)
+        return {};
+    return RUMlogStatusQuery(*m_dbFile, *m_platform.settings).answer(record);
+}
+
+QVariantMap Logger::AetherStatus(const QVariantMap& record) const
+{
+    if (!m_dbFile)
+        return {};
+    return AetherStatusQuery(*m_dbFile, *m_platform.settings).answer(record);
+}
+
+} // namespace qm

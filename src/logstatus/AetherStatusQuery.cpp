@@ -1,0 +1,182 @@
+#include "AetherStatusQuery.h"
+
+#include "logstatus/CountQuestions.h"
+#include "logstatus/LogDatabase.h"
+#include "logstatus/StatusLog.h"
+#include "logstatus/StatusRecord.h"
+#include "logstatus/StatusSettings.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <QHash>
+#include <QSet>
+
+namespace qm {
+
+namespace {
+
+const QString entryTable = QStringLiteral("ZCALLBOOKENTRY");
+const QString entryQsoJoin = QStringLiteral("ZCALLBOOKENTRY INNER JOIN ZQSO ON ZCALLBOOKENTRY.Z_PK = ZQSO.ZCALLBOOKINFO");
+const QString entryQsoQslJoin = QStringLiteral(
+    "ZCALLBOOKENTRY INNER JOIN ZQSO ON ZCALLBOOKENTRY.Z_PK = ZQSO.ZCALLBOOKINFO INNER JOIN ZQSLSTATUS ON ZQSO.Z_PK = "
+    "ZQSLSTATUS.ZQSO");
+const QString qsoTable = QStringLiteral("ZQSO");
+const QString qsoQslJoin = QStringLiteral("ZQSO INNER JOIN ZQSLSTATUS ON ZQSLSTATUS.ZQSO = ZQSO.Z_PK");
+
+// The combined passes. Every QSO appears at least once in the second one, with its entry and each of
+// its QSL states where it has them; every condition on an entry or QSL column is false on the NULLs of a
+// missing partner, so a question finds a row there exactly when its own table expression has one.
+const QString entryPass = QStringLiteral("ZCALLBOOKENTRY");
+const QString qsoPass = QStringLiteral(
+    "ZQSO LEFT JOIN ZCALLBOOKENTRY ON ZCALLBOOKENTRY.Z_PK = ZQSO.ZCALLBOOKINFO LEFT JOIN ZQSLSTATUS ON ZQSLSTATUS.ZQSO = "
+    "ZQSO.Z_PK");
+
+QString conditionFor(StatusAttribute attribute)
+{
+    switch (attribute) {
+    case StatusAttribute::Entity: return QStringLiteral("ZDXCC = ?");
+    case StatusAttribute::Call: return QStringLiteral("ZCALLSIGN = ?");
+    case StatusAttribute::CQ: return QStringLiteral("ZCQZONE = ?");
+    case StatusAttribute::ITU: return QStringLiteral("ZITUZONE = ?");
+    case StatusAttribute::State: return QStringLiteral("ZSTATE = ?");
+    case StatusAttribute::IOTA: return QStringLiteral("ZISLAND = ?");
+    case StatusAttribute::Grid: return QStringLiteral("ZGRIDSQUARE LIKE ?");
+    }
+    return {};
+}
+
+QString confirmationClause(const StatusSettings& settings)
+{
+    QStringList methods;
+    if (settings.checkPaper)
+        methods << QStringLiteral("'Direct'") << QStringLiteral("'Bureau'");
+    if (settings.checkLoTW)
+        methods << QStringLiteral("'LoTW'");
+    if (settings.checkEQSL)
+        methods << QStringLiteral("'eQSL.cc'");
+    return QLatin1String(" AND (ZRECEIVED = 1 AND ZQSLMETHOD IN (") + methods.join(QLatin1Char(',')) + QLatin1String("))");
+}
+
+CountQuestions questionsFor(const StatusRecord& record, const StatusSettings& settings)
+{
+    CountQuestions questions;
+    const QString confirmation = confirmationClause(settings);
+
+    std::optional<int> band;
+    if (const auto text = record.band())
+        band = questions.addValue(*text);
+
+    // The group's texts are bound, one placeholder each; the COLLATE after the list stays where it was,
+    // applying to the result of the IN test, so the list is compared with the column's own collation.
+    QList<int> modes;
+    QString modeTest;
+    if (const auto group = settings.inListModeGroup(record)) {
+        QStringList marks;
+        for (const QString& mode : *group) {
+            modes.append(questions.addValue(mode));
+            marks.append(QStringLiteral("?"));
+        }
+        modeTest = QLatin1String(" AND ZMODE IN (") + marks.join(QLatin1Char(',')) + QLatin1String(") COLLATE NOCASE");
+    }
+    const QString bandTest = QStringLiteral(" AND ZBAND = ? COLLATE NOCASE");
+
+    for (StatusAttribute attribute : statusAttributeOrder) {
+        if (!record.asks(attribute))
+            continue;
+        const auto value = record.parameter(attribute);
+        if (!value)
+            continue;
+        const int v = questions.addValue(*value);
+        const bool call = attribute == StatusAttribute::Call;
+        const QString c = conditionFor(attribute);
+        const auto ask = [&](bool confirmed, StatusScope scope, const QString& tests, QList<int> parameters) {
+            const QString& table = confirmed ? (call ? qsoQslJoin : entryQsoQslJoin) : (call ? qsoTable : entryQsoJoin);
+            questions.add({statusKey(attribute, confirmed, scope), table, 1, c,
+                           c + (confirmed ? confirmation : QString()) + tests, std::move(parameters)});
+        };
+        // The first question alone counts call-book entries (whether or not a QSO refers to them), and
+        // compares a call sign without regard to case.
+        if (call) {
+            const QString nocase = QStringLiteral("ZCALLSIGN = ? COLLATE NOCASE");
+            questions.add({statusKey(attribute, false, StatusScope::Log), qsoTable, 1, nocase, nocase, {v}});
+        } else {
+            questions.add({statusKey(attribute, false, StatusScope::Log), entryTable, 0, c, c, {v}});
+        }
+        ask(true, StatusScope::Log, QString(), {v});
+        if (band && !modeTest.isEmpty()) {
+            ask(false, StatusScope::OnBandAndMode, bandTest + modeTest, QList<int>{v, *band} + modes);
+            ask(true, StatusScope::OnBandAndMode, bandTest + modeTest, QList<int>{v, *band} + modes);
+        }
+        if (band) {
+            ask(false, StatusScope::OnBand, bandTest, {v, *band});
+            ask(true, StatusScope::OnBand, bandTest, {v, *band});
+        }
+        if (!modeTest.isEmpty()) {
+            ask(false, StatusScope::OnMode, modeTest, QList<int>{v} + modes);
+            ask(true, StatusScope::OnMode, modeTest, QList<int>{v} + modes);
+        }
+    }
+    return questions;
+}
+
+// The where texts name their columns without a table; combining them over all three tables keeps their
+// meaning only when each such column stands in its own table and in no other.
+bool hasUsualSchema(SQLite::Database& db)
+{
+    const QHash<QString, QStringList> columns = {
+        {QStringLiteral("zqso"), {QStringLiteral("zcallsign"), QStringLiteral("zband"), QStringLiteral("zmode")}},
+        {QStringLiteral("zcallbookentry"),
+         {QStringLiteral("zdxcc"), QStringLiteral("zcqzone"), QStringLiteral("zituzone"), QStringLiteral("zstate"),
+          QStringLiteral("zisland"), QStringLiteral("zgridsquare")}},
+        {QStringLiteral("zqslstatus"), {QStringLiteral("zreceived"), QStringLiteral("zqslmethod")}},
+    };
+    try {
+        QHash<QString, QSet<QString>> present;
+        for (auto it = columns.constBegin(); it != columns.constEnd(); ++it) {
+            SQLite::Statement info(db, "SELECT lower(name) FROM pragma_table_info(?)");
+            info.bind(1, it.key().toStdString());
+            while (info.executeStep())
+                present[it.key()].insert(QString::fromStdString(info.getColumn(0).getString()));
+        }
+        for (auto home = columns.constBegin(); home != columns.constEnd(); ++home)
+            for (const QString& column : home.value())
+                for (auto table = columns.constBegin(); table != columns.constEnd(); ++table)
+                    if (present.value(table.key()).contains(column) != (table.key() == home.key()))
+                        return false;
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace
+
+QVariantMap AetherStatusQuery::answer(const QVariantMap& recordMap) const
+{
+    const StatusLog log("AetherStatus");
+    const auto db = LogDatabase::open(m_dbFile);
+    if (!db) {
+        log.error(QLatin1String("Can't open ") + m_dbFile);
+        return {};
+    }
+    log.trace(m_dbFile + QLatin1String("Opened"));
+    if (!db->firstText("SELECT name FROM sqlite_master WHERE type='table' AND name = 'ZQSO' order by name desc limit 1")) {
+        log.error(QStringLiteral("Can't find DB table"));
+        return {};
+    }
+
+    const StatusRecord record(recordMap);
+    const CountQuestions questions = questionsFor(record, StatusSettings::read(m_settings));
+    std::optional<QVariantMap> answer;
+    if (m_form == QueryForm::Combined && hasUsualSchema(db->connection()))
+        answer = questions.askCombined(db->connection(), {entryPass, qsoPass});
+    if (!answer)
+        answer = questions.askOneByOne(db->connection());
+
+    if (log.tracing())
+        log.trace(StatusLog::describe(recordMap) + StatusLog::describe(*answer));
+    return *answer;
+}
+
+} // namespace qm

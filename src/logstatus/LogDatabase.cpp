@@ -1,0 +1,76 @@
+#include "LogDatabase.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace qm {
+
+namespace {
+
+// Bytes 18 and 19 of the database header are 2 in WAL mode.
+bool isWalDatabase(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(100);
+    return header.size() == 100 && header.startsWith(QByteArrayLiteral("SQLite format 3\0"))
+        && (header.at(18) == 2 || header.at(19) == 2);
+}
+
+std::string uriFor(const QString& path)
+{
+    const bool writerPresent = QFileInfo::exists(path + QLatin1String("-shm"))
+        && QFileInfo::exists(path + QLatin1String("-wal"));
+    QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    url.setQuery(isWalDatabase(path) && !writerPresent ? QStringLiteral("mode=ro&immutable=1")
+                                                       : QStringLiteral("mode=ro"));
+    return url.toEncoded().toStdString();
+}
+
+} // namespace
+
+LogDatabase::LogDatabase(std::unique_ptr<SQLite::Database> db)
+    : m_db(std::move(db))
+{
+}
+
+LogDatabase::~LogDatabase() = default;
+
+std::unique_ptr<LogDatabase> LogDatabase::open(const QString& path)
+{
+    // SQLite would answer an empty name with a private temporary database.
+    if (path.isEmpty())
+        return nullptr;
+    try {
+        auto db = std::make_unique<SQLite::Database>(uriFor(path), SQLite::OPEN_READONLY | SQLite::OPEN_URI,
+                                                     busyTimeoutMs);
+        return std::unique_ptr<LogDatabase>(new LogDatabase(std::move(db)));
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+std::optional<QString> LogDatabase::firstText(const std::string& sql)
+{
+    try {
+        SQLite::Statement query(*m_db, sql);
+        if (query.executeStep() && query.getColumn(0).isText())
+            return QString::fromStdString(query.getColumn(0).getString());
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
+QString quotedIdentifier(const QString& name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+} // namespace qm

@@ -1,0 +1,45 @@
+#pragma once
+// A read-only connection to a logging program's SQLite log, made for one status call.
+//
+// The logging program may be writing at the same moment, so the connection waits up to about 2 s on a
+// lock instead of failing at once, and it never writes. It also never creates a file beside the log:
+// SQLite makes (and, read-only, cannot remove) the -wal and -shm files of a WAL-mode log whose program
+// is not running, so such a log, recognisable by its missing -shm file, is read as immutable. While the
+// program runs, its -wal and -shm files exist and the normal read-only locking keeps both sides consistent.
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace SQLite { class Database; }
+
+namespace qm {
+
+class LogDatabase {
+public:
+    static constexpr int busyTimeoutMs = 2000;
+
+    // Absent when the path is empty or names nothing SQLite can open.
+    static std::unique_ptr<LogDatabase> open(const QString& path);
+    ~LogDatabase();
+
+    SQLite::Database& connection() { return *m_db; }
+
+    // The text in the first column of the first row of 'sql'; absent when there is no row, the column is
+    // not a text or the query fails.
+    std::optional<QString> firstText(const std::string& sql);
+
+    LogDatabase(const LogDatabase&) = delete;
+    LogDatabase& operator=(const LogDatabase&) = delete;
+
+private:
+    explicit LogDatabase(std::unique_ptr<SQLite::Database> db);
+    std::unique_ptr<SQLite::Database> m_db;
+};
+
+// The SQL form of a table name as an identifier, whatever characters it holds.
+QString quotedIdentifier(const QString& name);
+
+} // namespace qm

@@ -1,0 +1,113 @@
+// The operator's log is only ever read: no file appears beside it, its bytes stay, a program writing
+// at the same moment is neither blocked nor disturbed, and many calls may run at once.
+
+#include "FixtureDb.h"
+#include "TestSupport.h"
+
+#include "logger/Logger.h"
+#include "logstatus/LogDatabase.h"
+#include "wsjtx/shared/RegisteredDefaults.h"
+
+#include <SQLiteCpp/Database.h>
+
+#include <QCryptographicHash>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace qm;
+using namespace qm::test;
+
+namespace {
+
+const char* const rows =
+    "INSERT INTO logbook (dxccadif, callsign, band, mode, qsl) VALUES (291, 'K1ABC', '20m', 'JT65', 'R');";
+const QVariantMap record{{"DXCC", 291}, {"Call", "K1ABC"}, {"Band", "20M"}};
+
+QByteArray digest(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+class LogDatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override { p.settings->registerDefaults(registeredDefaults()); }
+    TestPlatform p;
+};
+
+} // namespace
+
+TEST_F(LogDatabaseTest, ReadingCreatesAndChangesNothing)
+{
+    for (const char* journal : {"DELETE", "WAL"}) {
+        FixtureDb db(QStringLiteral("PRAGMA journal_mode=%1;").arg(journal) + rumlogSchema + rows);
+        const QStringList files = db.files();
+        ASSERT_EQ(files, QStringList{"log.sqlite"}) << journal;
+        const QByteArray before = digest(db.path());
+        EXPECT_EQ(Logger(p.platform, "RUMlog", db.path()).Status(record).size(), 16) << journal;
+        EXPECT_EQ(db.files(), files) << journal;
+        EXPECT_EQ(digest(db.path()), before) << journal;
+    }
+}
+
+TEST_F(LogDatabaseTest, WalLogWhileItsProgramWrites)
+{
+    FixtureDb db(QStringLiteral("PRAGMA journal_mode=WAL;") + rumlogSchema);
+    SQLite::Database program(db.path().toStdString(), SQLite::OPEN_READWRITE);
+    program.exec(rows); // committed into the -wal file only
+    const Logger logger(p.platform, "RUMlog", db.path());
+    EXPECT_EQ(logger.Status(record).size(), 16);
+    program.exec("BEGIN IMMEDIATE; INSERT INTO logbook (dxccadif, band) VALUES (230, '20m');");
+    EXPECT_FALSE(logger.Status({{"DXCC", 230}, {"Band", "20M"}}).contains("EntityWorked")); // not yet committed
+    EXPECT_NO_THROW(program.exec("COMMIT;"));
+    EXPECT_TRUE(logger.Status({{"DXCC", 230}, {"Band", "20M"}}).contains("EntityWorked"));
+}
+
+TEST_F(LogDatabaseTest, RollbackLogWhileItsProgramHoldsAWriteLock)
+{
+    FixtureDb db(QString(rumlogSchema) + rows);
+    SQLite::Database program(db.path().toStdString(), SQLite::OPEN_READWRITE);
+    program.exec("BEGIN IMMEDIATE; INSERT INTO logbook (dxccadif, band) VALUES (230, '20m');");
+    const Logger logger(p.platform, "RUMlog", db.path());
+    EXPECT_EQ(logger.Status(record).size(), 16);
+    EXPECT_NO_THROW(program.exec("COMMIT;")); // our reader is gone: the commit is not kept waiting
+    EXPECT_TRUE(logger.Status({{"DXCC", 230}, {"Band", "20M"}}).contains("EntityWorked"));
+}
+
+TEST_F(LogDatabaseTest, ManyCallsAtOnce)
+{
+    FixtureDb rumlog(QString(rumlogSchema) + rows);
+    FixtureDb aether(QString(aetherSchema)
+                     + "INSERT INTO ZCALLBOOKENTRY (Z_PK, ZDXCC) VALUES (1, 291);"
+                       "INSERT INTO ZQSO (Z_PK, ZCALLBOOKINFO, ZCALLSIGN, ZBAND, ZMODE) VALUES (1, 1, 'K1ABC', '20m', 'JT9');"
+                       "INSERT INTO ZQSLSTATUS (ZQSO, ZRECEIVED, ZQSLMETHOD) VALUES (1, 1, 'LoTW');");
+    const Logger first(p.platform, "RUMlog", rumlog.path());
+    const Logger second(p.platform, "Aether", aether.path());
+    const QVariantMap expectedFirst = first.Status(record);
+    const QVariantMap expectedSecond = second.Status(record);
+    ASSERT_EQ(expectedFirst.size(), 16);
+    ASSERT_EQ(expectedSecond.size(), 16);
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 20; ++i) {
+                const Logger& logger = t % 2 ? second : first;
+                if (logger.Status(record) != (t % 2 ? expectedSecond : expectedFirst))
+                    ++mismatches;
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST(LogDatabase, QuotedIdentifier)
+{
+    EXPECT_EQ(quotedIdentifier("qso_table_v7"), "\"qso_table_v7\"");
+    EXPECT_EQ(quotedIdentifier("a\"b"), "\"a\"\"b\"");
+}

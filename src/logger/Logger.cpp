@@ -32,13 +32,22 @@ Logger::Logger(const Platform& platform)
     Settings& settings = *m_platform.settings;
     m_loggerName = settings.string(QStringLiteral("Logger")).value_or(QString(""));
     m_dbFile = settings.string(QStringLiteral("Log File"));
+    if (!m_dbFile)
+        findDbFile();
 
     // The program is matched in this order; RUMlogNG comes last so that it never runs RUMlog's loader.
     switch (program()) {
     case LoggingProgram::MacLoggerDX:
+        MLDXinit();
+        return;
     case LoggingProgram::RUMlog:
+        RUMloginit();
+        return;
     case LoggingProgram::Aether:
+        Aetherinit();
+        return;
     case LoggingProgram::RUMlogNG:
+        RUMlogNGinit();
         return;
     case LoggingProgram::None:
         break;

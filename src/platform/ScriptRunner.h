@@ -1,0 +1,32 @@
+#pragma once
+// Runs AppleScript source through osascript ("osascript -", the source on standard input). The command
+// is $QUELLMARK_OSASCRIPT when set; a missing command, a failed or timed-out run all count as failure.
+// Every run starts its own process, so runs from several threads may overlap.
+
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+namespace qm {
+
+struct ScriptResult {
+    bool succeeded = false;
+    // The script's result as text; absent when the script gave no result.
+    std::optional<QString> text;
+};
+
+class ScriptRunner {
+public:
+    explicit ScriptRunner(std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    virtual ~ScriptRunner() = default;
+
+    virtual ScriptResult run(const QString& source) const;
+
+    static QString command();
+
+private:
+    std::chrono::milliseconds m_timeout;
+};
+
+} // namespace qm

@@ -14,9 +14,15 @@ namespace {
 const QString qrzPath = QStringLiteral("/xml/1.33/");
 const QString hamqthPath = QStringLiteral("/xml.php");
 
-QString versionText() { return QStringLiteral(QUELLMARK_VERSION); }
+QString versionText()
+{
+    return QStringLiteral(QUELLMARK_VERSION);
+}
 
-QByteArray encoded(const QString& value) { return QUrl::toPercentEncoding(value); }
+QByteArray encoded(const QString& value)
+{
+    return QUrl::toPercentEncoding(value);
+}
 
 bool onGuiThread()
 {
@@ -44,9 +50,14 @@ CallBook::CallBook(const Platform& platform, std::chrono::milliseconds timeout)
     if (onGuiThread())
         return;
     switch (chosenService()) {
-    case 1: loginQRZ(); break;
-    case 2: loginHamQTH(); break;
-    default: break;
+    case 1:
+        loginQRZ();
+        break;
+    case 2:
+        loginHamQTH();
+        break;
+    default:
+        break;
     }
 }
 
@@ -58,15 +69,27 @@ qlonglong CallBook::chosenService() const
 std::optional<QVariantMap> CallBook::lookup(const QString& call)
 {
     switch (chosenService()) {
-    case 1: return lookupQRZ(call);
-    case 2: return lookupHamQTH(call);
-    default: return std::nullopt;
+    case 1:
+        return lookupQRZ(call);
+    case 2:
+        return lookupHamQTH(call);
+    default:
+        return std::nullopt;
     }
 }
 
-void CallBook::loginQRZ() { login(CallBookService::QRZ); }
-void CallBook::loginHamQTH() { login(CallBookService::HamQTH); }
-std::optional<QVariantMap> CallBook::lookupQRZ(const QString& call) { return lookupAt(CallBookService::QRZ, call); }
+void CallBook::loginQRZ()
+{
+    login(CallBookService::QRZ);
+}
+void CallBook::loginHamQTH()
+{
+    login(CallBookService::HamQTH);
+}
+std::optional<QVariantMap> CallBook::lookupQRZ(const QString& call)
+{
+    return lookupAt(CallBookService::QRZ, call);
+}
 std::optional<QVariantMap> CallBook::lookupHamQTH(const QString& call)
 {
     return lookupAt(CallBookService::HamQTH, call);
@@ -112,8 +135,8 @@ QUrl CallBook::loginUrl(CallBookService service, const QString& user, const QStr
 {
     if (service == CallBookService::QRZ) {
         return fromParts(baseUrl(service), qrzPath,
-                         "username=" + encoded(user) + ";password=" + encoded(password) + ";agent=Quellmark"
-                             + encoded(versionText()));
+            "username=" + encoded(user) + ";password=" + encoded(password) + ";agent=Quellmark"
+                + encoded(versionText()));
     }
     return fromParts(baseUrl(service), hamqthPath, "u=" + encoded(user) + "&p=" + encoded(password));
 }
@@ -123,8 +146,7 @@ QUrl CallBook::lookupUrl(CallBookService service, const QString& session, const 
     if (service == CallBookService::QRZ)
         return fromParts(baseUrl(service), qrzPath, "s=" + encoded(session) + ";callsign=" + encoded(call));
     return fromParts(baseUrl(service), hamqthPath,
-                     "id=" + encoded(session) + "&callsign=" + encoded(call) + "&prg=Quellmark"
-                         + encoded(versionText()));
+        "id=" + encoded(session) + "&callsign=" + encoded(call) + "&prg=Quellmark" + encoded(versionText()));
 }
 
 void CallBook::login(CallBookService service)

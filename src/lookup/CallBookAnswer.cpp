@@ -27,8 +27,8 @@ struct Names {
 
 const Names& namesOf(CallBookService service)
 {
-    static const Names qrz{"Session", "Key", "Error", "Callsign", "fname", "state", "cqzone", "ituzone", "1"};
-    static const Names hamqth{"session", "session_id", "error", "search", "nick", "us_state", "cq", "itu", "Y"};
+    static const Names qrz { "Session", "Key", "Error", "Callsign", "fname", "state", "cqzone", "ituzone", "1" };
+    static const Names hamqth { "session", "session_id", "error", "search", "nick", "us_state", "cq", "itu", "Y" };
     return service == CallBookService::QRZ ? qrz : hamqth;
 }
 
@@ -116,8 +116,8 @@ QString capitalised(const QString& text)
     result.reserve(text.size());
     bool wordStart = true;
     for (const QChar c : text) {
-        const bool separator = c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')
-            || c == QLatin1Char('\r');
+        const bool separator
+            = c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
         if (separator)
             result.append(c);
         else

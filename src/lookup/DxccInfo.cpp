@@ -16,7 +16,7 @@ namespace {
 QRegularExpression wholeText(const char* pattern)
 {
     QRegularExpression expression(QRegularExpression::anchoredPattern(QString::fromLatin1(pattern)),
-                                  QRegularExpression::UseUnicodePropertiesOption);
+        QRegularExpression::UseUnicodePropertiesOption);
     expression.optimize();
     return expression;
 }
@@ -26,19 +26,56 @@ bool matches(const QRegularExpression& expression, const QString& text)
     return expression.match(text).hasMatch();
 }
 
-const QRegularExpression& areaSuffix() { static const auto e = wholeText(R"([A-Z]+\d$)"); return e; }
-const QRegularExpression& homeCall() { static const auto e = wholeText(R"(.*\d[A-Z]+$)"); return e; }
-const QRegularExpression& lettersOnly() { static const auto e = wholeText("[A-Z]+"); return e; }
-const QRegularExpression& singleDigit() { static const auto e = wholeText("^[0-9]$"); return e; }
-const QRegularExpression& holdsDigit() { static const auto e = wholeText(R"(.*\d+.*$)"); return e; }
-const QRegularExpression& digitRun() { static const auto e = wholeText(R"(^\d|\d+$)"); return e; }
-const QRegularExpression& digitsOnly() { static const auto e = wholeText("^[0-9]+$"); return e; }
-const QRegularExpression& lettersOrNothing() { static const auto e = wholeText("[A-Z]*$"); return e; }
+const QRegularExpression& areaSuffix()
+{
+    static const auto e = wholeText(R"([A-Z]+\d$)");
+    return e;
+}
+const QRegularExpression& homeCall()
+{
+    static const auto e = wholeText(R"(.*\d[A-Z]+$)");
+    return e;
+}
+const QRegularExpression& lettersOnly()
+{
+    static const auto e = wholeText("[A-Z]+");
+    return e;
+}
+const QRegularExpression& singleDigit()
+{
+    static const auto e = wholeText("^[0-9]$");
+    return e;
+}
+const QRegularExpression& holdsDigit()
+{
+    static const auto e = wholeText(R"(.*\d+.*$)");
+    return e;
+}
+const QRegularExpression& digitRun()
+{
+    static const auto e = wholeText(R"(^\d|\d+$)");
+    return e;
+}
+const QRegularExpression& digitsOnly()
+{
+    static const auto e = wholeText("^[0-9]+$");
+    return e;
+}
+const QRegularExpression& lettersOrNothing()
+{
+    static const auto e = wholeText("[A-Z]*$");
+    return e;
+}
 
 // Portable, mobile and similar suffixes that say nothing about the entity.
 const std::array<QLatin1String, 7> suffixes = {
-    QLatin1String("QRP"), QLatin1String("LGT"), QLatin1String("P"), QLatin1String("M"),
-    QLatin1String("MM"), QLatin1String("AM"), QLatin1String("A"),
+    QLatin1String("QRP"),
+    QLatin1String("LGT"),
+    QLatin1String("P"),
+    QLatin1String("M"),
+    QLatin1String("MM"),
+    QLatin1String("AM"),
+    QLatin1String("A"),
 };
 
 bool isSuffix(const QString& part)
@@ -53,9 +90,9 @@ bool isSuffix(const QString& part)
 QVariantMap defaultEntry()
 {
     return {
-        {QStringLiteral("Entity"), QString()},
-        {QStringLiteral("DXCC"), 0},
-        {QStringLiteral("ExactCallsign"), false},
+        { QStringLiteral("Entity"), QString() },
+        { QStringLiteral("DXCC"), 0 },
+        { QStringLiteral("ExactCallsign"), false },
     };
 }
 
@@ -81,13 +118,13 @@ QString DxccInfo::callPrefix(const QString& call)
         if (second.isEmpty())
             return {};
         if (isSuffix(second)) {
-            parts = {first};
+            parts = { first };
         } else if (matches(areaSuffix(), second)) {
             if (matches(homeCall(), first))
-                parts = {second};
+                parts = { second };
         } else if (matches(lettersOnly(), second)) {
             if (matches(homeCall(), first))
-                parts = {second + QLatin1Char('0')};
+                parts = { second + QLatin1Char('0') };
         } else if (matches(singleDigit(), second)) {
             if (matches(holdsDigit(), first)) {
                 // The new call area replaces the last digit, not the first: A1B2C/7 is A1B7C.
@@ -98,12 +135,12 @@ QString DxccInfo::callPrefix(const QString& call)
                         break;
                     }
                 }
-                parts = {changed};
+                parts = { changed };
             } else if (first.size() >= 2) {
-                parts = {first.left(2) + second};
+                parts = { first.left(2) + second };
             }
         } else if (matches(digitRun(), second)) {
-            parts = {first};
+            parts = { first };
         }
     }
 

@@ -15,10 +15,19 @@ namespace {
 constexpr double metresPerMile = 1609.344;
 constexpr double metresPerFoot = 0.3048;
 
-double degreesToRadians(double degrees) { return degrees / 180.0 * std::numbers::pi; }
-double radiansToDegrees(double radians) { return radians / std::numbers::pi * 180.0; }
+double degreesToRadians(double degrees)
+{
+    return degrees / 180.0 * std::numbers::pi;
+}
+double radiansToDegrees(double radians)
+{
+    return radians / std::numbers::pi * 180.0;
+}
 
-int code(const QString& text, qsizetype index) { return text.at(index).unicode(); }
+int code(const QString& text, qsizetype index)
+{
+    return text.at(index).unicode();
+}
 
 } // namespace
 
@@ -62,8 +71,8 @@ std::optional<QString> Maidenhead::distance(const QString& from, const QString& 
     if (!origin || !target)
         return std::nullopt;
     double metres = 0.0;
-    GeographicLib::Geodesic::WGS84().Inverse(latitudeOf(*origin), longitudeOf(*origin), latitudeOf(*target),
-                                             longitudeOf(*target), metres);
+    GeographicLib::Geodesic::WGS84().Inverse(
+        latitudeOf(*origin), longitudeOf(*origin), latitudeOf(*target), longitudeOf(*target), metres);
     // Field letters beyond R put a centre beyond the pole, where no distance exists.
     if (!std::isfinite(metres))
         return std::nullopt;
@@ -88,8 +97,8 @@ std::optional<QString> Maidenhead::bearing(const QString& from, const QString& t
     // beyond ±1; held inside, the bearing stays a number.
     const double cosC = std::clamp(
         std::sin(phi1) * std::sin(phi2) + std::cos(lambda1 - lambda2) * std::cos(phi1) * std::cos(phi2), -1.0, 1.0);
-    double theta = std::atan2(std::sin(lambda2 - lambda1) * std::cos(phi2) * std::cos(phi1),
-                              std::sin(phi2) - std::sin(phi1) * cosC);
+    double theta = std::atan2(
+        std::sin(lambda2 - lambda1) * std::cos(phi2) * std::cos(phi1), std::sin(phi2) - std::sin(phi1) * cosC);
     if (theta < 0)
         theta += 2 * std::numbers::pi;
     const double degrees = radiansToDegrees(theta);

@@ -36,7 +36,7 @@ HttpClient::Reply HttpClient::get(const QUrl& url, std::chrono::milliseconds tim
     initialiseCurl();
     const std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
     if (!curl)
-        return {std::nullopt, QStringLiteral("The network library could not be started.")};
+        return { std::nullopt, QStringLiteral("The network library could not be started.") };
 
     const QByteArray address = url.toEncoded();
     const bool secure = url.scheme() == QLatin1String("https");
@@ -64,11 +64,11 @@ HttpClient::Reply HttpClient::get(const QUrl& url, std::chrono::milliseconds tim
 
     const CURLcode result = curl_easy_perform(curl.get());
     if (result != CURLE_OK) {
-        const QString text = errorText[0] ? QString::fromUtf8(errorText) : QString::fromUtf8(curl_easy_strerror(result));
-        return {std::nullopt, text};
+        const QString text
+            = errorText[0] ? QString::fromUtf8(errorText) : QString::fromUtf8(curl_easy_strerror(result));
+        return { std::nullopt, text };
     }
-    return {body, QString()};
+    return { body, QString() };
 }
 
 } // namespace qm
-

@@ -17,10 +17,10 @@ class HttpClient {
 public:
     struct Reply {
         std::optional<QByteArray> body; // none when the transport failed
-        QString error;                  // the transport's description of the failure; never holds the URL
+        QString error; // the transport's description of the failure; never holds the URL
     };
 
-    static constexpr std::chrono::milliseconds defaultTimeout{10000};
+    static constexpr std::chrono::milliseconds defaultTimeout { 10000 };
 
     Reply get(const QUrl& url, std::chrono::milliseconds timeout = defaultTimeout) const;
 };

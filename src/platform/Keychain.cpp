@@ -30,7 +30,7 @@ bool MemoryKeychain::store(const QString& account, const QString& password)
             return true;
         }
     }
-    m_items.append({account, password});
+    m_items.append({ account, password });
     return true;
 }
 

@@ -21,11 +21,18 @@ const SecretSchema* passwordSchema()
         "org.quellmark.quellmark.GenericPassword",
         SECRET_SCHEMA_NONE,
         {
-            {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+            { "service", SECRET_SCHEMA_ATTRIBUTE_STRING },
+            { "account", SECRET_SCHEMA_ATTRIBUTE_STRING },
+            { nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING },
         },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
     };
     return &schema;
 }
@@ -57,8 +64,8 @@ QStringList SecretServiceKeychain::accounts() const
 {
     const QByteArray service = m_service.toUtf8();
     GError* error = nullptr;
-    GList* items = secret_password_search_sync(passwordSchema(), SECRET_SEARCH_ALL, nullptr, &error,
-                                               "service", service.constData(), nullptr);
+    GList* items = secret_password_search_sync(
+        passwordSchema(), SECRET_SEARCH_ALL, nullptr, &error, "service", service.constData(), nullptr);
     if (reportError(error, "list accounts"))
         return {};
 
@@ -72,7 +79,7 @@ QStringList SecretServiceKeychain::accounts() const
         GHashTable* attributes = secret_retrievable_get_attributes(item);
         const auto* account = static_cast<const char*>(g_hash_table_lookup(attributes, "account"));
         if (account)
-            found.push_back({secret_retrievable_get_created(item), QString::fromUtf8(account)});
+            found.push_back({ secret_retrievable_get_created(item), QString::fromUtf8(account) });
         g_hash_table_unref(attributes);
     }
     g_list_free_full(items, g_object_unref);
@@ -92,8 +99,8 @@ std::optional<QString> SecretServiceKeychain::password(const QString& account) c
     const QByteArray service = m_service.toUtf8();
     const QByteArray name = account.toUtf8();
     GError* error = nullptr;
-    gchar* secret = secret_password_lookup_sync(passwordSchema(), nullptr, &error, "service",
-                                                service.constData(), "account", name.constData(), nullptr);
+    gchar* secret = secret_password_lookup_sync(
+        passwordSchema(), nullptr, &error, "service", service.constData(), "account", name.constData(), nullptr);
     if (reportError(error, "read password") || !secret)
         return std::nullopt;
     QString text = QString::fromUtf8(secret);
@@ -108,9 +115,8 @@ bool SecretServiceKeychain::store(const QString& account, const QString& passwor
     const QByteArray secret = password.toUtf8();
     const QByteArray label = (m_service + QStringLiteral(" (") + account + QLatin1Char(')')).toUtf8();
     GError* error = nullptr;
-    const gboolean stored = secret_password_store_sync(
-        passwordSchema(), SECRET_COLLECTION_DEFAULT, label.constData(), secret.constData(), nullptr, &error,
-        "service", service.constData(), "account", name.constData(), nullptr);
+    const gboolean stored = secret_password_store_sync(passwordSchema(), SECRET_COLLECTION_DEFAULT, label.constData(),
+        secret.constData(), nullptr, &error, "service", service.constData(), "account", name.constData(), nullptr);
     return !reportError(error, "store password") && stored;
 }
 
@@ -119,9 +125,8 @@ bool SecretServiceKeychain::remove(const QString& account)
     const QByteArray service = m_service.toUtf8();
     const QByteArray name = account.toUtf8();
     GError* error = nullptr;
-    const gboolean removed = secret_password_clear_sync(passwordSchema(), nullptr, &error, "service",
-                                                        service.constData(), "account", name.constData(),
-                                                        nullptr);
+    const gboolean removed = secret_password_clear_sync(
+        passwordSchema(), nullptr, &error, "service", service.constData(), "account", name.constData(), nullptr);
     return !reportError(error, "remove password") && removed;
 }
 

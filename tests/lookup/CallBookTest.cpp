@@ -28,16 +28,14 @@ QByteArray qrz(const QByteArray& session, const QByteArray& record = {})
 
 QByteArray hamqth(const QByteArray& session, const QByteArray& record = {})
 {
-    return "<?xml version=\"1.0\"?>\n<HamQTH version=\"2.8\"><session>" + session + "</session>" + record
-        + "</HamQTH>";
+    return "<?xml version=\"1.0\"?>\n<HamQTH version=\"2.8\"><session>" + session + "</session>" + record + "</HamQTH>";
 }
 
 const QByteArray qrzRecord = "<Callsign><call>W1AW</call><fname>HIRAM PERCY</fname><grid>fn31pr</grid></Callsign>";
 const QByteArray hamqthRecord = "<search><callsign>OK2CQR</callsign><nick>petr</nick><cq>15</cq></search>";
 
 // Runs 'work' on a thread of its own and waits for it: requests never run on the main thread.
-template <typename Work>
-auto onWorker(Work work)
+template <typename Work> auto onWorker(Work work)
 {
     return std::async(std::launch::async, std::move(work)).get();
 }
@@ -69,7 +67,8 @@ protected:
     }
     bool isLogin(const HttpStub::Request& r) const
     {
-        return !r.field(QStringLiteral("username")).isNull() || !r.field(QStringLiteral("u"), QStringLiteral("&")).isNull();
+        return !r.field(QStringLiteral("username")).isNull()
+            || !r.field(QStringLiteral("u"), QStringLiteral("&")).isNull();
     }
 
     const QString user = QStringLiteral("W1 AW;&=x");
@@ -84,14 +83,15 @@ TEST_F(CallBookTest, QrzLogsInWithTheLastAccountAndLooksUp)
 {
     choose(1);
     stub.setHandler([&](const HttpStub::Request& r) {
-        return HttpStub::Answer{200, isLogin(r) ? qrz("<Key>k1</Key>") : qrz("<Key>k2</Key>", qrzRecord)};
+        return HttpStub::Answer { 200, isLogin(r) ? qrz("<Key>k1</Key>") : qrz("<Key>k2</Key>", qrzRecord) };
     });
     auto book = make();
     EXPECT_EQ(book->session(), QStringLiteral("k1"));
     const auto answer = lookup(*book);
     ASSERT_TRUE(answer);
-    EXPECT_EQ(*answer, (QVariantMap{{QStringLiteral("Name"), QStringLiteral("Hiram Percy")},
-                                    {QStringLiteral("Grid"), QStringLiteral("FN31")}}));
+    EXPECT_EQ(*answer,
+        (QVariantMap { { QStringLiteral("Name"), QStringLiteral("Hiram Percy") },
+            { QStringLiteral("Grid"), QStringLiteral("FN31") } }));
     EXPECT_EQ(book->session(), QStringLiteral("k2"));
 
     const auto requests = stub.requests();
@@ -109,13 +109,14 @@ TEST_F(CallBookTest, HamqthLogsInAndSendsTheProgramWithEachLookup)
 {
     choose(2);
     stub.setHandler([&](const HttpStub::Request& r) {
-        return HttpStub::Answer{200, isLogin(r) ? hamqth("<session_id>s1</session_id>") : hamqth({}, hamqthRecord)};
+        return HttpStub::Answer { 200, isLogin(r) ? hamqth("<session_id>s1</session_id>") : hamqth({}, hamqthRecord) };
     });
     auto book = make();
     const auto answer = lookup(*book, QStringLiteral("OK2CQR"));
     ASSERT_TRUE(answer);
-    EXPECT_EQ(*answer, (QVariantMap{{QStringLiteral("Name"), QStringLiteral("petr")},
-                                    {QStringLiteral("CQ"), QStringLiteral("15")}}));
+    EXPECT_EQ(*answer,
+        (QVariantMap {
+            { QStringLiteral("Name"), QStringLiteral("petr") }, { QStringLiteral("CQ"), QStringLiteral("15") } }));
     EXPECT_EQ(book->session(), QStringLiteral("s1"));
 
     const auto requests = stub.requests();
@@ -142,7 +143,7 @@ TEST_F(CallBookTest, NoServiceOrNoCredentialsSendNothing)
 
     // The last account is used; the store refuses its password.
     struct Refusing final : Keychain {
-        QStringList accounts() const override { return {QStringLiteral("a"), QStringLiteral("b")}; }
+        QStringList accounts() const override { return { QStringLiteral("a"), QStringLiteral("b") }; }
         std::optional<QString> password(const QString& account) const override
         {
             return account == QLatin1String("a") ? std::optional<QString>(QStringLiteral("x")) : std::nullopt;
@@ -164,10 +165,10 @@ TEST_F(CallBookTest, ErrorAnswerLeadsToOneNewLoginAndOneRetry)
     int lookups = 0;
     stub.setHandler([&](const HttpStub::Request& r) {
         if (isLogin(r))
-            return HttpStub::Answer{200, qrz("<Key>login" + QByteArray::number(++logins) + "</Key>")};
+            return HttpStub::Answer { 200, qrz("<Key>login" + QByteArray::number(++logins) + "</Key>") };
         if (++lookups == 1)
-            return HttpStub::Answer{200, qrz("<Error>Session Timeout</Error>")};
-        return HttpStub::Answer{200, qrz("<Key>renewed</Key>", qrzRecord)};
+            return HttpStub::Answer { 200, qrz("<Error>Session Timeout</Error>") };
+        return HttpStub::Answer { 200, qrz("<Key>renewed</Key>", qrzRecord) };
     });
     auto book = make();
     const auto answer = lookup(*book);
@@ -192,21 +193,21 @@ TEST_F(CallBookTest, QrzErrorRules)
         int requests; // after the construction login
     };
     const Case cases[] = {
-        {"retry without a key", qrz("<Error>Invalid session key</Error>"), qrz("<Error>again</Error>"), false,
-         std::nullopt, 3},
-        {"retry with a not-found key", qrz("<Error></Error>"), qrz("<Key>not found</Key>", qrzRecord), false,
-         std::nullopt, 3},
-        {"capital Not found is an error", qrz("<Error>Not found: W1AW</Error>"), qrz("<Key>k9</Key>", qrzRecord),
-         true, QStringLiteral("k9"), 3},
-        {"not found is no error", qrz("<Error>Not found: W1AW not found</Error>"), {}, true, std::nullopt, 1},
-        {"answer without a key", qrz({}, qrzRecord), {}, true, std::nullopt, 1},
+        { "retry without a key", qrz("<Error>Invalid session key</Error>"), qrz("<Error>again</Error>"), false,
+            std::nullopt, 3 },
+        { "retry with a not-found key", qrz("<Error></Error>"), qrz("<Key>not found</Key>", qrzRecord), false,
+            std::nullopt, 3 },
+        { "capital Not found is an error", qrz("<Error>Not found: W1AW</Error>"), qrz("<Key>k9</Key>", qrzRecord), true,
+            QStringLiteral("k9"), 3 },
+        { "not found is no error", qrz("<Error>Not found: W1AW not found</Error>"), {}, true, std::nullopt, 1 },
+        { "answer without a key", qrz({}, qrzRecord), {}, true, std::nullopt, 1 },
     };
     for (const Case& c : cases) {
         int lookups = 0;
         stub.setHandler([&](const HttpStub::Request& r) {
             if (isLogin(r))
-                return HttpStub::Answer{200, qrz("<Key>fresh</Key>")};
-            return HttpStub::Answer{200, ++lookups == 1 ? c.lookupAnswer : c.retryAnswer};
+                return HttpStub::Answer { 200, qrz("<Key>fresh</Key>") };
+            return HttpStub::Answer { 200, ++lookups == 1 ? c.lookupAnswer : c.retryAnswer };
         });
         auto book = make();
         stub.clearRequests();
@@ -221,7 +222,7 @@ TEST_F(CallBookTest, WithoutAKeyTheNextLookupLogsInFirst)
 {
     choose(1);
     stub.setHandler([&](const HttpStub::Request& r) {
-        return HttpStub::Answer{200, isLogin(r) ? qrz("<Key>k1</Key>") : qrz({}, qrzRecord)};
+        return HttpStub::Answer { 200, isLogin(r) ? qrz("<Key>k1</Key>") : qrz({}, qrzRecord) };
     });
     auto book = make();
     ASSERT_TRUE(lookup(*book));
@@ -239,9 +240,9 @@ TEST_F(CallBookTest, HamqthRetryAnswerIsMappedUnconditionally)
     int lookups = 0;
     stub.setHandler([&](const HttpStub::Request& r) {
         if (isLogin(r))
-            return HttpStub::Answer{200, hamqth("<session_id>s" + QByteArray::number(lookups) + "</session_id>")};
+            return HttpStub::Answer { 200, hamqth("<session_id>s" + QByteArray::number(lookups) + "</session_id>") };
         ++lookups;
-        return HttpStub::Answer{200, hamqth("<error>Session does not exist or expired</error>")};
+        return HttpStub::Answer { 200, hamqth("<error>Session does not exist or expired</error>") };
     });
     auto book = make();
     const auto answer = lookup(*book);
@@ -252,7 +253,8 @@ TEST_F(CallBookTest, HamqthRetryAnswerIsMappedUnconditionally)
 
     // "not found" is an answer, not an error: no retry.
     stub.setHandler([&](const HttpStub::Request& r) {
-        return HttpStub::Answer{200, isLogin(r) ? hamqth("<session_id>s</session_id>") : hamqth("<error>Callsign not found</error>")};
+        return HttpStub::Answer { 200,
+            isLogin(r) ? hamqth("<session_id>s</session_id>") : hamqth("<error>Callsign not found</error>") };
     });
     stub.clearRequests();
     const auto none = lookup(*book);
@@ -265,7 +267,7 @@ TEST_F(CallBookTest, LoginErrorTextIsKeptAndLogged)
 {
     choose(2);
     stub.setHandler([](const HttpStub::Request&) {
-        return HttpStub::Answer{200, hamqth("<error>Wrong user name or password</error>")};
+        return HttpStub::Answer { 200, hamqth("<error>Wrong user name or password</error>") };
     });
     auto book = make();
     EXPECT_FALSE(book->session());
@@ -276,7 +278,7 @@ TEST_F(CallBookTest, LoginErrorTextIsKeptAndLogged)
     EXPECT_FALSE(lookup(*book));
     EXPECT_EQ(stub.requests().size(), 1);
 
-    stub.setHandler([](const HttpStub::Request&) { return HttpStub::Answer{200, hamqth("<error/>")}; });
+    stub.setHandler([](const HttpStub::Request&) { return HttpStub::Answer { 200, hamqth("<error/>") }; });
     auto silent = make();
     EXPECT_FALSE(silent->error());
 }
@@ -286,10 +288,10 @@ TEST_F(CallBookTest, TransportAndParseFailuresAnswerNone)
     choose(1);
     stub.setHandler([&](const HttpStub::Request& r) {
         if (isLogin(r))
-            return HttpStub::Answer{200, qrz("<Key>k1</Key>")};
+            return HttpStub::Answer { 200, qrz("<Key>k1</Key>") };
         if (r.field(QStringLiteral("callsign")) == QLatin1String("SLOW"))
-            return HttpStub::Answer{200, qrz({}, qrzRecord), "text/xml", 5000};
-        return HttpStub::Answer{200, "<html><body>Bad gateway", "text/html"};
+            return HttpStub::Answer { 200, qrz({}, qrzRecord), "text/xml", 5000 };
+        return HttpStub::Answer { 200, "<html><body>Bad gateway", "text/html" };
     });
     auto book = make(std::chrono::milliseconds(300));
     EXPECT_FALSE(lookup(*book, QStringLiteral("SLOW")));
@@ -309,8 +311,8 @@ TEST_F(CallBookTest, NothingSecretReachesTheLog)
     choose(1);
     stub.setHandler([&](const HttpStub::Request& r) {
         if (isLogin(r))
-            return HttpStub::Answer{200, qrz("<Key>secretkey</Key><Error>Password incorrect</Error>")};
-        return HttpStub::Answer{200, QByteArray("not xml at all"), "text/plain"};
+            return HttpStub::Answer { 200, qrz("<Key>secretkey</Key><Error>Password incorrect</Error>") };
+        return HttpStub::Answer { 200, QByteArray("not xml at all"), "text/plain" };
     });
     auto book = make();
     EXPECT_FALSE(lookup(*book));
@@ -318,8 +320,8 @@ TEST_F(CallBookTest, NothingSecretReachesTheLog)
     EXPECT_FALSE(lookup(*book));
     const QString all = log.lines().join(QLatin1Char('\n'));
     EXPECT_TRUE(all.contains(QStringLiteral("Password incorrect")));
-    for (const QString& secret : {password, QString::fromUtf8(QUrl::toPercentEncoding(password)),
-                                  QStringLiteral("secretkey"), QStringLiteral("xml/1.33"), QStringLiteral("username=")})
+    for (const QString& secret : { password, QString::fromUtf8(QUrl::toPercentEncoding(password)),
+             QStringLiteral("secretkey"), QStringLiteral("xml/1.33"), QStringLiteral("username=") })
         EXPECT_FALSE(all.contains(secret)) << secret.toStdString();
 }
 
@@ -327,7 +329,7 @@ TEST_F(CallBookTest, OnTheMainThreadTheFirstLookupLogsIn)
 {
     choose(1);
     stub.setHandler([&](const HttpStub::Request& r) {
-        return HttpStub::Answer{200, isLogin(r) ? qrz("<Key>k1</Key>") : qrz("<Key>k1</Key>", qrzRecord)};
+        return HttpStub::Answer { 200, isLogin(r) ? qrz("<Key>k1</Key>") : qrz("<Key>k1</Key>", qrzRecord) };
     });
     CallBook book(tp.platform);
     EXPECT_TRUE(stub.requests().isEmpty());
@@ -339,7 +341,7 @@ TEST_F(CallBookTest, ConcurrentLookupsShareOneClient)
 {
     choose(1);
     stub.setHandler([&](const HttpStub::Request& r) {
-        return HttpStub::Answer{200, isLogin(r) ? qrz("<Key>k</Key>") : qrz("<Key>k</Key>", qrzRecord)};
+        return HttpStub::Answer { 200, isLogin(r) ? qrz("<Key>k</Key>") : qrz("<Key>k</Key>", qrzRecord) };
     });
     auto book = make();
     std::vector<std::future<bool>> results;

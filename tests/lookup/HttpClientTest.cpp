@@ -19,10 +19,9 @@ HttpClient::Reply fetch(const QUrl& url, std::chrono::milliseconds timeout = Htt
 TEST(HttpClientTest, AnswersTheBodyWhateverTheStatus)
 {
     HttpStub stub;
-    stub.enqueue(QStringLiteral("/a"), HttpStub::Answer{200, "first"});
-    stub.enqueue(QStringLiteral("/a"), HttpStub::Answer{500, "second"});
-    stub.enqueue(QStringLiteral("/moved"),
-                 HttpStub::Answer{302, {}, "text/plain", 0, {{"Location", "/a"}}});
+    stub.enqueue(QStringLiteral("/a"), HttpStub::Answer { 200, "first" });
+    stub.enqueue(QStringLiteral("/a"), HttpStub::Answer { 500, "second" });
+    stub.enqueue(QStringLiteral("/moved"), HttpStub::Answer { 302, {}, "text/plain", 0, { { "Location", "/a" } } });
     EXPECT_EQ(fetch(QUrl(stub.baseUrl() + QStringLiteral("/a"))).body, QByteArray("first"));
     EXPECT_EQ(fetch(QUrl(stub.baseUrl() + QStringLiteral("/a"))).body, QByteArray("second"));
     EXPECT_EQ(fetch(QUrl(stub.baseUrl() + QStringLiteral("/moved"))).body, QByteArray("second"));
@@ -41,8 +40,9 @@ TEST(HttpClientTest, AnswersTheBodyWhateverTheStatus)
 TEST(HttpClientTest, TransportFailuresGiveNoBodyAndADescription)
 {
     HttpStub stub;
-    stub.enqueue(QStringLiteral("/slow"), HttpStub::Answer{200, "late", "text/plain", 5000});
-    const auto late = fetch(QUrl(stub.baseUrl() + QStringLiteral("/slow?password=secret")), std::chrono::milliseconds(200));
+    stub.enqueue(QStringLiteral("/slow"), HttpStub::Answer { 200, "late", "text/plain", 5000 });
+    const auto late
+        = fetch(QUrl(stub.baseUrl() + QStringLiteral("/slow?password=secret")), std::chrono::milliseconds(200));
     EXPECT_FALSE(late.body);
     EXPECT_FALSE(late.error.isEmpty());
     EXPECT_FALSE(late.error.contains(QStringLiteral("secret")));

@@ -16,11 +16,11 @@ TEST(MemoryKeychainTest, KeepsAccountsInTheOrderFirstStored)
     EXPECT_TRUE(keychain.store(QStringLiteral("a"), QStringLiteral("1")));
     EXPECT_TRUE(keychain.store(QStringLiteral("b"), QStringLiteral("2")));
     EXPECT_TRUE(keychain.store(QStringLiteral("a"), QStringLiteral("3")));
-    EXPECT_EQ(keychain.accounts(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(keychain.accounts(), (QStringList { QStringLiteral("a"), QStringLiteral("b") }));
     EXPECT_EQ(keychain.password(QStringLiteral("a")), QStringLiteral("3"));
     EXPECT_TRUE(keychain.remove(QStringLiteral("a")));
     EXPECT_FALSE(keychain.remove(QStringLiteral("a")));
-    EXPECT_EQ(keychain.accounts(), QStringList{QStringLiteral("b")});
+    EXPECT_EQ(keychain.accounts(), QStringList { QStringLiteral("b") });
 }
 
 TEST(SecretServiceKeychainTest, MissingServiceIsLoggedAndBehavesAsNoAccount)

@@ -17,10 +17,20 @@ TEST(MaidenheadTest, ChecksLocatorText)
         const char* text;
         const char* checked; // nullptr: refused
     } cases[] = {
-        {"FN31PR", "FN31PR"}, {"fn31pr", "FN31PR"}, {"FN31", "FN31"}, {"fn31", "FN31"},
-        {"ZZ99ZZ", "ZZ99ZZ"}, {"", nullptr},        {"FN31P", nullptr}, {"FN31PR1", nullptr},
-        {"FN31PR12", nullptr}, {"FN3IPR", nullptr}, {"F N31PR", nullptr}, {"FN3", nullptr},
-        {"1N31PR", nullptr},  {"FN31P1", nullptr},
+        { "FN31PR", "FN31PR" },
+        { "fn31pr", "FN31PR" },
+        { "FN31", "FN31" },
+        { "fn31", "FN31" },
+        { "ZZ99ZZ", "ZZ99ZZ" },
+        { "", nullptr },
+        { "FN31P", nullptr },
+        { "FN31PR1", nullptr },
+        { "FN31PR12", nullptr },
+        { "FN3IPR", nullptr },
+        { "F N31PR", nullptr },
+        { "FN3", nullptr },
+        { "1N31PR", nullptr },
+        { "FN31P1", nullptr },
     };
     for (const auto& c : cases) {
         const auto checked = Maidenhead::checkedLocator(QString::fromLatin1(c.text));
@@ -42,13 +52,13 @@ TEST(MaidenheadTest, CentresOfSubSquaresAndSquares)
         double latitude;
         double longitude;
     } cases[] = {
-        {"FN31PR", 41.7291666666, -72.7083333333},
-        {"AA00AA", -89.9791666666, -179.9583333333},
-        {"RR99XX", 89.9791666666, 179.9583333333},
+        { "FN31PR", 41.7291666666, -72.7083333333 },
+        { "AA00AA", -89.9791666666, -179.9583333333 },
+        { "RR99XX", 89.9791666666, 179.9583333333 },
         // A square stands for its centre: 1° east and 0.5° north of its south-west corner.
-        {"FN31", 41.5, -73.0},
-        {"AA00", -89.5, -179.0},
-        {"RR99", 89.5, 179.0},
+        { "FN31", 41.5, -73.0 },
+        { "AA00", -89.5, -179.0 },
+        { "RR99", 89.5, 179.0 },
     };
     for (const auto& c : cases) {
         const QString locator = QString::fromLatin1(c.locator);
@@ -65,15 +75,20 @@ TEST(MaidenheadTest, BearingsInWholeDegrees)
         const char* to;
         int degrees;
     } cases[] = {
-        {"FN31PR", "FN32PR", 0},   {"FN32PR", "FN31PR", 180}, {"FN31PR", "FN41PR", 89},
-        {"FN31PR", "FN39OX", 360}, {"fn31pr", "fn41pr", 89},
+        { "FN31PR", "FN32PR", 0 },
+        { "FN32PR", "FN31PR", 180 },
+        { "FN31PR", "FN41PR", 89 },
+        { "FN31PR", "FN39OX", 360 },
+        { "fn31pr", "fn41pr", 89 },
         // Square centres: FN31 to FN32 is due north, FN31 to FN33 as well.
-        {"FN31", "FN32", 0},       {"FN32", "FN31", 180},     {"FN31", "FN41", 89},
+        { "FN31", "FN32", 0 },
+        { "FN32", "FN31", 180 },
+        { "FN31", "FN41", 89 },
     };
     const Maidenhead m;
     for (const auto& c : cases) {
-        EXPECT_EQ(m.bearing(QString::fromLatin1(c.from), QString::fromLatin1(c.to)),
-                  QString::number(c.degrees) + degree)
+        EXPECT_EQ(
+            m.bearing(QString::fromLatin1(c.from), QString::fromLatin1(c.to)), QString::number(c.degrees) + degree)
             << c.from << " " << c.to;
     }
 }
@@ -81,12 +96,13 @@ TEST(MaidenheadTest, BearingsInWholeDegrees)
 TEST(MaidenheadTest, IdenticalAndAntipodalCentresGiveFiniteBearings)
 {
     const Maidenhead m;
-    for (const char* locator : {"FN31PR", "QF56OD", "AA00AA", "RR99XX", "JJ00", "FN31"}) {
+    for (const char* locator : { "FN31PR", "QF56OD", "AA00AA", "RR99XX", "JJ00", "FN31" }) {
         const QString text = QString::fromLatin1(locator);
         EXPECT_EQ(m.bearing(text, text), QStringLiteral("0") + degree) << locator;
     }
     // These pairs have exactly antipodal centres.
-    const std::pair<const char*, const char*> antipodes[] = {{"AI04AA", "JJ05AX"}, {"AI04", "JJ05"}, {"JJ05AX", "AI04AA"}};
+    const std::pair<const char*, const char*> antipodes[]
+        = { { "AI04AA", "JJ05AX" }, { "AI04", "JJ05" }, { "JJ05AX", "AI04AA" } };
     for (const auto& [from, to] : antipodes) {
         const auto text = m.bearing(QString::fromLatin1(from), QString::fromLatin1(to));
         ASSERT_TRUE(text) << from;
@@ -110,16 +126,16 @@ TEST(MaidenheadTest, DistanceOnTheEllipsoidInTheLocaleUnits)
     const Maidenhead m;
     const double metres = geodesicMetres(41.7291666666667, -72.7083333333333, 52.5208333333333, 13.375);
     EXPECT_EQ(m.distance(QStringLiteral("FN31PR"), QStringLiteral("JO62QM")),
-              QLocale().toString(std::llround(metres / 1000)) + QStringLiteral(" km"));
+        QLocale().toString(std::llround(metres / 1000)) + QStringLiteral(" km"));
     // A square is measured from its centre.
     const double squares = geodesicMetres(41.5, -73.0, 52.5, 13.0);
     EXPECT_EQ(m.distance(QStringLiteral("fn31"), QStringLiteral("jo62")),
-              QLocale().toString(std::llround(squares / 1000)) + QStringLiteral(" km"));
+        QLocale().toString(std::llround(squares / 1000)) + QStringLiteral(" km"));
     EXPECT_EQ(m.distance(QStringLiteral("FN31PR"), QStringLiteral("FN31PR")), QStringLiteral("0 m"));
 
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(m.distance(QStringLiteral("FN31PR"), QStringLiteral("JO62QM")),
-              QLocale().toString(std::llround(metres / 1609.344)) + QStringLiteral(" mi"));
+        QLocale().toString(std::llround(metres / 1609.344)) + QStringLiteral(" mi"));
     // A centre beyond the pole has no distance.
     EXPECT_FALSE(m.distance(QStringLiteral("ZZ99ZZ"), QStringLiteral("FN31PR")));
     QLocale::setDefault(saved);

@@ -23,7 +23,7 @@ TEST(SecretServiceKeychainTest, StoresListsReadsAndRemovesAccounts)
     // Items stored within the same second list in name order, so only the set is certain here.
     QStringList listed = keychain.accounts();
     listed.sort();
-    EXPECT_EQ(listed, (QStringList{user, QStringLiteral("first")}));
+    EXPECT_EQ(listed, (QStringList { user, QStringLiteral("first") }));
     EXPECT_EQ(keychain.password(user), password);
     EXPECT_FALSE(keychain.password(QStringLiteral("nobody")));
 
@@ -38,7 +38,7 @@ TEST(SecretServiceKeychainTest, StoresListsReadsAndRemovesAccounts)
 
     EXPECT_TRUE(keychain.remove(QStringLiteral("first")));
     EXPECT_FALSE(keychain.remove(QStringLiteral("first")));
-    EXPECT_EQ(keychain.accounts(), QStringList{user});
+    EXPECT_EQ(keychain.accounts(), QStringList { user });
     EXPECT_TRUE(keychain.remove(user));
     EXPECT_TRUE(keychain.accounts().isEmpty());
 }

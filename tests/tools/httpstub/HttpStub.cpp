@@ -28,7 +28,7 @@ struct HttpStub::Shared {
             return handler(request);
         auto it = scripts.find(request.path());
         if (it == scripts.end() || it->isEmpty())
-            return Answer{404, "not scripted", "text/plain"};
+            return Answer { 404, "not scripted", "text/plain" };
         return it->size() > 1 ? it->takeFirst() : it->first();
     }
 };
@@ -72,16 +72,16 @@ private:
             const QByteArray line = lines.at(i).trimmed();
             const qsizetype colon = line.indexOf(':');
             if (colon > 0)
-                request.headers.append({line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed()});
+                request.headers.append({ line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed() });
         }
         const Answer answer = m_shared->answerFor(request);
         QPointer<QTcpSocket> guarded(socket);
         const auto send = [guarded, answer] {
             if (!guarded)
                 return;
-            QByteArray bytes = "HTTP/1.1 " + QByteArray::number(answer.status) + " Stub\r\nContent-Type: "
-                + answer.contentType + "\r\nContent-Length: " + QByteArray::number(answer.body.size())
-                + "\r\nConnection: close\r\n";
+            QByteArray bytes = "HTTP/1.1 " + QByteArray::number(answer.status)
+                + " Stub\r\nContent-Type: " + answer.contentType
+                + "\r\nContent-Length: " + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n";
             for (const auto& [name, value] : answer.headers)
                 bytes += name + ": " + value + "\r\n";
             bytes += "\r\n" + answer.body;
@@ -112,7 +112,7 @@ QByteArray HttpStub::Request::rawQuery() const
 
 QString HttpStub::Request::field(const QString& name, const QString& separators) const
 {
-    QList<QByteArray> pairs{rawQuery()};
+    QList<QByteArray> pairs { rawQuery() };
     for (const QChar separator : separators) {
         QList<QByteArray> split;
         for (const QByteArray& part : pairs)
@@ -146,14 +146,21 @@ HttpStub::HttpStub()
 
 HttpStub::~HttpStub()
 {
-    QMetaObject::invokeMethod(m_server, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_server, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
     m_thread->quit();
     m_thread->wait();
 }
 
-quint16 HttpStub::port() const { return m_port; }
+quint16 HttpStub::port() const
+{
+    return m_port;
+}
 
-QString HttpStub::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+QString HttpStub::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+}
 
 void HttpStub::enqueue(const QString& path, Answer answer)
 {

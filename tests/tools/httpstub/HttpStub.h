@@ -19,10 +19,10 @@ class HttpStub {
 public:
     struct Request {
         QByteArray method;
-        QByteArray target;                                     // as sent: path and query, still encoded
+        QByteArray target; // as sent: path and query, still encoded
         QList<std::pair<QByteArray, QByteArray>> headers;
-        QString path() const;                                  // decoded path
-        QByteArray rawQuery() const;                           // the encoded query, without "?"
+        QString path() const; // decoded path
+        QByteArray rawQuery() const; // the encoded query, without "?"
         // The decoded value of a query field, the query split at any of 'separators'; null when absent.
         QString field(const QString& name, const QString& separators = QStringLiteral("&;")) const;
     };
@@ -42,7 +42,7 @@ public:
     QString baseUrl() const; // "http://127.0.0.1:<port>"
 
     void enqueue(const QString& path, Answer answer);
-    void enqueue(const QString& path, const QByteArray& body) { enqueue(path, Answer{200, body}); }
+    void enqueue(const QString& path, const QByteArray& body) { enqueue(path, Answer { 200, body }); }
     void setHandler(Handler handler);
 
     QList<Request> requests() const;

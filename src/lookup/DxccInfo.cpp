@@ -26,45 +26,22 @@ bool matches(const QRegularExpression& expression, const QString& text)
     return expression.match(text).hasMatch();
 }
 
-const QRegularExpression& areaSuffix()
+// The patterns of the reduction, each matched against the whole text.
+struct Patterns {
+    QRegularExpression areaSuffix = wholeText(R"([A-Z]+\d$)");
+    QRegularExpression homeCall = wholeText(R"(.*\d[A-Z]+$)");
+    QRegularExpression lettersOnly = wholeText("[A-Z]+");
+    QRegularExpression singleDigit = wholeText("^[0-9]$");
+    QRegularExpression holdsDigit = wholeText(R"(.*\d+.*$)");
+    QRegularExpression digitRun = wholeText(R"(^\d|\d+$)");
+    QRegularExpression digitsOnly = wholeText("^[0-9]+$");
+    QRegularExpression lettersOrNothing = wholeText("[A-Z]*$");
+};
+
+const Patterns& patterns()
 {
-    static const auto e = wholeText(R"([A-Z]+\d$)");
-    return e;
-}
-const QRegularExpression& homeCall()
-{
-    static const auto e = wholeText(R"(.*\d[A-Z]+$)");
-    return e;
-}
-const QRegularExpression& lettersOnly()
-{
-    static const auto e = wholeText("[A-Z]+");
-    return e;
-}
-const QRegularExpression& singleDigit()
-{
-    static const auto e = wholeText("^[0-9]$");
-    return e;
-}
-const QRegularExpression& holdsDigit()
-{
-    static const auto e = wholeText(R"(.*\d+.*$)");
-    return e;
-}
-const QRegularExpression& digitRun()
-{
-    static const auto e = wholeText(R"(^\d|\d+$)");
-    return e;
-}
-const QRegularExpression& digitsOnly()
-{
-    static const auto e = wholeText("^[0-9]+$");
-    return e;
-}
-const QRegularExpression& lettersOrNothing()
-{
-    static const auto e = wholeText("[A-Z]*$");
-    return e;
+    static const Patterns compiled;
+    return compiled;
 }
 
 // Portable, mobile and similar suffixes that say nothing about the entity.
@@ -106,6 +83,7 @@ DxccInfo::DxccInfo(const DxccTable& table)
 
 QString DxccInfo::callPrefix(const QString& call)
 {
+    const Patterns& p = patterns();
     QStringList parts = call.split(QLatin1Char('/'));
     if (parts.size() >= 4)
         return {};
@@ -119,14 +97,14 @@ QString DxccInfo::callPrefix(const QString& call)
             return {};
         if (isSuffix(second)) {
             parts = { first };
-        } else if (matches(areaSuffix(), second)) {
-            if (matches(homeCall(), first))
+        } else if (matches(p.areaSuffix, second)) {
+            if (matches(p.homeCall, first))
                 parts = { second };
-        } else if (matches(lettersOnly(), second)) {
-            if (matches(homeCall(), first))
+        } else if (matches(p.lettersOnly, second)) {
+            if (matches(p.homeCall, first))
                 parts = { second + QLatin1Char('0') };
-        } else if (matches(singleDigit(), second)) {
-            if (matches(holdsDigit(), first)) {
+        } else if (matches(p.singleDigit, second)) {
+            if (matches(p.holdsDigit, first)) {
                 // The new call area replaces the last digit, not the first: A1B2C/7 is A1B7C.
                 QString changed = first;
                 for (qsizetype i = changed.size() - 1; i >= 0; --i) {
@@ -139,15 +117,15 @@ QString DxccInfo::callPrefix(const QString& call)
             } else if (first.size() >= 2) {
                 parts = { first.left(2) + second };
             }
-        } else if (matches(digitRun(), second)) {
+        } else if (matches(p.digitRun, second)) {
             parts = { first };
         }
     }
 
     const QString base = parts.at(0);
-    if (matches(digitsOnly(), base))
+    if (matches(p.digitsOnly, base))
         return {};
-    if (matches(lettersOrNothing(), base) && base.size() >= 2)
+    if (matches(p.lettersOrNothing, base) && base.size() >= 2)
         return base.left(2) + QLatin1Char('0');
     return base;
 }

@@ -1,0 +1,81 @@
+#pragma once
+// The WSJT-X interface that works without the network: it watches the two files WSJT-X writes into its
+// folder on this computer, ALL.TXT (every decode) and wsjtx_log.adi (the QSOs it logged), in the folder of
+// the "WSJTX directory" setting. A write to ALL.TXT hands the CQ calls of the newest decode period to the CQ
+// intake; a write to wsjtx_log.adi hands the newest logged QSO to the shell's Logger when "Log QSOs" is on.
+//
+// Both files are watched, or neither: either both watches exist and active() is true, or nothing is
+// watched and no file is open. Change handlers run on the worker pool, one at a time per file; what they
+// find reaches the CQ list on the GUI thread. A stopped object never watches again: the selector makes a
+// new one.
+
+#include "CqIntake.h"
+#include "platform/Platform.h"
+
+#include <QFileSystemWatcher>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace qm {
+
+class AdifLogReader;
+struct AllTxtPeriod;
+class AppShell;
+class FileEventRunner;
+class StationServices;
+
+class WsjtxFile : public QObject {
+    Q_OBJECT
+
+public:
+    // Opens both files read-only to make sure they can be read, then watches both. A file that can't be
+    // opened is reported by fileNotExistAlert and leaves the object unwatching. On the GUI thread.
+    WsjtxFile(const Platform& platform, AppShell& shell, std::shared_ptr<const StationServices> services,
+              QObject* parent = nullptr);
+    ~WsjtxFile() override;
+
+    // Ends both watches if they run, then refreshes the status text. Handlers already running finish
+    // reading, but what they find no longer reaches the list.
+    void stop();
+    // The file interface can't answer a station: does nothing.
+    void reply(qint64 row);
+    // The status text: "WSJTX files found" while watching, none otherwise.
+    void wsjtxInfo();
+    // Logs "Can't open " + path and shows the critical alert "Can't open " + the file's name.
+    void fileNotExistAlert(const QString& path);
+
+    bool active() const { return m_active; }
+    const CqList& cqList() const { return m_intake->cqList(); }
+    CqIntake& intake() { return *m_intake; }
+    const QString& allTxtPath() const { return m_allTxtPath; }
+    const QString& adifLogPath() const { return m_adifLogPath; }
+    // Returns when no change handler runs or is due (tests). Not while a handler waits for the GUI thread.
+    void waitForHandlers() const;
+
+    WsjtxFile(const WsjtxFile&) = delete;
+    WsjtxFile& operator=(const WsjtxFile&) = delete;
+
+private:
+    bool openBoth();
+    void watchBoth();
+    void fileChanged(const QString& path);
+    // On the GUI thread: the own-call check of every line of the period, then the intake of its records.
+    void takePeriod(const AllTxtPeriod& period, qint64 startedMs);
+    void checkOwnCall(const QString& line);
+
+    Platform m_platform;
+    AppShell& m_shell;
+    std::shared_ptr<const StationServices> m_services;
+    std::shared_ptr<CqIntake> m_intake;
+    QString m_allTxtPath;
+    QString m_adifLogPath;
+    std::shared_ptr<AdifLogReader> m_adifLog;
+    std::unique_ptr<QFileSystemWatcher> m_watcher;
+    std::unique_ptr<FileEventRunner> m_allTxtEvents;
+    std::unique_ptr<FileEventRunner> m_adifLogEvents;
+    bool m_active = false;
+};
+
+} // namespace qm

@@ -1,0 +1,315 @@
+#include "TestSupport.h"
+#include "WsjtxFakes.h"
+#include "logger/Logger.h"
+#include "platform/ScriptRunner.h"
+#include "wsjtx/FileEventRunner.h"
+#include "wsjtx/Wsjtx.h"
+#include "wsjtx/WsjtxFile.h"
+#include "wsjtx/WsjtxUDP.h"
+#include "wsjtx/shared/RegisteredDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSemaphore>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace qm;
+using qm::test::FakeStationServices;
+
+namespace {
+
+const QString kFound = QStringLiteral("WSJTX files found");
+const QString kPlease = QStringLiteral("Please check your preferences");
+
+// Records the scripts that QSO logging runs.
+class RecordingScriptRunner final : public ScriptRunner {
+public:
+    ScriptResult run(const QString& source) const override
+    {
+        std::lock_guard lock(m_mutex);
+        m_scripts.append(source);
+        return {true, std::nullopt};
+    }
+    QStringList scripts() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_scripts;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    mutable QStringList m_scripts;
+};
+
+// The window side, with a Logger for MacLoggerDX whose scripts are recorded.
+class FileShell final : public AppShell {
+public:
+    explicit FileShell(const Platform& platform)
+        : m_logger(std::make_shared<Logger>(platform, QStringLiteral("MacLoggerDX"), std::nullopt))
+    {
+    }
+    void setWsjtxInfo(const std::optional<QString>& text) override { info.push_back(text); }
+    void reloadTable() override {}
+    void scrollToLastRow() override {}
+    bool isMainWindowKey() const override { return false; }
+    void sendNotificationForCQ(const QVariantMap&, const QStringList&) override {}
+    void sendNotification(const QString& title, const QString& text) override
+    {
+        notifications.push_back({title, text});
+    }
+    std::shared_ptr<Logger> logger() const override { return m_logger; }
+
+    std::vector<std::optional<QString>> info;
+    std::vector<std::pair<QString, QString>> notifications;
+
+private:
+    std::shared_ptr<Logger> m_logger;
+};
+
+Platform withScripts(Platform platform, ScriptRunner* runner)
+{
+    platform.scriptRunner = runner;
+    return platform;
+}
+
+int openDescriptors()
+{
+    return static_cast<int>(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+}
+
+void append(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append));
+    file.write(bytes);
+}
+
+class WsjtxFileTest : public ::testing::Test {
+protected:
+    WsjtxFileTest()
+    {
+        settings().set(QStringLiteral("WSJTX directory"), folder.path());
+    }
+
+    Settings& settings() { return *platform.settings; }
+    QString allTxt() const { return folder.filePath(QStringLiteral("ALL.TXT")); }
+    QString adifLog() const { return folder.filePath(QStringLiteral("wsjtx_log.adi")); }
+    void writeBoth()
+    {
+        append(allTxt(), "2015-Jan-01 12:00  14.076 MHz  JT65\n");
+        append(adifLog(), "WSJT-X ADIF Export<eoh>\n");
+    }
+    std::unique_ptr<WsjtxFile> make() { return std::make_unique<WsjtxFile>(platform.platform, shell, services); }
+
+    // Waits until the handler of 'path' has seen 'events' change events in all, and has finished.
+    void settle(const WsjtxFile& file, const QString& path, int events)
+    {
+        const QString changed = path + QStringLiteral(" changed");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return log.lines().filter(changed).size() >= events; }, 10000));
+        file.waitForHandlers();
+        QCoreApplication::processEvents(); // what the handler handed to the GUI thread
+    }
+
+    test::LogCapture log;
+    QTemporaryDir folder;
+    test::TestPlatform platform;
+    RecordingScriptRunner scripts;
+    FileShell shell{withScripts(platform.platform, &scripts)};
+    std::shared_ptr<FakeStationServices> services = std::make_shared<FakeStationServices>();
+};
+
+} // namespace
+
+TEST_F(WsjtxFileTest, WatchesBothFilesAndStops)
+{
+    writeBoth();
+    const int before = openDescriptors();
+    auto file = make();
+    EXPECT_TRUE(file->active());
+    EXPECT_TRUE(log.contains(QStringLiteral("Notifications for ") + allTxt() + QStringLiteral(" created")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Notifications for ") + adifLog() + QStringLiteral(" created")));
+    EXPECT_EQ(shell.info, (std::vector<std::optional<QString>>{kFound}));
+    EXPECT_TRUE(platform.alerts.shown().empty());
+
+    file->reply(-1);
+    file->reply(3);
+    file->stop();
+    EXPECT_FALSE(file->active());
+    EXPECT_EQ(shell.info.back(), std::nullopt);
+    EXPECT_TRUE(log.contains(QStringLiteral("Notifications for ") + allTxt() + QStringLiteral(" canceled")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Notifications for ") + adifLog() + QStringLiteral(" canceled")));
+    EXPECT_EQ(openDescriptors(), before); // no file and no watch left open
+
+    // Stopping again only clears the status text; a write is no longer noticed.
+    file->stop();
+    EXPECT_EQ(shell.info.size(), 3u);
+    EXPECT_EQ(shell.info.back(), std::nullopt);
+    EXPECT_EQ(log.lines().filter(QStringLiteral(" canceled")).size(), 2);
+    append(allTxt(), "1200 -10 0.2 1500 # CQ K1ABC FN42\n");
+    QTest::qWait(200);
+    EXPECT_FALSE(log.contains(allTxt() + QStringLiteral(" changed")));
+}
+
+TEST_F(WsjtxFileTest, AFileThatCantBeOpenedIsReportedOnceAndNothingIsWatched)
+{
+    struct Case {
+        const char* name;
+        bool allTxt;
+        bool adifLog;
+        QString failing;
+    };
+    const QList<Case> cases{
+        {"ALL.TXT missing", false, true, QStringLiteral("ALL.TXT")},
+        {"wsjtx_log.adi missing", true, false, QStringLiteral("wsjtx_log.adi")},
+        {"both missing: only ALL.TXT is tried", false, false, QStringLiteral("ALL.TXT")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestPlatform fresh;
+        test::LogCapture capture;
+        QTemporaryDir dir;
+        fresh.settings->set(QStringLiteral("WSJTX directory"), dir.path());
+        if (c.allTxt)
+            append(dir.filePath(QStringLiteral("ALL.TXT")), "\n");
+        if (c.adifLog)
+            append(dir.filePath(QStringLiteral("wsjtx_log.adi")), "\n");
+        FileShell freshShell(fresh.platform);
+        const int before = openDescriptors();
+        WsjtxFile file(fresh.platform, freshShell, services);
+        EXPECT_FALSE(file.active());
+        EXPECT_EQ(openDescriptors(), before);
+        EXPECT_EQ(fresh.alerts.shown(),
+                  (std::vector<std::pair<QString, QString>>{{QStringLiteral("Can't open ") + c.failing, kPlease}}));
+        EXPECT_EQ(capture.lines().filter(QStringLiteral("Can't open ")).size(), 1);
+        EXPECT_TRUE(capture.contains(QStringLiteral("Can't open ") + dir.filePath(c.failing)));
+        EXPECT_FALSE(capture.contains(QStringLiteral("Notifications for ")));
+        EXPECT_TRUE(freshShell.info.empty()); // the status text keeps its value
+        file.stop();
+        EXPECT_EQ(freshShell.info, (std::vector<std::optional<QString>>{std::nullopt}));
+        EXPECT_FALSE(capture.contains(QStringLiteral(" canceled")));
+    }
+}
+
+TEST_F(WsjtxFileTest, TheDefaultFolderIsBelowTheHomeFolder)
+{
+    test::TempHome home;
+    settings().remove(QStringLiteral("WSJTX directory"));
+    settings().registerDefaults(registeredDefaults());
+    const QString folderPath = expandTilde(defaultWsjtxDirectory());
+    ASSERT_TRUE(folderPath.startsWith(home.path()));
+    home.write(QStringLiteral(".local/share/WSJT-X/ALL.TXT"), "\n");
+    home.write(QStringLiteral(".local/share/WSJT-X/wsjtx_log.adi"), "\n");
+    auto file = make();
+    EXPECT_TRUE(file->active());
+    EXPECT_EQ(file->allTxtPath(), folderPath + QStringLiteral("/ALL.TXT"));
+    EXPECT_TRUE(log.contains(QStringLiteral("Notifications for ") + folderPath + QStringLiteral("/ALL.TXT created")));
+}
+
+TEST_F(WsjtxFileTest, AnAllTxtLineAppendedReachesTheCqList)
+{
+    settings().set(QStringLiteral("Call"), QStringLiteral("w9xyz"));
+    settings().set(QStringLiteral("Notification for own call"), true);
+    writeBoth();
+    auto file = make();
+    append(allTxt(), "1200 -10 0.2 1500 # CQ K1ABC FN42\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return file->cqList().size() == 1; }, 10000));
+    const QVariantMap& record = file->cqList().at(0);
+    EXPECT_EQ(record.value("Call"), QStringLiteral("K1ABC"));
+    EXPECT_EQ(record.value("Grid"), QStringLiteral("FN42"));
+    EXPECT_EQ(record.value("Band"), QStringLiteral("20m"));
+    EXPECT_EQ(record.value("Frequency"), QStringLiteral("14.076"));
+    EXPECT_EQ(record.value("Offset"), QStringLiteral("1500"));
+    EXPECT_TRUE(log.contains(QStringLiteral("Object = ")));
+
+    // Three more lines of the same minute, one calling the operator: the period is read again as a whole,
+    // the listed line is not added twice, and the new CQ calls come in file order.
+    append(allTxt(), "1200 -12 0.1 900 @ CQ DX K2DEF FN43\n1200 -3 0.1 700 # W9XYZ K3GHI FN44\n"
+                     "1200 -8 0.1 600 # CQ K4JKL\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return file->cqList().size() == 3; }, 10000));
+    settle(*file, allTxt(), 1);
+    EXPECT_EQ(file->cqList().at(1).value("Call"), QStringLiteral("K2DEF"));
+    EXPECT_EQ(file->cqList().at(1).value("Mode"), QStringLiteral("JT9"));
+    EXPECT_EQ(file->cqList().at(2).value("Call"), QStringLiteral("K4JKL"));
+    ASSERT_FALSE(shell.notifications.empty());
+    EXPECT_EQ(shell.notifications.back(),
+              (std::pair<QString, QString>{QStringLiteral("You are being called by K3GHI"), QString("")}));
+
+    // A line that names the operator but not as the first word of the message (six words) notifies nobody.
+    const size_t notified = shell.notifications.size();
+    const int events = static_cast<int>(log.lines().filter(allTxt() + QStringLiteral(" changed")).size());
+    append(allTxt(), "1201 -3 0.1 700 # W9XYZ\n");
+    settle(*file, allTxt(), events + 1);
+    EXPECT_EQ(shell.notifications.size(), notified);
+}
+
+TEST_F(WsjtxFileTest, AnUnreadableAllTxtAlertsFromTheWorker)
+{
+    writeBoth();
+    auto file = make();
+    append(allTxt(), "1200 -10 0.2 1500 # CQ K1\xff FN42\n");
+    settle(*file, allTxt(), 1);
+    const QString error =
+        QString::fromUtf8("The file \u201CALL.TXT\u201D couldn\u2019t be opened using text encoding Unicode (UTF-8).");
+    ASSERT_FALSE(platform.alerts.shown().empty());
+    EXPECT_EQ(platform.alerts.shown().front(), (std::pair<QString, QString>{error, kPlease}));
+    EXPECT_TRUE(log.contains(error));
+    EXPECT_TRUE(file->cqList().isEmpty());
+}
+
+TEST_F(WsjtxFileTest, ALoggedQsoIsHandedOnOnceThroughTheRealWatch)
+{
+    settings().set(QStringLiteral("Log QSOs"), true);
+    writeBoth();
+    auto file = make();
+    append(adifLog(), "<call:5>K1ABC <gridsquare:4>FN42 <mode:4>JT65 <eor>\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scripts.scripts().size() == 1; }, 10000));
+    EXPECT_TRUE(scripts.scripts().at(0).contains(QStringLiteral("set call of newQSO to \"K1ABC\"")));
+    int events = static_cast<int>(log.lines().filter(adifLog() + QStringLiteral(" changed")).size());
+
+    // A record written only in part: the line before it is the one already handed on.
+    append(adifLog(), "<call:5>K2DEF <grid");
+    settle(*file, adifLog(), ++events);
+    events = static_cast<int>(log.lines().filter(adifLog() + QStringLiteral(" changed")).size());
+    EXPECT_EQ(scripts.scripts().size(), 1);
+
+    append(adifLog(), "square:4>FN43 <eor>\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scripts.scripts().size() == 2; }, 10000));
+    EXPECT_TRUE(scripts.scripts().at(1).contains(QStringLiteral("set call of newQSO to \"K2DEF\"")));
+
+    // "Log QSOs" off: the file is read, nothing is handed on.
+    settings().set(QStringLiteral("Log QSOs"), false);
+    events = static_cast<int>(log.lines().filter(adifLog() + QStringLiteral(" changed")).size());
+    append(adifLog(), "<call:5>K3GHI <eor>\n");
+    settle(*file, adifLog(), events + 1);
+    EXPECT_EQ(scripts.scripts().size(), 2);
+}
+
+TEST(FileEventRunner, ChangesDuringARunMergeIntoOneFurtherRun)
+{
+    QSemaphore entered, release;
+    std::atomic<int> runs = 0;
+    FileEventRunner runner([&] {
+        ++runs;
+        entered.release();
+        release.acquire();
+    });
+    runner.changed();
+    entered.acquire();
+    for (int i = 0; i < 5; ++i)
+        runner.changed();
+    release.release();
+    entered.acquire(); // the one further run
+    release.release();
+    runner.waitForIdle();
+    EXPECT_EQ(runs, 2);
+
+    runner.changed(); // idle again: a new run
+    entered.acquire();
+    release.release();
+    runner.waitForIdle();
+    EXPECT_EQ(runs, 3);
+}

@@ -4,6 +4,7 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
 
 #include <exception>
 
@@ -78,6 +79,13 @@ bool ClublogDxccDatabase::load(const QString& path, DxccTable& table)
         db.emplace(path.toStdString(), SQLite::OPEN_READONLY);
     } catch (const std::exception&) {
         return false;
+    }
+    // One read transaction for the whole load: the file is locked once rather than once per query,
+    // and every query sees the same data. Nothing is written; it ends with a rollback.
+    std::optional<SQLite::Transaction> snapshot;
+    try {
+        snapshot.emplace(*db);
+    } catch (const std::exception&) {
     }
 
     forEachRow(*db, "SELECT prefix, name, cqz, adif FROM dxcc where deleted != 1", [&](const SQLite::Statement& row) {

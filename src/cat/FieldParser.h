@@ -1,0 +1,29 @@
+#pragma once
+// The Commander protocol's tagged fields. A field is a tag followed by its value:
+//
+//   "<" name ":" length ">" value
+//
+// name:   one or more word characters (Unicode letters, combining marks, decimal digits, connector
+//         punctuation such as "_"), kept as sent, case included;
+// length: Unicode decimal digits; the value's length in user-perceived characters (grapheme clusters:
+//         CR LF counts one, a letter with its combining marks counts one).
+//
+// Tags are found anywhere in the text, values included: the "parameters" field of a command holds the
+// command's own fields, which are listed after it. Text that forms no tag and lies in no value is ignored.
+
+#include <QList>
+#include <QString>
+
+namespace qm {
+
+struct CommanderField {
+    QString name;
+    QString value;
+    bool operator==(const CommanderField&) const = default;
+};
+
+// The fields of 'text' in the order of their tags. A value that the text cuts short is taken as far as
+// the text goes; a length too large for 64 bits reads as "the rest of the text".
+QList<CommanderField> parseParameters(const QString& text);
+
+} // namespace qm

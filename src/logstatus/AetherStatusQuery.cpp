@@ -24,13 +24,15 @@ const QString entryQsoQslJoin = QStringLiteral(
 const QString qsoTable = QStringLiteral("ZQSO");
 const QString qsoQslJoin = QStringLiteral("ZQSO INNER JOIN ZQSLSTATUS ON ZQSLSTATUS.ZQSO = ZQSO.Z_PK");
 
-// The combined passes. Every QSO appears at least once in the second one, with its entry and each of
-// its QSL states where it has them; every condition on an entry or QSL column is false on the NULLs of a
-// missing partner, so a question finds a row there exactly when its own table expression has one.
-const QString entryPass = QStringLiteral("ZCALLBOOKENTRY");
-const QString qsoPass = QStringLiteral(
-    "ZQSO LEFT JOIN ZCALLBOOKENTRY ON ZCALLBOOKENTRY.Z_PK = ZQSO.ZCALLBOOKINFO LEFT JOIN ZQSLSTATUS ON ZQSLSTATUS.ZQSO = "
-    "ZQSO.Z_PK");
+// The combined passes: every call-book entry with its QSOs and their QSL states, for the six entry
+// attributes; every QSO with its QSL states, for the call. Each row of a question's own table expression
+// is found in its pass, and a pass row padded with NULLs for a missing QSO or QSL state satisfies no
+// question that needs one: their band, mode and QSL conditions are false on NULL. The attribute
+// conditions lead the filter, so only the matching entries and QSOs are joined.
+const QString entryPass = QStringLiteral(
+    "ZCALLBOOKENTRY LEFT JOIN ZQSO ON ZCALLBOOKENTRY.Z_PK = ZQSO.ZCALLBOOKINFO LEFT JOIN ZQSLSTATUS ON ZQSO.Z_PK = "
+    "ZQSLSTATUS.ZQSO");
+const QString qsoPass = QStringLiteral("ZQSO LEFT JOIN ZQSLSTATUS ON ZQSLSTATUS.ZQSO = ZQSO.Z_PK");
 
 QString conditionFor(StatusAttribute attribute)
 {
@@ -55,31 +57,31 @@ QString confirmationClause(const StatusSettings& settings)
         methods << QStringLiteral("'LoTW'");
     if (settings.checkEQSL)
         methods << QStringLiteral("'eQSL.cc'");
-    return QLatin1String(" AND (ZRECEIVED = 1 AND ZQSLMETHOD IN (") + methods.join(QLatin1Char(',')) + QLatin1String("))");
+    return QLatin1String("(ZRECEIVED = 1 AND ZQSLMETHOD IN (") + methods.join(QLatin1Char(',')) + QLatin1String("))");
 }
 
 CountQuestions questionsFor(const StatusRecord& record, const StatusSettings& settings)
 {
     CountQuestions questions;
-    const QString confirmation = confirmationClause(settings);
+    const CountTerm confirmation{confirmationClause(settings), {}};
 
-    std::optional<int> band;
+    std::optional<CountTerm> band;
     if (const auto text = record.band())
-        band = questions.addValue(*text);
+        band = CountTerm{QStringLiteral("ZBAND = ? COLLATE NOCASE"), {questions.addValue(*text)}};
 
     // The group's texts are bound, one placeholder each; the COLLATE after the list stays where it was,
     // applying to the result of the IN test, so the list is compared with the column's own collation.
-    QList<int> modes;
-    QString modeTest;
+    std::optional<CountTerm> mode;
     if (const auto group = settings.inListModeGroup(record)) {
         QStringList marks;
-        for (const QString& mode : *group) {
-            modes.append(questions.addValue(mode));
+        QList<int> values;
+        for (const QString& text : *group) {
+            values.append(questions.addValue(text));
             marks.append(QStringLiteral("?"));
         }
-        modeTest = QLatin1String(" AND ZMODE IN (") + marks.join(QLatin1Char(',')) + QLatin1String(") COLLATE NOCASE");
+        mode = CountTerm{QLatin1String("ZMODE IN (") + marks.join(QLatin1Char(',')) + QLatin1String(") COLLATE NOCASE"),
+                         values};
     }
-    const QString bandTest = QStringLiteral(" AND ZBAND = ? COLLATE NOCASE");
 
     for (StatusAttribute attribute : statusAttributeOrder) {
         if (!record.asks(attribute))
@@ -89,33 +91,29 @@ CountQuestions questionsFor(const StatusRecord& record, const StatusSettings& se
             continue;
         const int v = questions.addValue(*value);
         const bool call = attribute == StatusAttribute::Call;
-        const QString c = conditionFor(attribute);
-        const auto ask = [&](bool confirmed, StatusScope scope, const QString& tests, QList<int> parameters) {
-            const QString& table = confirmed ? (call ? qsoQslJoin : entryQsoQslJoin) : (call ? qsoTable : entryQsoJoin);
-            questions.add({statusKey(attribute, confirmed, scope), table, 1, c,
-                           c + (confirmed ? confirmation : QString()) + tests, std::move(parameters)});
-        };
+        const int pass = call ? 1 : 0;
+        const CountTerm c{conditionFor(attribute), {v}};
         // The first question alone counts call-book entries (whether or not a QSO refers to them), and
         // compares a call sign without regard to case.
-        if (call) {
-            const QString nocase = QStringLiteral("ZCALLSIGN = ? COLLATE NOCASE");
-            questions.add({statusKey(attribute, false, StatusScope::Log), qsoTable, 1, nocase, nocase, {v}});
-        } else {
-            questions.add({statusKey(attribute, false, StatusScope::Log), entryTable, 0, c, c, {v}});
-        }
-        ask(true, StatusScope::Log, QString(), {v});
-        if (band && !modeTest.isEmpty()) {
-            ask(false, StatusScope::OnBandAndMode, bandTest + modeTest, QList<int>{v, *band} + modes);
-            ask(true, StatusScope::OnBandAndMode, bandTest + modeTest, QList<int>{v, *band} + modes);
-        }
-        if (band) {
-            ask(false, StatusScope::OnBand, bandTest, {v, *band});
-            ask(true, StatusScope::OnBand, bandTest, {v, *band});
-        }
-        if (!modeTest.isEmpty()) {
-            ask(false, StatusScope::OnMode, modeTest, QList<int>{v} + modes);
-            ask(true, StatusScope::OnMode, modeTest, QList<int>{v} + modes);
-        }
+        if (call)
+            questions.add({statusKey(attribute, false, StatusScope::Log), qsoTable, pass,
+                           {CountTerm{QStringLiteral("ZCALLSIGN = ? COLLATE NOCASE"), {v}}}});
+        else
+            questions.add({statusKey(attribute, false, StatusScope::Log), entryTable, pass, {c}});
+        questions.add({statusKey(attribute, true, StatusScope::Log), call ? qsoQslJoin : entryQsoQslJoin, pass,
+                       {c, confirmation}});
+        const auto ask = [&](StatusScope scope, const QList<CountTerm>& tests) {
+            questions.add({statusKey(attribute, false, scope), call ? qsoTable : entryQsoJoin, pass,
+                           QList<CountTerm>{c} + tests});
+            questions.add({statusKey(attribute, true, scope), call ? qsoQslJoin : entryQsoQslJoin, pass,
+                           QList<CountTerm>{c, confirmation} + tests});
+        };
+        if (band && mode)
+            ask(StatusScope::OnBandAndMode, {*band, *mode});
+        if (band)
+            ask(StatusScope::OnBand, {*band});
+        if (mode)
+            ask(StatusScope::OnMode, {*mode});
     }
     return questions;
 }
@@ -171,8 +169,11 @@ QVariantMap AetherStatusQuery::answer(const QVariantMap& recordMap) const
     std::optional<QVariantMap> answer;
     if (m_form == QueryForm::Combined && hasUsualSchema(db->connection()))
         answer = questions.askCombined(db->connection(), {entryPass, qsoPass});
-    if (!answer)
+    if (!answer) {
+        if (m_form == QueryForm::Combined)
+            log.trace(QStringLiteral("Asking each count question alone"));
         answer = questions.askOneByOne(db->connection());
+    }
 
     if (log.tracing())
         log.trace(StatusLog::describe(recordMap) + StatusLog::describe(*answer));

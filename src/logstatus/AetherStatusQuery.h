@@ -1,7 +1,7 @@
 #pragma once
 // Status of a CQ record in Aether's Core Data store: eight count questions per attribute over ZQSO,
 // ZCALLBOOKENTRY and ZQSLSTATUS. On the store's usual schema they are combined into two passes (the
-// call-book entries alone, and every QSO with its entry and QSL states); otherwise asked one by one.
+// call-book entries with their QSOs, and the QSOs for the call); otherwise asked one by one.
 
 #include "logstatus/CountQuestions.h"
 

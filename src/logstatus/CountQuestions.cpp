@@ -15,6 +15,21 @@ void bindValue(SQLite::Statement& statement, int index, const QVariant& value)
         statement.bind(index, value.toString().toStdString());
 }
 
+// The term with its placeholders numbered after the values they stand for ("?" -> "?3").
+QString numbered(const CountTerm& term)
+{
+    QString out;
+    out.reserve(term.text.size() + 4 * term.parameters.size());
+    qsizetype next = 0;
+    for (const QChar c : term.text) {
+        if (c == QLatin1Char('?') && next < term.parameters.size())
+            out += QLatin1Char('?') + QString::number(term.parameters.at(next++) + 1);
+        else
+            out += c;
+    }
+    return out;
+}
+
 } // namespace
 
 int CountQuestions::addValue(const QVariant& value)
@@ -27,12 +42,18 @@ QVariantMap CountQuestions::askOneByOne(SQLite::Database& db) const
 {
     QVariantMap answer;
     for (const CountQuestion& question : m_questions) {
+        QStringList where;
+        QList<int> parameters;
+        for (const CountTerm& term : question.terms) {
+            where.append(term.text);
+            parameters.append(term.parameters);
+        }
         const QString sql = QLatin1String("SELECT COUNT(*) FROM ") + question.table + QLatin1String(" WHERE ")
-            + question.where;
+            + where.join(QLatin1String(" AND "));
         try {
             SQLite::Statement statement(db, sql.toStdString());
-            for (int i = 0; i < question.parameters.size(); ++i)
-                bindValue(statement, i + 1, m_values.at(question.parameters.at(i)));
+            for (int i = 0; i < parameters.size(); ++i)
+                bindValue(statement, i + 1, m_values.at(parameters.at(i)));
             if (statement.executeStep() && statement.getColumn(0).getInt64() > 0)
                 answer.insert(question.key, true);
         } catch (const std::exception&) {
@@ -42,46 +63,49 @@ QVariantMap CountQuestions::askOneByOne(SQLite::Database& db) const
     return answer;
 }
 
-QString CountQuestions::numbered(const CountQuestion& question) const
-{
-    QString out;
-    out.reserve(question.where.size() + 4 * question.parameters.size());
-    qsizetype next = 0;
-    for (const QChar c : question.where) {
-        if (c == QLatin1Char('?') && next < question.parameters.size())
-            out += QLatin1Char('?') + QString::number(question.parameters.at(next++) + 1);
-        else
-            out += c;
-    }
-    return out;
-}
-
 std::optional<QVariantMap> CountQuestions::askCombined(SQLite::Database& db, const QStringList& passTables) const
 {
     QVariantMap answer;
     try {
         for (int pass = 0; pass < passTables.size(); ++pass) {
-            QStringList columns, conditions, keys;
+            QStringList terms, conditions, aggregates, keys;
             QList<int> used;
             for (const CountQuestion& question : m_questions) {
-                if (question.pass != pass)
+                if (question.pass != pass || question.terms.isEmpty())
                     continue;
-                columns.append(QLatin1String("MAX(CASE WHEN (") + numbered(question)
-                               + QLatin1String(") THEN 1 ELSE 0 END)"));
-                keys.append(question.key);
-                CountQuestion head = question;
-                head.where = question.condition;
-                const QString condition = QLatin1Char('(') + numbered(head) + QLatin1Char(')');
+                QStringList refs;
+                for (const CountTerm& term : question.terms) {
+                    const QString text = QLatin1Char('(') + numbered(term) + QLatin1Char(')');
+                    qsizetype index = terms.indexOf(text);
+                    if (index < 0) {
+                        index = terms.size();
+                        terms.append(text);
+                        for (int p : term.parameters)
+                            if (!used.contains(p))
+                                used.append(p);
+                    }
+                    refs.append(QLatin1Char('t') + QString::number(index));
+                }
+                const QString condition = QLatin1Char('t') + QString::number(terms.indexOf(
+                    QLatin1Char('(') + numbered(question.terms.first()) + QLatin1Char(')')));
                 if (!conditions.contains(condition))
                     conditions.append(condition);
-                for (int p : question.parameters)
-                    if (!used.contains(p))
-                        used.append(p);
+                aggregates.append(QLatin1String("MAX(") + refs.join(QLatin1String(" AND ")) + QLatin1Char(')'));
+                keys.append(question.key);
             }
-            if (columns.isEmpty())
+            if (keys.isEmpty())
                 continue;
-            const QString sql = QLatin1String("SELECT ") + columns.join(QLatin1String(", ")) + QLatin1String(" FROM ")
-                + passTables.at(pass) + QLatin1String(" WHERE ") + conditions.join(QLatin1String(" OR "));
+            // Each term is computed once per row in the inner statement; its LIMIT keeps SQLite from
+            // folding it into the aggregate and so computing every term again for each question.
+            QStringList columns, filter;
+            for (int i = 0; i < terms.size(); ++i)
+                columns.append(terms.at(i) + QLatin1String(" AS t") + QString::number(i));
+            for (const QString& condition : conditions)
+                filter.append(terms.at(condition.mid(1).toInt()));
+            const QString sql = QLatin1String("SELECT ") + aggregates.join(QLatin1String(", "))
+                + QLatin1String(" FROM (SELECT ") + columns.join(QLatin1String(", ")) + QLatin1String(" FROM ")
+                + passTables.at(pass) + QLatin1String(" WHERE ") + filter.join(QLatin1String(" OR "))
+                + QLatin1String(" LIMIT -1)");
             SQLite::Statement statement(db, sql.toStdString());
             for (int p : used)
                 bindValue(statement, p + 1, m_values.at(p));

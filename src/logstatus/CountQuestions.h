@@ -1,13 +1,14 @@
 #pragma once
 // The count questions of one status call (RUMlog, RUMlogNG and Aether): each question decides one status
-// key, true when at least one row of its table expression satisfies its where text.
+// key, true when at least one row of its table expression satisfies its where text, the conjunction of
+// its terms (the attribute condition first, then band, mode and QSL tests).
 //
-// They can be asked one statement each, as written, or combined: all questions that read the same rows
-// become columns "MAX(CASE WHEN <where text> THEN 1 ELSE 0 END)" of one statement over those rows, filtered
-// by the OR of their attribute conditions (every where text is its condition AND more). The where texts
-// are the same in both forms, with their placeholders numbered so that each value is bound once; a
-// combined statement that fails answers nothing, and the caller then asks one by one, so a failing
-// question still costs only its own key.
+// They can be asked one statement each, as written, or combined: the questions that read the same rows
+// share one statement over those rows, filtered by the OR of their attribute conditions, which computes
+// each distinct term once per row and answers each question as MAX(term AND term ...). The terms, and
+// so the SQL semantics of every question, are the same in both forms; placeholders are numbered so that
+// each value is bound once. A combined statement that fails answers nothing, and the caller then asks
+// one by one, so a failing question still costs only its own key.
 
 #include <QList>
 #include <QString>
@@ -23,13 +24,17 @@ namespace qm {
 // How a call asks its questions: combined where it can (the normal way), or one statement each.
 enum class QueryForm { Combined, OneByOne };
 
+// A piece of a where text; each "?" in it stands for one of 'parameters', in order.
+struct CountTerm {
+    QString text;
+    QList<int> parameters; // indices of CountQuestions' values
+};
+
 struct CountQuestion {
     QString key;
-    QString table;        // table expression of the statement asked alone
-    int pass = 0;         // index of the rows it is combined into
-    QString condition;    // the attribute condition that heads the where text
-    QString where;        // placeholders "?" stand for 'parameters', in order
-    QList<int> parameters; // indices of CountQuestions' values
+    QString table;          // table expression of the statement asked alone
+    int pass = 0;           // index of the rows it is combined into
+    QList<CountTerm> terms; // joined by " AND "; the first is the attribute condition
 };
 
 class CountQuestions {
@@ -45,8 +50,6 @@ public:
     std::optional<QVariantMap> askCombined(SQLite::Database& db, const QStringList& passTables) const;
 
 private:
-    QString numbered(const CountQuestion& question) const;
-
     QVariantList m_values;
     QList<CountQuestion> m_questions;
 };

@@ -37,25 +37,25 @@ QString confirmationClause(const StatusSettings& settings)
 CountQuestions questionsFor(const StatusRecord& record, const StatusSettings& settings)
 {
     CountQuestions questions;
-    const QString confirmation = QLatin1String(" AND ") + confirmationClause(settings);
+    const CountTerm confirmation{confirmationClause(settings), {}};
 
-    std::optional<int> band;
+    std::optional<CountTerm> band;
     if (const auto text = record.band())
-        band = questions.addValue(*text);
+        band = CountTerm{QStringLiteral("band = ? COLLATE NOCASE"), {questions.addValue(*text)}};
 
     // The group's texts are bound, one placeholder each; the COLLATE after the list stays where it was,
     // applying to the result of the IN test, so the list is compared with the column's own collation.
-    QList<int> modes;
-    QString modeTest;
+    std::optional<CountTerm> mode;
     if (const auto group = settings.inListModeGroup(record)) {
         QStringList marks;
-        for (const QString& mode : *group) {
-            modes.append(questions.addValue(mode));
+        QList<int> values;
+        for (const QString& text : *group) {
+            values.append(questions.addValue(text));
             marks.append(QStringLiteral("?"));
         }
-        modeTest = QLatin1String(" AND mode IN (") + marks.join(QLatin1Char(',')) + QLatin1String(") COLLATE NOCASE");
+        mode = CountTerm{QLatin1String("mode IN (") + marks.join(QLatin1Char(',')) + QLatin1String(") COLLATE NOCASE"),
+                         values};
     }
-    const QString bandTest = QStringLiteral(" AND band = ? COLLATE NOCASE");
 
     for (StatusAttribute attribute : statusAttributeOrder) {
         if (!record.asks(attribute))
@@ -63,26 +63,18 @@ CountQuestions questionsFor(const StatusRecord& record, const StatusSettings& se
         const auto value = record.parameter(attribute);
         if (!value)
             continue;
-        const int v = questions.addValue(*value);
-        const QString c = conditionFor(attribute);
-        const auto ask = [&](bool confirmed, StatusScope scope, const QString& where, QList<int> parameters) {
-            questions.add({statusKey(attribute, confirmed, scope), QStringLiteral("logbook"), 0, c,
-                           confirmed ? where + confirmation : where, std::move(parameters)});
+        const CountTerm c{conditionFor(attribute), {questions.addValue(*value)}};
+        const auto ask = [&](StatusScope scope, QList<CountTerm> terms) {
+            questions.add({statusKey(attribute, false, scope), QStringLiteral("logbook"), 0, terms});
+            questions.add({statusKey(attribute, true, scope), QStringLiteral("logbook"), 0, terms << confirmation});
         };
-        ask(false, StatusScope::Log, c, {v});
-        ask(true, StatusScope::Log, c, {v});
-        if (band && !modeTest.isEmpty()) {
-            ask(false, StatusScope::OnBandAndMode, c + bandTest + modeTest, QList<int>{v, *band} + modes);
-            ask(true, StatusScope::OnBandAndMode, c + bandTest + modeTest, QList<int>{v, *band} + modes);
-        }
-        if (band) {
-            ask(false, StatusScope::OnBand, c + bandTest, {v, *band});
-            ask(true, StatusScope::OnBand, c + bandTest, {v, *band});
-        }
-        if (!modeTest.isEmpty()) {
-            ask(false, StatusScope::OnMode, c + modeTest, QList<int>{v} + modes);
-            ask(true, StatusScope::OnMode, c + modeTest, QList<int>{v} + modes);
-        }
+        ask(StatusScope::Log, {c});
+        if (band && mode)
+            ask(StatusScope::OnBandAndMode, {c, *band, *mode});
+        if (band)
+            ask(StatusScope::OnBand, {c, *band});
+        if (mode)
+            ask(StatusScope::OnMode, {c, *mode});
     }
     return questions;
 }
@@ -110,8 +102,11 @@ QVariantMap RUMlogStatusQuery::answer(const QVariantMap& recordMap) const
     std::optional<QVariantMap> answer;
     if (m_form == QueryForm::Combined)
         answer = questions.askCombined(db->connection(), {QStringLiteral("logbook")});
-    if (!answer)
+    if (!answer) {
+        if (m_form == QueryForm::Combined)
+            log.trace(QStringLiteral("Asking each count question alone"));
         answer = questions.askOneByOne(db->connection());
+    }
 
     if (log.tracing())
         log.trace(StatusLog::describe(recordMap) + StatusLog::describe(*answer));

@@ -85,6 +85,7 @@ TEST(AetherStatus, UnusualSchemaStillAnswersQuestionByQuestion)
     // ZBAND also in the call-book table: the band questions that join it become ambiguous and fail alone,
     // while every other question still answers.
     TestPlatform p;
+    LogCapture log;
     FixtureDb db(QString(aetherSchema).replace("ZGRIDSQUARE VARCHAR)", "ZGRIDSQUARE VARCHAR, ZBAND VARCHAR)")
                  + aetherRows);
     const Logger logger(p.platform, "Aether", db.path());
@@ -94,4 +95,5 @@ TEST(AetherStatus, UnusualSchemaStillAnswersQuestionByQuestion)
         {"call: its questions never join the call-book table", {{"Call", "dl1xyz"}, {"Band", "20M"}}, {},
          statusKeys("Call", "all")},
     });
+    EXPECT_TRUE(log.contains("Asking each count question alone"));
 }

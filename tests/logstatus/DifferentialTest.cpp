@@ -21,6 +21,7 @@ namespace {
 
 constexpr unsigned seed = 20261217;
 constexpr int recordsPerLog = 300;
+constexpr int recordsPerSettings = 5;
 
 class Generator {
 public:
@@ -48,7 +49,7 @@ public:
     QVariantMap record()
     {
         QVariantMap r;
-        if (chance(0.6)) r["DXCC"] = below(4);
+        if (chance(0.6)) r["DXCC"] = below(5);
         if (chance(0.6)) r["Call"] = pick({"K1ABC", "k1abc", "DL1XYZ", ""});
         if (chance(0.6)) r["CQ"] = pick({"5", "05", "8", ""});
         if (chance(0.6)) r["ITU"] = pick({"5", "8", ""});
@@ -113,8 +114,10 @@ TEST_F(DifferentialTest, RUMlogMatchesLiteralQueries)
     db.exec("INSERT INTO logbook (dxccadif, callsign, cq, itu, state, iota, locator, band, mode, qsl, eqsl, lotwqsl) VALUES "
             + rows.join(','));
     int nonEmpty = 0;
+    LogCapture log;
     for (int i = 0; i < recordsPerLog; ++i) {
-        gen.settings(*p.settings);
+        if (i % recordsPerSettings == 0)
+            gen.settings(*p.settings); // every change rewrites the settings file: not for every record
         const QVariantMap record = gen.record();
         const QVariantMap expected = literalRUMlogStatus(db.path(), *p.settings, record);
         nonEmpty += !expected.isEmpty();
@@ -124,18 +127,21 @@ TEST_F(DifferentialTest, RUMlogMatchesLiteralQueries)
             << context.toStdString();
     }
     EXPECT_GT(nonEmpty, recordsPerLog / 2); // the generator must make matches, or nothing is compared
+    EXPECT_FALSE(log.contains("Asking each count question alone")); // the combined form answered
 }
 
 TEST_F(DifferentialTest, AetherMatchesLiteralQueries)
 {
+    // Entries 51 to 60 belong to no QSO (and alone hold entity 4); references to 61 to 65 find no entry.
     FixtureDb db(aetherSchema);
+    const auto entryRef = [](int n) { return QString::number(n < 50 ? n + 1 : n + 11); };
     QStringList entries, qsos, qsls;
-    for (int i = 1; i <= 40; ++i)
+    for (int i = 1; i <= 60; ++i)
         entries << QStringLiteral("(%1,%2,%3,%4,%5,%6,%7)")
-                       .arg(QString::number(i), gen.dxcc(), gen.zone(), gen.zone(), gen.state(), gen.iota(), gen.grid());
+                       .arg(QString::number(i), i > 50 ? QString("4") : gen.dxcc(), gen.zone(), gen.zone(), gen.state(), gen.iota(), gen.grid());
     for (int i = 1; i <= 150; ++i)
         qsos << QStringLiteral("(%1,%2,%3,%4,%5)")
-                    .arg(QString::number(i), gen.chance(0.05) ? QString("NULL") : QString::number(1 + gen.below(45)),
+                    .arg(QString::number(i), gen.chance(0.05) ? QString("NULL") : entryRef(gen.below(55)),
                          gen.call(), gen.band(), gen.mode());
     for (int i = 1; i <= 150; ++i)
         qsls << QStringLiteral("(%1,%2,%3)")
@@ -147,8 +153,10 @@ TEST_F(DifferentialTest, AetherMatchesLiteralQueries)
     db.exec("INSERT INTO ZQSLSTATUS (ZQSO, ZRECEIVED, ZQSLMETHOD) VALUES "
             + qsls.join(','));
     int nonEmpty = 0;
+    LogCapture log;
     for (int i = 0; i < recordsPerLog; ++i) {
-        gen.settings(*p.settings);
+        if (i % recordsPerSettings == 0)
+            gen.settings(*p.settings); // every change rewrites the settings file: not for every record
         const QVariantMap record = gen.record();
         const QVariantMap expected = literalAetherStatus(db.path(), *p.settings, record);
         nonEmpty += !expected.isEmpty();
@@ -158,6 +166,7 @@ TEST_F(DifferentialTest, AetherMatchesLiteralQueries)
             << context.toStdString();
     }
     EXPECT_GT(nonEmpty, recordsPerLog / 2);
+    EXPECT_FALSE(log.contains("Asking each count question alone"));
 }
 
 TEST_F(DifferentialTest, MacLoggerDXMatchesLiteralQueries)
@@ -173,8 +182,10 @@ TEST_F(DifferentialTest, MacLoggerDXMatchesLiteralQueries)
     db.exec("INSERT INTO qso_table_v3 (dxcc_id, call, cq_zone, itu, state, iota, grid, band_tx, mode, qsl_received) VALUES "
             + rows.join(','));
     int nonEmpty = 0;
+    LogCapture log;
     for (int i = 0; i < recordsPerLog; ++i) {
-        gen.settings(*p.settings);
+        if (i % recordsPerSettings == 0)
+            gen.settings(*p.settings); // every change rewrites the settings file: not for every record
         const QVariantMap record = gen.record();
         const QVariantMap expected = literalMLDXStatus(db.path(), *p.settings, record);
         nonEmpty += !expected.isEmpty();

@@ -96,10 +96,10 @@ std::optional<QVariantMap> entry(SQLite::Statement& row, bool exact)
 {
     if (!row.getColumn("name").isText() || !row.getColumn("cqz").isInteger() || !row.getColumn("adif").isInteger())
         return std::nullopt;
-    return QVariantMap{{QStringLiteral("Entity"), QString::fromStdString(row.getColumn("name").getString())},
-                       {QStringLiteral("DXCC"), qlonglong(row.getColumn("adif").getInt64())},
-                       {QStringLiteral("CQ"), QString::number(row.getColumn("cqz").getInt64())},
-                       {QStringLiteral("ExactCallsign"), exact}};
+    return QVariantMap { { QStringLiteral("Entity"), QString::fromStdString(row.getColumn("name").getString()) },
+        { QStringLiteral("DXCC"), qlonglong(row.getColumn("adif").getInt64()) },
+        { QStringLiteral("CQ"), QString::number(row.getColumn("cqz").getInt64()) },
+        { QStringLiteral("ExactCallsign"), exact } };
 }
 
 // The load as written first: every join and every ITU query is prepared and run anew.
@@ -129,9 +129,10 @@ qm::DxccTable loadPreparingEveryQuery(const QString& path, bool oneTransaction =
             }
         }
     };
-    joinRows("select prefix, adif from prefixes where start < datetime('now') and end > datetime('now')", "prefix", false);
+    joinRows(
+        "select prefix, adif from prefixes where start < datetime('now') and end > datetime('now')", "prefix", false);
     joinRows("select callsign, adif from callsigns where start < datetime('now') and end > datetime('now')", "callsign",
-             true);
+        true);
     for (QVariantMap& e : table) {
         SQLite::Statement itu(db, "SELECT itu from itu where adif = ?");
         itu.bind(1, static_cast<int64_t>(e.value(QStringLiteral("DXCC")).toLongLong()));

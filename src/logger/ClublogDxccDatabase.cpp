@@ -41,8 +41,7 @@ public:
         }
     }
 
-    template<typename Each>
-    void run(qint64 adif, Each each)
+    template <typename Each> void run(qint64 adif, Each each)
     {
         if (!m_statement)
             return;
@@ -59,8 +58,7 @@ private:
     std::optional<SQLite::Statement> m_statement;
 };
 
-template<typename Each>
-void forEachRow(SQLite::Database& db, const char* sql, Each each)
+template <typename Each> void forEachRow(SQLite::Database& db, const char* sql, Each each)
 {
     try {
         SQLite::Statement query(db, sql);
@@ -108,10 +106,10 @@ bool ClublogDxccDatabase::load(const QString& path, DxccTable& table)
             });
         });
     };
-    joinRows("select prefix, adif from prefixes where start < datetime('now') and end > datetime('now')", "prefix",
-             false);
-    joinRows("select callsign, adif from callsigns where start < datetime('now') and end > datetime('now')",
-             "callsign", true);
+    joinRows(
+        "select prefix, adif from prefixes where start < datetime('now') and end > datetime('now')", "prefix", false);
+    joinRows("select callsign, adif from callsigns where start < datetime('now') and end > datetime('now')", "callsign",
+        true);
 
     Reused ituOf(*db, "SELECT itu from itu where adif = ?");
     for (QVariantMap& entry : table) {

@@ -40,7 +40,8 @@ void Logger::MLDXinit()
         file = Utf8TextFile::read(path);
     }
     if (!file.text) {
-        m_platform.alerts->showCritical(file.error, QStringLiteral("Please check that MacLoggerDX is properly installed"));
+        m_platform.alerts->showCritical(
+            file.error, QStringLiteral("Please check that MacLoggerDX is properly installed"));
         QM_ERROR(QStringLiteral("DXCCfile: ") + path);
         if (!file.error.isEmpty())
             QM_ERROR(file.error);
@@ -57,7 +58,7 @@ void Logger::RUMloginit()
     const auto application = Workspace::applicationPath(QStringLiteral("RUMlog"));
     if (!application) {
         m_platform.alerts->showCritical(QStringLiteral("Can't find RUMlog DXCC information"),
-                                        QStringLiteral("Please check that RUMlog is installed"));
+            QStringLiteral("Please check that RUMlog is installed"));
         QM_ERROR("Can't find RUMlog DXCC file");
         return;
     }
@@ -66,7 +67,7 @@ void Logger::RUMloginit()
     QM_DEBUG(QStringLiteral("DB file: ") + path);
     if (!RUMlogDxccDatabase::load(path, m_dxccList)) {
         m_platform.alerts->showCritical(QStringLiteral("Can't find RUMlog DXCC.rsd"),
-                                        QStringLiteral("Please check that RUMlog is properly installed"));
+            QStringLiteral("Please check that RUMlog is properly installed"));
         QM_ERROR("Can't find DXCC.rsd");
         if (m_platform.application)
             m_platform.application->terminate();
@@ -82,7 +83,7 @@ void Logger::RUMlogNGinit()
     const auto application = Workspace::applicationPath(QStringLiteral("RUMlogNG"));
     if (!application) {
         m_platform.alerts->showCritical(QStringLiteral("Can't find RUMlogNG DXCC information"),
-                                        QStringLiteral("Please check that RUMlogNG is installed"));
+            QStringLiteral("Please check that RUMlogNG is installed"));
         QM_ERROR("Can't find RUMlogNG DXCC file");
         return;
     }
@@ -92,7 +93,7 @@ void Logger::RUMlogNGinit()
     QM_DEBUG(QStringLiteral("DB file: ") + path);
     if (!ClublogDxccDatabase::load(path, m_dxccList)) {
         m_platform.alerts->showCritical(QStringLiteral("Can't find RUMlogNG DXCC.rsd"),
-                                        QStringLiteral("Please check that RUMlogNG is properly installed"));
+            QStringLiteral("Please check that RUMlogNG is properly installed"));
         QM_ERROR("Can't open RUMlogNG DXCC file");
         if (m_platform.application)
             m_platform.application->terminate();
@@ -108,7 +109,7 @@ void Logger::Aetherinit()
     const auto application = Workspace::applicationPath(QStringLiteral("Aether"));
     if (!application) {
         m_platform.alerts->showCritical(QStringLiteral("Can't find Aether DXCC information"),
-                                        QStringLiteral("Please check that Aether is installed"));
+            QStringLiteral("Please check that Aether is installed"));
         QM_ERROR("Can't find Aether DXCC file");
         return;
     }

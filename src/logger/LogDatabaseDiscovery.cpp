@@ -17,7 +17,7 @@ Result found(const std::optional<QString>& path)
 {
     if (!path)
         return {};
-    return {Outcome::Found, *path};
+    return { Outcome::Found, *path };
 }
 
 Result macLoggerDX()
@@ -30,14 +30,14 @@ Result rumlog()
 {
     const auto prefs = ForeignPreferences::forDomain(QLatin1String(BundleIdentifiers::RUMlogPreferencesDomain));
     const auto hfs = prefs.string(QStringLiteral("LogName"));
-    return hfs ? found(hfsPathToPosix(*hfs)) : Result{};
+    return hfs ? found(hfsPathToPosix(*hfs)) : Result {};
 }
 
 Result rumlogNG()
 {
     const auto prefs = ForeignPreferences::forContainer(QLatin1String(BundleIdentifiers::RUMlogNG));
     const auto bookmark = prefs.data(QStringLiteral("LogFileUrlStringSecured"));
-    return bookmark ? found(resolveBookmark(*bookmark)) : Result{};
+    return bookmark ? found(resolveBookmark(*bookmark)) : Result {};
 }
 
 Result aether()
@@ -48,8 +48,8 @@ Result aether()
         return {};
     const QVariant& last = documents->constLast();
     if (last.typeId() != QMetaType::QString)
-        return {Outcome::NoPath, QString()};
-    return {Outcome::Found, last.toString()};
+        return { Outcome::NoPath, QString() };
+    return { Outcome::Found, last.toString() };
 }
 
 } // namespace

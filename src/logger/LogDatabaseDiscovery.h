@@ -15,8 +15,8 @@ namespace qm {
 class LogDatabaseDiscovery {
 public:
     enum class Outcome {
-        Found,       // 'path' is the database
-        NoPath,      // the program names a database, but not as a path (Aether's last entry is no text)
+        Found, // 'path' is the database
+        NoPath, // the program names a database, but not as a path (Aether's last entry is no text)
         NothingFound // no preferences, no key, a value of the wrong kind, or nothing that converts
     };
     struct Result {

@@ -26,6 +26,8 @@ Logger::Logger(const Platform& platform, QString loggerName, std::optional<QStri
 {
 }
 
+Logger::~Logger() = default;
+
 Logger::Logger(const Platform& platform)
     : m_platform(platform)
 {
@@ -52,7 +54,8 @@ Logger::Logger(const Platform& platform)
     case LoggingProgram::None:
         break;
     }
-    m_platform.alerts->showCritical(QStringLiteral("No logger choosen"), QStringLiteral("Please choose one in Preferences"));
+    m_platform.alerts->showCritical(
+        QStringLiteral("No logger choosen"), QStringLiteral("Please choose one in Preferences"));
     QM_ERROR("No logger choosen");
 }
 

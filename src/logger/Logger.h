@@ -29,6 +29,8 @@ public:
     explicit Logger(const Platform& platform);
     // An object with the given fields and an empty table: nothing is read, found, loaded or shown.
     Logger(const Platform& platform, QString loggerName, std::optional<QString> dbFile);
+    // Virtual so that tests of the CAT server and the QSO intake can stand in a recording Logger.
+    virtual ~Logger();
 
     const DxccTable& dxccList() const { return m_dxccList; }
     DxccTable& dxccList() { return m_dxccList; }
@@ -55,19 +57,19 @@ public:
     QVariantMap AetherStatus(const QVariantMap& record) const;
 
     // Writes one QSO record (ADIF field names as keys) into the logging program.
-    void logQSO(const QVariantMap& qso) const;
+    virtual void logQSO(const QVariantMap& qso) const;
 
     // Radio control through the logging program.
-    QString getRxFrequency() const;
-    void setRxFrequency(const QString& frequency) const;
-    QString getTxFrequency() const;
-    void setTxFrequency(const QString& frequency) const;
-    QString getSplit() const;
-    void setSplit(const QString& split) const;
-    QString getMode() const;
-    void setMode(const QString& mode) const;
-    void setTX() const;
-    void setRX() const;
+    virtual QString getRxFrequency() const;
+    virtual void setRxFrequency(const QString& frequency) const;
+    virtual QString getTxFrequency() const;
+    virtual void setTxFrequency(const QString& frequency) const;
+    virtual QString getSplit() const;
+    virtual void setSplit(const QString& split) const;
+    virtual QString getMode() const;
+    virtual void setMode(const QString& mode) const;
+    virtual void setTX() const;
+    virtual void setRX() const;
 
 private:
     Platform m_platform;

@@ -9,6 +9,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace qm {
 
 namespace {
@@ -55,13 +57,13 @@ void Logger::logQSO(const QVariantMap& qso) const
 
     const auto templateText = QsoTemplate::load(m_loggerName);
     if (!templateText) {
-        QM_ERROR(QStringLiteral("Cannot log QSO to ") + m_loggerName + QStringLiteral(" (no template): ")
-                 + describe(qso));
+        QM_ERROR(
+            QStringLiteral("Cannot log QSO to ") + m_loggerName + QStringLiteral(" (no template): ") + describe(qso));
         return;
     }
     const QString script = QsoTemplate::fill(*templateText, values);
     QM_DEBUG(script);
-    const ScriptResult result = m_platform.scriptRunner ? m_platform.scriptRunner->run(script) : ScriptResult{};
+    const ScriptResult result = m_platform.scriptRunner ? m_platform.scriptRunner->run(script) : ScriptResult {};
     if (!result.succeeded)
         QM_ERROR(QStringLiteral("Cannot log QSO to ") + m_loggerName + QStringLiteral(": ") + describe(qso));
 }

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -17,11 +18,19 @@ namespace qm {
 
 const QStringList& QsoTemplate::fieldNames()
 {
-    static const QStringList names{
-        QStringLiteral("call"),       QStringLiteral("gridsquare"), QStringLiteral("mode"),
-        QStringLiteral("rst_sent"),   QStringLiteral("rst_rcvd"),   QStringLiteral("qso_date"),
-        QStringLiteral("time_on"),    QStringLiteral("band"),       QStringLiteral("freq"),
-        QStringLiteral("station_callsign"), QStringLiteral("my_gridsquare"), QStringLiteral("comment"),
+    static const QStringList names {
+        QStringLiteral("call"),
+        QStringLiteral("gridsquare"),
+        QStringLiteral("mode"),
+        QStringLiteral("rst_sent"),
+        QStringLiteral("rst_rcvd"),
+        QStringLiteral("qso_date"),
+        QStringLiteral("time_on"),
+        QStringLiteral("band"),
+        QStringLiteral("freq"),
+        QStringLiteral("station_callsign"),
+        QStringLiteral("my_gridsquare"),
+        QStringLiteral("comment"),
         QStringLiteral("tx_pwr"),
     };
     return names;
@@ -84,8 +93,8 @@ QString QsoTemplate::fill(const QString& templateText, const QHash<QString, QStr
 
     QStringList kept;
     for (const QString& line : templateText.split(QLatin1Char('\n'))) {
-        const bool usesEmpty = std::any_of(emptyPlaceholders.cbegin(), emptyPlaceholders.cend(),
-                                           [&](const QString& p) { return line.contains(p); });
+        const bool usesEmpty = std::any_of(
+            emptyPlaceholders.cbegin(), emptyPlaceholders.cend(), [&](const QString& p) { return line.contains(p); });
         if (usesEmpty)
             continue;
         QString filled;

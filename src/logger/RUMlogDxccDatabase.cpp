@@ -64,8 +64,7 @@ private:
 };
 
 // Runs 'sql' and hands each row to 'each'; a query that fails yields no (further) rows.
-template<typename Each>
-void forEachRow(SQLite::Database& db, const char* sql, Each each)
+template <typename Each> void forEachRow(SQLite::Database& db, const char* sql, Each each)
 {
     try {
         SQLite::Statement query(db, sql);
@@ -110,8 +109,8 @@ bool RUMlogDxccDatabase::load(const QString& path, DxccTable& table)
         });
     };
     joinRows("SELECT prefix, dxcc FROM prefix where fromdate < date('now') AND todate > date('now')", "prefix", false);
-    joinRows("SELECT prefix, dxcc FROM fullcalls where fromdate < date('now') AND todate > date('now')", "prefix",
-             true);
+    joinRows(
+        "SELECT prefix, dxcc FROM fullcalls where fromdate < date('now') AND todate > date('now')", "prefix", true);
 
     forEachRow(*db, "SELECT area, dxcc FROM area", [&](const SQLite::Statement& row) {
         const auto area = text(row, "area");

@@ -6,6 +6,8 @@
 #include "platform/ScriptRunner.h"
 #include "wsjtx/shared/SharedLog.h"
 
+#include <algorithm>
+
 namespace qm {
 
 namespace {
@@ -21,26 +23,26 @@ struct ProgramScripts {
 
 const ProgramScripts* scriptsFor(LoggingProgram program)
 {
-    static const ProgramScripts macLoggerDX{
+    static const ProgramScripts macLoggerDX {
         "MacLoggerDX",
         "tell application \"MacLoggerDX\"\nget (frequency as real) * 1000\nend tell\n",
         "tell application \"MacLoggerDX\"\nsetPTT \"ON\"\nend tell\n",
         "tell application \"MacLoggerDX\"\nsetPTT \"OFF\"\nend tell\n",
     };
-    static const ProgramScripts rumlog{
+    static const ProgramScripts rumlog {
         "RUMlog",
         "tell application \"RUMlog\"\ngetFrequency\nend tell\n",
         "tell application \"RUMlog\"\nTxOn\nend tell\n",
         "tell application \"RUMlog\"\nTxOff\nend tell\n",
     };
     // RUMlogNG's frequency question has no line feed after its last line.
-    static const ProgramScripts rumlogNG{
+    static const ProgramScripts rumlogNG {
         "RUMlogNG",
         "tell application \"RUMlogNG\"\nget frequency\nend tell",
         "tell application \"RUMlogNG\"\nTxOn\nend tell\n",
         "tell application \"RUMlogNG\"\nTxOff\nend tell\n",
     };
-    static const ProgramScripts aether{
+    static const ProgramScripts aether {
         "Aether",
         "tell application \"Aether\"\nrig frequency * 1000\nend tell\n",
         "tell application \"Aether\"\nkey transmitter \"yes\"\nend tell\n",
@@ -63,13 +65,13 @@ const ProgramScripts* scriptsFor(LoggingProgram program)
 
 ScriptResult runScript(const Platform& platform, const QString& source)
 {
-    return platform.scriptRunner ? platform.scriptRunner->run(source) : ScriptResult{};
+    return platform.scriptRunner ? platform.scriptRunner->run(source) : ScriptResult {};
 }
 
 bool onlyDigitsAndPoints(const QString& text)
 {
     return std::all_of(text.cbegin(), text.cend(),
-                       [](QChar c) { return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.'); });
+        [](QChar c) { return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.'); });
 }
 
 } // namespace
@@ -152,8 +154,8 @@ void Logger::setMode(const QString& mode) const
         return;
     QString prepared = mode == QLatin1String("DATA-U") ? QStringLiteral("Data") : mode;
     prepared.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
-    const QString script
-        = QStringLiteral("tell application \"MacLoggerDX\"\nsetVFOandMode frequency & \" ") + prepared + QStringLiteral("\"\nend tell\n");
+    const QString script = QStringLiteral("tell application \"MacLoggerDX\"\nsetVFOandMode frequency & \" ") + prepared
+        + QStringLiteral("\"\nend tell\n");
     if (!runScript(m_platform, script).succeeded)
         QM_DEBUG("Cannot set mode in MacLoggerDX");
 }

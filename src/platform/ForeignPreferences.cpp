@@ -71,7 +71,7 @@ QString ForeignPreferences::domainPath(const QString& domain)
 QString ForeignPreferences::containerPath(const QString& bundleIdentifier)
 {
     return expandTilde(QStringLiteral("~/Library/Containers/") + bundleIdentifier
-                       + QStringLiteral("/Data/Library/Preferences/") + bundleIdentifier + QStringLiteral(".plist"));
+        + QStringLiteral("/Data/Library/Preferences/") + bundleIdentifier + QStringLiteral(".plist"));
 }
 
 std::optional<QVariant> ForeignPreferences::value(const QString& key) const

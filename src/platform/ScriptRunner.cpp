@@ -19,7 +19,7 @@ ScriptResult ScriptRunner::run(const QString& source) const
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.start(command(), {QStringLiteral("-")});
+    process.start(command(), { QStringLiteral("-") });
     if (!process.waitForStarted(int(m_timeout.count())))
         return {};
     process.write(source.toUtf8());
@@ -34,10 +34,10 @@ ScriptResult ScriptRunner::run(const QString& source) const
     // osascript prints the result followed by a line feed, and nothing at all when there is no result.
     QByteArray out = process.readAllStandardOutput();
     if (out.isEmpty())
-        return {true, std::nullopt};
+        return { true, std::nullopt };
     if (out.endsWith('\n'))
         out.chop(1);
-    return {true, QString::fromUtf8(out)};
+    return { true, QString::fromUtf8(out) };
 }
 
 } // namespace qm

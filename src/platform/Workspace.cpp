@@ -30,7 +30,8 @@ std::optional<QString> Workspace::applicationPath(const QString& name)
     if (name.isEmpty() || name.contains(QLatin1Char('/')))
         return std::nullopt;
     const QString bundle = name + QStringLiteral(".app");
-    for (const QString& root : {QDir::homePath() + QStringLiteral("/Applications"), QStringLiteral("/Applications")}) {
+    for (const QString& root :
+        { QDir::homePath() + QStringLiteral("/Applications"), QStringLiteral("/Applications") }) {
         if (auto found = findIn(root, bundle))
             return found;
     }

@@ -22,10 +22,8 @@ QVariantMap entry(const QVariantMap& values)
 
 QVariantMap rumEntry(const QString& entity, qlonglong dxcc, const QString& cq, std::optional<QString> itu, bool exact)
 {
-    QVariantMap e{{QStringLiteral("Entity"), entity},
-                  {QStringLiteral("DXCC"), dxcc},
-                  {QStringLiteral("CQ"), cq},
-                  {QStringLiteral("ExactCallsign"), exact}};
+    QVariantMap e { { QStringLiteral("Entity"), entity }, { QStringLiteral("DXCC"), dxcc },
+        { QStringLiteral("CQ"), cq }, { QStringLiteral("ExactCallsign"), exact } };
     if (itu)
         e.insert(QStringLiteral("ITU"), *itu);
     return e;
@@ -85,9 +83,9 @@ TEST(MLDXinit, FieldRulesAndDataLines)
     const DxccTable& t = load.table();
 
     const auto e = [](const char* entity, const char* itu, const char* cq, qlonglong dxcc, bool exact) {
-        return entry({{QStringLiteral("Entity"), QString::fromUtf8(entity)}, {QStringLiteral("ITU"), QString::fromLatin1(itu)},
-                      {QStringLiteral("CQ"), QString::fromLatin1(cq)}, {QStringLiteral("DXCC"), dxcc},
-                      {QStringLiteral("ExactCallsign"), exact}});
+        return entry({ { QStringLiteral("Entity"), QString::fromUtf8(entity) },
+            { QStringLiteral("ITU"), QString::fromLatin1(itu) }, { QStringLiteral("CQ"), QString::fromLatin1(cq) },
+            { QStringLiteral("DXCC"), dxcc }, { QStringLiteral("ExactCallsign"), exact } });
     };
     EXPECT_EQ(t.value(QStringLiteral("K")), e("United States", "8", "5", 291, false));
     EXPECT_EQ(t.value(QStringLiteral("JA")), e("Japan", "45", "25", 7, false));
@@ -98,7 +96,7 @@ TEST(MLDXinit, FieldRulesAndDataLines)
     EXPECT_EQ(t.value(QStringLiteral("N1XYZ")).value(QStringLiteral("ExactCallsign")), false);
     EXPECT_EQ(t.value(QStringLiteral("DL")), e("Germany later", "28", "14", 230, false));
     EXPECT_EQ(t.value(QStringLiteral("_U")), e("Underscore", "1", "2", 3, false));
-    for (const char* dropped : {"#X", " Y", "Z", "KH6", "VE", "G", ""})
+    for (const char* dropped : { "#X", " Y", "Z", "KH6", "VE", "G", "" })
         EXPECT_FALSE(t.contains(QString::fromLatin1(dropped))) << dropped;
     EXPECT_EQ(t.size(), 8);
     EXPECT_EQ(t.value(QStringLiteral("K")).value(QStringLiteral("DXCC")).typeId(), QMetaType::LongLong);
@@ -137,7 +135,7 @@ TEST(MLDXinit, CrLfEmptyAndSecondSpelling)
 
 TEST(MLDXinit, UnreadableFileAlerts)
 {
-    for (bool garbage : {false, true}) {
+    for (bool garbage : { false, true }) {
         TempHome home;
         LogCapture log;
         if (garbage)
@@ -148,7 +146,8 @@ TEST(MLDXinit, UnreadableFileAlerts)
         const auto [message, informative] = load.p.alerts.shown().front();
         EXPECT_FALSE(message.isEmpty());
         EXPECT_EQ(informative, QStringLiteral("Please check that MacLoggerDX is properly installed"));
-        EXPECT_TRUE(logged(log, "ERROR", QStringLiteral("DXCCfile: ") + documents() + QStringLiteral("/MLDX_Logs/data_files/dxcclist.dat")));
+        EXPECT_TRUE(logged(log, "ERROR",
+            QStringLiteral("DXCCfile: ") + documents() + QStringLiteral("/MLDX_Logs/data_files/dxcclist.dat")));
         EXPECT_TRUE(logged(log, "ERROR", message));
         EXPECT_EQ(countLogged(log, "DEBUG"), 0);
         EXPECT_EQ(load.p.application.terminated, 0);
@@ -159,11 +158,10 @@ TEST(MLDXinit, UnreadableFileAlerts)
 
 namespace {
 
-const char* kRumlogSchema =
-    "CREATE TABLE dxcc (dxcc TEXT, cntry TEXT, zone INTEGER, itu INTEGER, adif INTEGER);"
-    "CREATE TABLE prefix (prefix TEXT, dxcc TEXT, fromdate TEXT, todate TEXT);"
-    "CREATE TABLE fullcalls (prefix TEXT, dxcc TEXT, fromdate TEXT, todate TEXT);"
-    "CREATE TABLE area (area TEXT, dxcc TEXT);";
+const char* kRumlogSchema = "CREATE TABLE dxcc (dxcc TEXT, cntry TEXT, zone INTEGER, itu INTEGER, adif INTEGER);"
+                            "CREATE TABLE prefix (prefix TEXT, dxcc TEXT, fromdate TEXT, todate TEXT);"
+                            "CREATE TABLE fullcalls (prefix TEXT, dxcc TEXT, fromdate TEXT, todate TEXT);"
+                            "CREATE TABLE area (area TEXT, dxcc TEXT);";
 
 } // namespace
 
@@ -200,16 +198,19 @@ TEST(RUMloginit, PrecedenceWindowsAndAreas)
     Load load(QStringLiteral("RUMlog"));
     const DxccTable& t = load.table();
 
-    const QVariantMap us = rumEntry(QStringLiteral("United States"), 291, QStringLiteral("5"), QStringLiteral("8"), false);
+    const QVariantMap us
+        = rumEntry(QStringLiteral("United States"), 291, QStringLiteral("5"), QStringLiteral("8"), false);
     const QVariantMap dl = rumEntry(QStringLiteral("Germany"), 230, QStringLiteral("14"), QStringLiteral("28"), false);
     EXPECT_EQ(t.value(QStringLiteral("K")), us);
-    EXPECT_EQ(t.value(QStringLiteral("3Y")), rumEntry(QStringLiteral("Bouvet"), 24, QStringLiteral("0"), std::nullopt, false));
+    EXPECT_EQ(t.value(QStringLiteral("3Y")),
+        rumEntry(QStringLiteral("Bouvet"), 24, QStringLiteral("0"), std::nullopt, false));
     // The later of two entity rows stays; NULL and negative ITU give no "ITU".
-    EXPECT_EQ(t.value(QStringLiteral("VP8")), rumEntry(QStringLiteral("Falkland Islands"), 141, QStringLiteral("13"), std::nullopt, false));
+    EXPECT_EQ(t.value(QStringLiteral("VP8")),
+        rumEntry(QStringLiteral("Falkland Islands"), 141, QStringLiteral("13"), std::nullopt, false));
     // A valid prefix replaces the entity's own prefix entry.
     EXPECT_EQ(t.value(QStringLiteral("DL")), us);
     EXPECT_EQ(t.value(QStringLiteral("DA")), dl);
-    for (const char* outside : {"DB", "DC", "DD", "DE", "DF", "DL0OLD", "BAD", "BAD2"})
+    for (const char* outside : { "DB", "DC", "DD", "DE", "DF", "DL0OLD", "BAD", "BAD2" })
         EXPECT_FALSE(t.contains(QString::fromLatin1(outside))) << outside;
     // A whole call sign replaces a prefix; an area word replaces a whole call sign.
     QVariantMap dlExact = dl;
@@ -237,7 +238,8 @@ TEST(RUMloginit, NotInstalledAlertsAndRunsOn)
     EXPECT_TRUE(load.table().isEmpty());
     ASSERT_EQ(load.p.alerts.shown().size(), 1u);
     EXPECT_EQ(load.p.alerts.shown().front(),
-              std::make_pair(QStringLiteral("Can't find RUMlog DXCC information"), QStringLiteral("Please check that RUMlog is installed")));
+        std::make_pair(QStringLiteral("Can't find RUMlog DXCC information"),
+            QStringLiteral("Please check that RUMlog is installed")));
     EXPECT_TRUE(logged(log, "ERROR", QStringLiteral("Can't find RUMlog DXCC file")));
     EXPECT_EQ(countLogged(log, "DEBUG"), 0);
     EXPECT_EQ(load.p.application.terminated, 0);
@@ -254,7 +256,8 @@ TEST(RUMloginit, MissingDatabaseEndsTheApplication)
     EXPECT_TRUE(logged(log, "DEBUG", QStringLiteral("DB file: ") + path));
     ASSERT_EQ(load.p.alerts.shown().size(), 1u);
     EXPECT_EQ(load.p.alerts.shown().front(),
-              std::make_pair(QStringLiteral("Can't find RUMlog DXCC.rsd"), QStringLiteral("Please check that RUMlog is properly installed")));
+        std::make_pair(QStringLiteral("Can't find RUMlog DXCC.rsd"),
+            QStringLiteral("Please check that RUMlog is properly installed")));
     EXPECT_TRUE(logged(log, "ERROR", QStringLiteral("Can't find DXCC.rsd")));
     EXPECT_EQ(load.p.application.terminated, 1);
     EXPECT_FALSE(logged(log, "DEBUG", QStringLiteral("dxccFile = ") + path));
@@ -263,7 +266,8 @@ TEST(RUMloginit, MissingDatabaseEndsTheApplication)
 
 TEST(RUMloginit, DamagedOrForeignDatabaseLoadsNothing)
 {
-    for (const QByteArray& bytes : {randomBytes(8192, 3), QByteArray("SQLite format 3") + QByteArray(1, '\0') + randomBytes(4000, 4)}) {
+    for (const QByteArray& bytes :
+        { randomBytes(8192, 3), QByteArray("SQLite format 3") + QByteArray(1, '\0') + randomBytes(4000, 4) }) {
         TempHome home;
         installApp(home, QStringLiteral("Applications"), QStringLiteral("RUMlog"));
         home.write(QStringLiteral("Applications/DXCC.rsd"), bytes);
@@ -283,11 +287,10 @@ TEST(RUMloginit, DamagedOrForeignDatabaseLoadsNothing)
 
 namespace {
 
-const char* kClublogSchema =
-    "CREATE TABLE dxcc (prefix TEXT, name TEXT, cqz INTEGER, adif INTEGER, deleted INTEGER);"
-    "CREATE TABLE prefixes (prefix TEXT, adif INTEGER, start TEXT, end TEXT);"
-    "CREATE TABLE callsigns (callsign TEXT, adif INTEGER, start TEXT, end TEXT);"
-    "CREATE TABLE itu (itu INTEGER, adif INTEGER);";
+const char* kClublogSchema = "CREATE TABLE dxcc (prefix TEXT, name TEXT, cqz INTEGER, adif INTEGER, deleted INTEGER);"
+                             "CREATE TABLE prefixes (prefix TEXT, adif INTEGER, start TEXT, end TEXT);"
+                             "CREATE TABLE callsigns (callsign TEXT, adif INTEGER, start TEXT, end TEXT);"
+                             "CREATE TABLE itu (itu INTEGER, adif INTEGER);";
 
 QString clublogPath(const TempHome& home)
 {
@@ -329,20 +332,25 @@ TEST(RUMlogNGinit, PrecedenceWindowsAndItuPass)
     Load load(QStringLiteral("RUMlogNG"));
     const DxccTable& t = load.table();
 
-    const QVariantMap us = rumEntry(QStringLiteral("UNITED STATES"), 291, QStringLiteral("5"), QStringLiteral("8"), false);
-    const QVariantMap dl = rumEntry(QStringLiteral("FED. REP. OF GERMANY"), 230, QStringLiteral("14"), QStringLiteral("28"), false);
+    const QVariantMap us
+        = rumEntry(QStringLiteral("UNITED STATES"), 291, QStringLiteral("5"), QStringLiteral("8"), false);
+    const QVariantMap dl
+        = rumEntry(QStringLiteral("FED. REP. OF GERMANY"), 230, QStringLiteral("14"), QStringLiteral("28"), false);
     EXPECT_EQ(t.value(QStringLiteral("K")), us);
     EXPECT_EQ(t.value(QStringLiteral("DL")), us);
     EXPECT_EQ(t.value(QStringLiteral("DA")), dl);
     EXPECT_FALSE(t.contains(QStringLiteral("Y2")));
-    EXPECT_EQ(t.value(QStringLiteral("Y3")), rumEntry(QStringLiteral("GERMAN DEM. REP."), 229, QStringLiteral("14"), std::nullopt, false));
+    EXPECT_EQ(t.value(QStringLiteral("Y3")),
+        rumEntry(QStringLiteral("GERMAN DEM. REP."), 229, QStringLiteral("14"), std::nullopt, false));
     EXPECT_FALSE(t.contains(QStringLiteral("3Y"))); // NULL deleted fails "deleted != 1"
-    EXPECT_EQ(t.value(QStringLiteral("3Y0X")), rumEntry(QStringLiteral("BOUVET"), 24, QStringLiteral("0"), std::nullopt, true));
-    EXPECT_EQ(t.value(QStringLiteral("VP8")), rumEntry(QStringLiteral("FALKLAND IS."), 141, QStringLiteral("13"), std::nullopt, false));
+    EXPECT_EQ(t.value(QStringLiteral("3Y0X")),
+        rumEntry(QStringLiteral("BOUVET"), 24, QStringLiteral("0"), std::nullopt, true));
+    EXPECT_EQ(t.value(QStringLiteral("VP8")),
+        rumEntry(QStringLiteral("FALKLAND IS."), 141, QStringLiteral("13"), std::nullopt, false));
     QVariantMap dlExact = dl;
     dlExact.insert(QStringLiteral("ExactCallsign"), true);
     EXPECT_EQ(t.value(QStringLiteral("W")), dlExact);
-    for (const char* outside : {"DB", "DC", "DD", "K1GONE", "N0NE", "X"})
+    for (const char* outside : { "DB", "DC", "DD", "K1GONE", "N0NE", "X" })
         EXPECT_FALSE(t.contains(QString::fromLatin1(outside))) << outside;
 
     EXPECT_TRUE(logged(log, "DEBUG", QStringLiteral("DB file: ") + clublogPath(home)));
@@ -360,7 +368,8 @@ TEST(RUMlogNGinit, FailureCases)
         Load load(QStringLiteral("RUMlogNG"));
         ASSERT_EQ(load.p.alerts.shown().size(), 1u);
         EXPECT_EQ(load.p.alerts.shown().front(),
-                  std::make_pair(QStringLiteral("Can't find RUMlogNG DXCC information"), QStringLiteral("Please check that RUMlogNG is installed")));
+            std::make_pair(QStringLiteral("Can't find RUMlogNG DXCC information"),
+                QStringLiteral("Please check that RUMlogNG is installed")));
         EXPECT_TRUE(logged(log, "ERROR", QStringLiteral("Can't find RUMlogNG DXCC file")));
         EXPECT_EQ(countLogged(log, "DEBUG"), 0);
         EXPECT_EQ(load.p.application.terminated, 0);
@@ -373,7 +382,8 @@ TEST(RUMlogNGinit, FailureCases)
         EXPECT_TRUE(logged(log, "DEBUG", QStringLiteral("DB file: ") + clublogPath(home)));
         ASSERT_EQ(load.p.alerts.shown().size(), 1u);
         EXPECT_EQ(load.p.alerts.shown().front(),
-                  std::make_pair(QStringLiteral("Can't find RUMlogNG DXCC.rsd"), QStringLiteral("Please check that RUMlogNG is properly installed")));
+            std::make_pair(QStringLiteral("Can't find RUMlogNG DXCC.rsd"),
+                QStringLiteral("Please check that RUMlogNG is properly installed")));
         EXPECT_TRUE(logged(log, "ERROR", QStringLiteral("Can't open RUMlogNG DXCC file")));
         EXPECT_EQ(load.p.application.terminated, 1);
         EXPECT_TRUE(load.table().isEmpty());
@@ -382,11 +392,12 @@ TEST(RUMlogNGinit, FailureCases)
         // Without an itu table the entries have no "ITU"; without the others nothing else is lost.
         TempHome home;
         installApp(home, QStringLiteral("Applications"), QStringLiteral("RUMlogNG"));
-        buildDatabase(clublogPath(home), QStringLiteral("CREATE TABLE dxcc (prefix TEXT, name TEXT, cqz INTEGER, adif INTEGER, deleted INTEGER);"
-                                                        "INSERT INTO dxcc VALUES ('K', 'UNITED STATES', 5, 291, 0);"));
+        buildDatabase(clublogPath(home),
+            QStringLiteral("CREATE TABLE dxcc (prefix TEXT, name TEXT, cqz INTEGER, adif INTEGER, deleted INTEGER);"
+                           "INSERT INTO dxcc VALUES ('K', 'UNITED STATES', 5, 291, 0);"));
         Load load(QStringLiteral("RUMlogNG"));
         EXPECT_EQ(load.table().value(QStringLiteral("K")),
-                  rumEntry(QStringLiteral("UNITED STATES"), 291, QStringLiteral("5"), std::nullopt, false));
+            rumEntry(QStringLiteral("UNITED STATES"), 291, QStringLiteral("5"), std::nullopt, false));
     }
 }
 
@@ -424,8 +435,8 @@ TEST(Aetherinit, RecordsFieldsAndAliases)
     Load load(QStringLiteral("Aether"));
     const DxccTable& t = load.table();
 
-    const QVariantMap us = aetherEntry({{"Entity", QStringLiteral("United States")}, {"DXCC", qlonglong(291)},
-                                        {"CQ", QStringLiteral("5")}, {"ITU", QStringLiteral("8")}, {"ExactCallsign", false}});
+    const QVariantMap us = aetherEntry({ { "Entity", QStringLiteral("United States") }, { "DXCC", qlonglong(291) },
+        { "CQ", QStringLiteral("5") }, { "ITU", QStringLiteral("8") }, { "ExactCallsign", false } });
     EXPECT_EQ(t.value(QStringLiteral("K")), us); // the record nearer the top wins
     QVariantMap usExact = us;
     usExact.insert(QStringLiteral("ExactCallsign"), true);
@@ -433,15 +444,15 @@ TEST(Aetherinit, RecordsFieldsAndAliases)
     EXPECT_EQ(t.value(QStringLiteral("=\r")), us); // "=" and a line break is no whole call sign
     // Eleven fields: the number is the eighth from the end; CQ and ITU still count from the start.
     EXPECT_EQ(t.value(QStringLiteral("DA")),
-              aetherEntry({{"Entity", QStringLiteral("Germany")}, {"DXCC", qlonglong(230)}, {"CQ", QStringLiteral("NA")},
-                           {"ITU", QStringLiteral("14")}, {"ExactCallsign", false}}));
+        aetherEntry({ { "Entity", QStringLiteral("Germany") }, { "DXCC", qlonglong(230) },
+            { "CQ", QStringLiteral("NA") }, { "ITU", QStringLiteral("14") }, { "ExactCallsign", false } }));
     // Nine fields: no "DXCC"; a lone "=" is a prefix.
-    const QVariantMap ja = aetherEntry({{"Entity", QStringLiteral("Japan")}, {"CQ", QStringLiteral("45")},
-                                        {"ITU", QStringLiteral("36")}, {"ExactCallsign", false}});
+    const QVariantMap ja = aetherEntry({ { "Entity", QStringLiteral("Japan") }, { "CQ", QStringLiteral("45") },
+        { "ITU", QStringLiteral("36") }, { "ExactCallsign", false } });
     EXPECT_EQ(t.value(QStringLiteral("JA")), ja);
     EXPECT_EQ(t.value(QStringLiteral("=")), ja);
     // No comma: the record is its own alias list. It is above the US record's "W".
-    EXPECT_EQ(t.value(QStringLiteral("NOCOMMA")), aetherEntry({{"ExactCallsign", false}}));
+    EXPECT_EQ(t.value(QStringLiteral("NOCOMMA")), aetherEntry({ { "ExactCallsign", false } }));
     EXPECT_EQ(t.value(QStringLiteral("W")), us);
     EXPECT_FALSE(t.value(QStringLiteral("BADNUM")).contains(QStringLiteral("DXCC")));
     EXPECT_FALSE(t.contains(QString("")));
@@ -455,7 +466,7 @@ TEST(Aetherinit, BareLineFeedsMakeOneRecord)
     TempHome home;
     writeCty(home, "K,United States,291,NA,5,8,1,1,1,K;\nDL,Germany,230,EU,14,28,1,1,1,DL;\n");
     Load load(QStringLiteral("Aether"));
-    EXPECT_EQ(load.table().keys(), QStringList{QStringLiteral("DL;\n")});
+    EXPECT_EQ(load.table().keys(), QStringList { QStringLiteral("DL;\n") });
 }
 
 TEST(Aetherinit, FailureCases)
@@ -466,10 +477,11 @@ TEST(Aetherinit, FailureCases)
         Load load(QStringLiteral("Aether"));
         ASSERT_EQ(load.p.alerts.shown().size(), 1u);
         EXPECT_EQ(load.p.alerts.shown().front(),
-                  std::make_pair(QStringLiteral("Can't find Aether DXCC information"), QStringLiteral("Please check that Aether is installed")));
+            std::make_pair(QStringLiteral("Can't find Aether DXCC information"),
+                QStringLiteral("Please check that Aether is installed")));
         EXPECT_TRUE(logged(log, "ERROR", QStringLiteral("Can't find Aether DXCC file")));
     }
-    for (bool present : {false, true}) {
+    for (bool present : { false, true }) {
         TempHome home;
         LogCapture log;
         installApp(home, QStringLiteral("Applications"), QStringLiteral("Aether"));
@@ -479,7 +491,8 @@ TEST(Aetherinit, FailureCases)
         Load load(QStringLiteral("Aether"));
         EXPECT_TRUE(load.table().isEmpty());
         ASSERT_EQ(load.p.alerts.shown().size(), 1u);
-        EXPECT_EQ(load.p.alerts.shown().front().second, QStringLiteral("Please check that Aether is properly installed"));
+        EXPECT_EQ(
+            load.p.alerts.shown().front().second, QStringLiteral("Please check that Aether is properly installed"));
         EXPECT_TRUE(logged(log, "ERROR", QStringLiteral("DXCCfile: ") + path));
         EXPECT_TRUE(logged(log, "ERROR", load.p.alerts.shown().front().first));
         EXPECT_EQ(countLogged(log, "DEBUG"), 0);
@@ -498,7 +511,7 @@ TEST(DxccLoaders, RandomTextNeverCrashes)
         TempHome home;
         writeCty(home, text.toUtf8());
         writeDxccList(home, text.toUtf8());
-        for (const char* program : {"Aether", "MacLoggerDX"}) {
+        for (const char* program : { "Aether", "MacLoggerDX" }) {
             Load load(QString::fromLatin1(program));
             for (const QVariantMap& e : load.table())
                 EXPECT_TRUE(e.contains(QStringLiteral("ExactCallsign")));

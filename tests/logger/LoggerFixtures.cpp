@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <algorithm>
 #include <random>
 
 namespace qm::test {
@@ -80,7 +81,8 @@ QByteArray makeBookmark(const QStringList& components)
 
 QString installApp(const TempHome& home, const QString& relativeFolder, const QString& name)
 {
-    const QString path = home.path() + QLatin1Char('/') + relativeFolder + QLatin1Char('/') + name + QStringLiteral(".app");
+    const QString path
+        = home.path() + QLatin1Char('/') + relativeFolder + QLatin1Char('/') + name + QStringLiteral(".app");
     QDir().mkpath(path + QStringLiteral("/Contents/Resources"));
     return path;
 }
@@ -115,8 +117,8 @@ OsascriptStub::OsascriptStub()
 
 OsascriptStub::~OsascriptStub()
 {
-    for (const char* name : {"QUELLMARK_OSASCRIPT", "OSASCRIPT_STUB_RECORD", "OSASCRIPT_STUB_RECORD_DIR",
-                             "OSASCRIPT_STUB_ANSWER", "OSASCRIPT_STUB_STATUS", "OSASCRIPT_STUB_SLEEP"})
+    for (const char* name : { "QUELLMARK_OSASCRIPT", "OSASCRIPT_STUB_RECORD", "OSASCRIPT_STUB_RECORD_DIR",
+             "OSASCRIPT_STUB_ANSWER", "OSASCRIPT_STUB_STATUS", "OSASCRIPT_STUB_SLEEP" })
         qunsetenv(name);
 }
 
@@ -168,9 +170,8 @@ bool logged(const LogCapture& log, const char* level, const QString& message)
 {
     const QString tag = QLatin1Char(' ') + QLatin1String(level) + QLatin1Char(' ');
     const QStringList lines = log.lines();
-    return std::any_of(lines.cbegin(), lines.cend(), [&](const QString& line) {
-        return line.contains(tag) && line.endsWith(QLatin1Char(' ') + message);
-    });
+    return std::any_of(lines.cbegin(), lines.cend(),
+        [&](const QString& line) { return line.contains(tag) && line.endsWith(QLatin1Char(' ') + message); });
 }
 
 int countLogged(const LogCapture& log, const char* level)

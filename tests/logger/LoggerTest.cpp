@@ -1,5 +1,5 @@
-#include "TestSupport.h"
 #include "logger/Logger.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ TEST(LoggerConstruction, AbsentLoggerIsEmptyNameAndAlerts)
 
 TEST(LoggerConstruction, NoneOrWrongCaseAlertsAndLeavesLogFile)
 {
-    for (const char* name : {"None", "rumlog", "MacLoggerDx", "Other"}) {
+    for (const char* name : { "None", "rumlog", "MacLoggerDx", "Other" }) {
         qm::test::TempHome home;
         qm::test::LogCapture log;
         qm::test::TestPlatform p;

@@ -15,13 +15,16 @@ namespace {
 
 QVariantMap fullRecord()
 {
-    return {{QStringLiteral("call"), QStringLiteral("K1ABC")},       {QStringLiteral("gridsquare"), QStringLiteral("FN42")},
-            {QStringLiteral("mode"), QStringLiteral("JT65")},        {QStringLiteral("rst_sent"), QStringLiteral("-12")},
-            {QStringLiteral("rst_rcvd"), QStringLiteral("-07")},     {QStringLiteral("qso_date"), QStringLiteral("20240102")},
-            {QStringLiteral("time_on"), QStringLiteral("1234")},     {QStringLiteral("band"), QStringLiteral("20m")},
-            {QStringLiteral("freq"), QStringLiteral("14.0755")},     {QStringLiteral("station_callsign"), QStringLiteral("DL1XYZ")},
-            {QStringLiteral("my_gridsquare"), QStringLiteral("JO62")}, {QStringLiteral("comment"), QStringLiteral("tnx")},
-            {QStringLiteral("tx_pwr"), QStringLiteral("50")},        {QStringLiteral("name"), QStringLiteral("Not used")}};
+    return { { QStringLiteral("call"), QStringLiteral("K1ABC") },
+        { QStringLiteral("gridsquare"), QStringLiteral("FN42") }, { QStringLiteral("mode"), QStringLiteral("JT65") },
+        { QStringLiteral("rst_sent"), QStringLiteral("-12") }, { QStringLiteral("rst_rcvd"), QStringLiteral("-07") },
+        { QStringLiteral("qso_date"), QStringLiteral("20240102") },
+        { QStringLiteral("time_on"), QStringLiteral("1234") }, { QStringLiteral("band"), QStringLiteral("20m") },
+        { QStringLiteral("freq"), QStringLiteral("14.0755") },
+        { QStringLiteral("station_callsign"), QStringLiteral("DL1XYZ") },
+        { QStringLiteral("my_gridsquare"), QStringLiteral("JO62") },
+        { QStringLiteral("comment"), QStringLiteral("tnx") }, { QStringLiteral("tx_pwr"), QStringLiteral("50") },
+        { QStringLiteral("name"), QStringLiteral("Not used") } };
 }
 
 std::optional<QString> logWith(const QString& program, const QVariantMap& qso, OsascriptStub& stub)
@@ -40,30 +43,30 @@ TEST(logQSO, MacLoggerDXExactScript)
     OsascriptStub stub;
     const auto script = logWith(QStringLiteral("MacLoggerDX"), fullRecord(), stub);
     ASSERT_TRUE(script);
-    EXPECT_EQ(*script, QStringLiteral(
-        "-- One QSO for MacLoggerDX. Each line that holds a [field] may be removed on its own.\n"
-        "tell application \"MacLoggerDX\"\n"
-        "\tset newQSO to make new qso\n"
-        "\tset call of newQSO to \"K1ABC\"\n"
-        "\tset grid of newQSO to \"FN42\"\n"
-        "\tset mode of newQSO to \"JT65\"\n"
-        "\tset rst sent of newQSO to \"-12\"\n"
-        "\tset rst received of newQSO to \"-07\"\n"
-        "\tset qso date of newQSO to \"20240102\"\n"
-        "\tset time on of newQSO to \"1234\"\n"
-        "\tset band of newQSO to \"20m\"\n"
-        "\tset frequency of newQSO to \"14.0755\"\n"
-        "\tset station callsign of newQSO to \"DL1XYZ\"\n"
-        "\tset my grid of newQSO to \"JO62\"\n"
-        "\tset comment of newQSO to \"tnx\"\n"
-        "\tset power of newQSO to \"50\"\n"
-        "\tsave newQSO\n"
-        "end tell\n"));
+    EXPECT_EQ(*script,
+        QStringLiteral("-- One QSO for MacLoggerDX. Each line that holds a [field] may be removed on its own.\n"
+                       "tell application \"MacLoggerDX\"\n"
+                       "\tset newQSO to make new qso\n"
+                       "\tset call of newQSO to \"K1ABC\"\n"
+                       "\tset grid of newQSO to \"FN42\"\n"
+                       "\tset mode of newQSO to \"JT65\"\n"
+                       "\tset rst sent of newQSO to \"-12\"\n"
+                       "\tset rst received of newQSO to \"-07\"\n"
+                       "\tset qso date of newQSO to \"20240102\"\n"
+                       "\tset time on of newQSO to \"1234\"\n"
+                       "\tset band of newQSO to \"20m\"\n"
+                       "\tset frequency of newQSO to \"14.0755\"\n"
+                       "\tset station callsign of newQSO to \"DL1XYZ\"\n"
+                       "\tset my grid of newQSO to \"JO62\"\n"
+                       "\tset comment of newQSO to \"tnx\"\n"
+                       "\tset power of newQSO to \"50\"\n"
+                       "\tsave newQSO\n"
+                       "end tell\n"));
 }
 
 TEST(logQSO, EveryTemplateUsesEachPlaceholderOnceInQuotes)
 {
-    for (const char* program : {"MacLoggerDX", "RUMlog", "RUMlogNG", "Aether"}) {
+    for (const char* program : { "MacLoggerDX", "RUMlog", "RUMlogNG", "Aether" }) {
         const auto text = QsoTemplate::load(QString::fromLatin1(program));
         ASSERT_TRUE(text) << program;
         EXPECT_TRUE(text->contains(QStringLiteral("tell application \"%1\"\n").arg(QLatin1String(program))));
@@ -111,12 +114,17 @@ TEST(logQSO, FrequencyInWholeHertzForRUMlogOnly)
     EXPECT_TRUE(logWith(QStringLiteral("RUMlogNG"), qso, stub)->contains(QStringLiteral("\"7.0755\"")));
     EXPECT_TRUE(logWith(QStringLiteral("Aether"), qso, stub)->contains(QStringLiteral("\"7.0755\"")));
 
-    const QList<std::pair<QString, QString>> cases{
-        {QStringLiteral("14.074"), QStringLiteral("14074000")}, {QStringLiteral("7.0755"), QStringLiteral("7075500")},
-        {QStringLiteral("  0.1365 MHz"), QStringLiteral("136500")}, {QStringLiteral("50.313abc"), QStringLiteral("50313000")},
-        {QStringLiteral("1e1"), QStringLiteral("10000000")},     {QStringLiteral(".5"), QStringLiteral("500000")},
-        {QStringLiteral("-3.5"), QStringLiteral("-3500000")},    {QString(), QStringLiteral("0")},
-        {QStringLiteral("abc"), QStringLiteral("0")},            {QStringLiteral("14,074"), QStringLiteral("14000000")},
+    const QList<std::pair<QString, QString>> cases {
+        { QStringLiteral("14.074"), QStringLiteral("14074000") },
+        { QStringLiteral("7.0755"), QStringLiteral("7075500") },
+        { QStringLiteral("  0.1365 MHz"), QStringLiteral("136500") },
+        { QStringLiteral("50.313abc"), QStringLiteral("50313000") },
+        { QStringLiteral("1e1"), QStringLiteral("10000000") },
+        { QStringLiteral(".5"), QStringLiteral("500000") },
+        { QStringLiteral("-3.5"), QStringLiteral("-3500000") },
+        { QString(), QStringLiteral("0") },
+        { QStringLiteral("abc"), QStringLiteral("0") },
+        { QStringLiteral("14,074"), QStringLiteral("14000000") },
     };
     for (const auto& [mhz, hz] : cases)
         EXPECT_EQ(QsoTemplate::wholeHertz(mhz), hz) << mhz.toStdString();
@@ -132,7 +140,8 @@ TEST(logQSO, ValuesAreEscapedAndFilledInOnePass)
     qso.remove(QStringLiteral("station_callsign"));
     const auto script = logWith(QStringLiteral("Aether"), qso, stub);
     ASSERT_TRUE(script);
-    EXPECT_TRUE(script->contains(QStringLiteral("\tset comment of newQSO to \"say \\\"hi\\\" C:\\\\x\\r\\nend tell\"\n")));
+    EXPECT_TRUE(
+        script->contains(QStringLiteral("\tset comment of newQSO to \"say \\\"hi\\\" C:\\\\x\\r\\nend tell\"\n")));
     // Placeholder text inside a value is neither filled nor the cause of a dropped line.
     EXPECT_TRUE(script->contains(QStringLiteral("\tset callsign of newQSO to \"[comment][mode]\"\n")));
     EXPECT_TRUE(script->contains(QStringLiteral("\tset grid of newQSO to \"[station_callsign]\"\n")));
@@ -142,16 +151,17 @@ TEST(logQSO, ValuesAreEscapedAndFilledInOnePass)
 
 TEST(logQSO, FillRules)
 {
-    const QHash<QString, QString> values{{QStringLiteral("call"), QStringLiteral("K1ABC")}, {QStringLiteral("mode"), QStringLiteral("JT9")}};
-    const QList<std::pair<QString, QString>> cases{
+    const QHash<QString, QString> values { { QStringLiteral("call"), QStringLiteral("K1ABC") },
+        { QStringLiteral("mode"), QStringLiteral("JT9") } };
+    const QList<std::pair<QString, QString>> cases {
         // A line with a filled and an empty placeholder goes whole.
-        {QStringLiteral("a\nx \"[call]\" \"[comment]\"\nb"), QStringLiteral("a\nb")},
-        {QStringLiteral("[call] [call] [call]"), QStringLiteral("K1ABC K1ABC K1ABC")},
-        {QStringLiteral("no placeholder\r\n[mode]\r\n"), QStringLiteral("no placeholder\r\nJT9\r\n")},
-        {QStringLiteral("[comment]\r\nkept\r\n"), QStringLiteral("kept\r\n")},
-        {QStringLiteral("[CALL] [call"), QStringLiteral("[CALL] [call")},
-        {QStringLiteral("[[call]]"), QStringLiteral("[K1ABC]")},
-        {QString(), QString()},
+        { QStringLiteral("a\nx \"[call]\" \"[comment]\"\nb"), QStringLiteral("a\nb") },
+        { QStringLiteral("[call] [call] [call]"), QStringLiteral("K1ABC K1ABC K1ABC") },
+        { QStringLiteral("no placeholder\r\n[mode]\r\n"), QStringLiteral("no placeholder\r\nJT9\r\n") },
+        { QStringLiteral("[comment]\r\nkept\r\n"), QStringLiteral("kept\r\n") },
+        { QStringLiteral("[CALL] [call"), QStringLiteral("[CALL] [call") },
+        { QStringLiteral("[[call]]"), QStringLiteral("[K1ABC]") },
+        { QString(), QString() },
     };
     for (const auto& [templ, expected] : cases)
         EXPECT_EQ(QsoTemplate::fill(templ, values), expected) << templ.toStdString();
@@ -171,7 +181,8 @@ TEST(logQSO, FailureLogsOnceAfterTheScript)
     logger.logQSO(qso);
     const QStringList lines = log.lines();
     const auto debugAt = lines.indexOf(QRegularExpression(QStringLiteral(".* DEBUG .*-- One QSO for RUMlog.*")));
-    const auto errorAt = lines.indexOf(QRegularExpression(QStringLiteral(".* ERROR .* Cannot log QSO to RUMlog: \\{$")));
+    const auto errorAt
+        = lines.indexOf(QRegularExpression(QStringLiteral(".* ERROR .* Cannot log QSO to RUMlog: \\{$")));
     ASSERT_GE(debugAt, 0);
     ASSERT_GT(errorAt, debugAt);
     EXPECT_EQ(countLogged(log, "ERROR"), 1);
@@ -182,7 +193,7 @@ TEST(logQSO, FailureLogsOnceAfterTheScript)
 
 TEST(logQSO, NoLoggingProgramDoesNothing)
 {
-    for (const char* program : {"None", "", "rumlog"}) {
+    for (const char* program : { "None", "", "rumlog" }) {
         OsascriptStub stub;
         LogCapture log;
         EXPECT_FALSE(logWith(QString::fromLatin1(program), fullRecord(), stub)) << program;

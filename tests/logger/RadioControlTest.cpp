@@ -33,17 +33,19 @@ TEST(RadioControl, FixedScripts)
         const char* program;
         QString getFrequency, transmit, receive;
     };
-    const QList<Case> cases{
-        {"MacLoggerDX", QStringLiteral("tell application \"MacLoggerDX\"\nget (frequency as real) * 1000\nend tell\n"),
-         QStringLiteral("tell application \"MacLoggerDX\"\nsetPTT \"ON\"\nend tell\n"),
-         QStringLiteral("tell application \"MacLoggerDX\"\nsetPTT \"OFF\"\nend tell\n")},
-        {"RUMlog", QStringLiteral("tell application \"RUMlog\"\ngetFrequency\nend tell\n"),
-         QStringLiteral("tell application \"RUMlog\"\nTxOn\nend tell\n"), QStringLiteral("tell application \"RUMlog\"\nTxOff\nend tell\n")},
-        {"RUMlogNG", QStringLiteral("tell application \"RUMlogNG\"\nget frequency\nend tell"),
-         QStringLiteral("tell application \"RUMlogNG\"\nTxOn\nend tell\n"), QStringLiteral("tell application \"RUMlogNG\"\nTxOff\nend tell\n")},
-        {"Aether", QStringLiteral("tell application \"Aether\"\nrig frequency * 1000\nend tell\n"),
-         QStringLiteral("tell application \"Aether\"\nkey transmitter \"yes\"\nend tell\n"),
-         QStringLiteral("tell application \"Aether\"\nkey transmitter \"no\"\nend tell\n")},
+    const QList<Case> cases {
+        { "MacLoggerDX", QStringLiteral("tell application \"MacLoggerDX\"\nget (frequency as real) * 1000\nend tell\n"),
+            QStringLiteral("tell application \"MacLoggerDX\"\nsetPTT \"ON\"\nend tell\n"),
+            QStringLiteral("tell application \"MacLoggerDX\"\nsetPTT \"OFF\"\nend tell\n") },
+        { "RUMlog", QStringLiteral("tell application \"RUMlog\"\ngetFrequency\nend tell\n"),
+            QStringLiteral("tell application \"RUMlog\"\nTxOn\nend tell\n"),
+            QStringLiteral("tell application \"RUMlog\"\nTxOff\nend tell\n") },
+        { "RUMlogNG", QStringLiteral("tell application \"RUMlogNG\"\nget frequency\nend tell"),
+            QStringLiteral("tell application \"RUMlogNG\"\nTxOn\nend tell\n"),
+            QStringLiteral("tell application \"RUMlogNG\"\nTxOff\nend tell\n") },
+        { "Aether", QStringLiteral("tell application \"Aether\"\nrig frequency * 1000\nend tell\n"),
+            QStringLiteral("tell application \"Aether\"\nkey transmitter \"yes\"\nend tell\n"),
+            QStringLiteral("tell application \"Aether\"\nkey transmitter \"no\"\nend tell\n") },
     };
     for (const Case& c : cases) {
         Radio radio(QString::fromLatin1(c.program));
@@ -65,15 +67,15 @@ TEST(RadioControl, FrequencyAnswers)
         QString returned;
         bool verboseLine;
     };
-    const QList<Case> cases{
-        {"MacLoggerDX", QStringLiteral("474.2"), QStringLiteral("474.20"), true},
-        {"MacLoggerDX", QStringLiteral("474"), QStringLiteral("474.000"), true},
-        {"MacLoggerDX", QString(""), QStringLiteral(".000"), true},
-        {"MacLoggerDX", std::nullopt, QStringLiteral(".000"), false},
-        {"RUMlog", QStringLiteral("7074"), QStringLiteral("7074"), true},
-        {"RUMlogNG", QStringLiteral("7074.5"), QStringLiteral("7074.5"), true},
-        {"Aether", QStringLiteral("14074000.0"), QStringLiteral("14074000.0"), true},
-        {"Aether", std::nullopt, QStringLiteral(".000"), false},
+    const QList<Case> cases {
+        { "MacLoggerDX", QStringLiteral("474.2"), QStringLiteral("474.20"), true },
+        { "MacLoggerDX", QStringLiteral("474"), QStringLiteral("474.000"), true },
+        { "MacLoggerDX", QString(""), QStringLiteral(".000"), true },
+        { "MacLoggerDX", std::nullopt, QStringLiteral(".000"), false },
+        { "RUMlog", QStringLiteral("7074"), QStringLiteral("7074"), true },
+        { "RUMlogNG", QStringLiteral("7074.5"), QStringLiteral("7074.5"), true },
+        { "Aether", QStringLiteral("14074000.0"), QStringLiteral("14074000.0"), true },
+        { "Aether", std::nullopt, QStringLiteral(".000"), false },
     };
     for (const Case& c : cases) {
         Radio radio(QString::fromLatin1(c.program));
@@ -81,10 +83,11 @@ TEST(RadioControl, FrequencyAnswers)
         if (c.answer)
             radio.stub.answer(*c.answer);
         EXPECT_EQ(radio.logger->getRxFrequency(), c.returned) << c.program;
-        EXPECT_EQ(logged(log, "VERBOSE", QStringLiteral("Returning frequency ") + c.returned), c.verboseLine) << c.program;
+        EXPECT_EQ(logged(log, "VERBOSE", QStringLiteral("Returning frequency ") + c.returned), c.verboseLine)
+            << c.program;
         EXPECT_EQ(countLogged(log, "ERROR"), 0);
     }
-    for (const char* program : {"MacLoggerDX", "RUMlog", "RUMlogNG", "Aether"}) {
+    for (const char* program : { "MacLoggerDX", "RUMlog", "RUMlogNG", "Aether" }) {
         Radio radio(QString::fromLatin1(program));
         LogCapture log;
         radio.stub.answer(QStringLiteral("7074"));
@@ -96,7 +99,7 @@ TEST(RadioControl, FrequencyAnswers)
 
 TEST(RadioControl, NoLoggingProgramRunsNothing)
 {
-    for (const char* program : {"None", "", "macloggerdx"}) {
+    for (const char* program : { "None", "", "macloggerdx" }) {
         Radio radio(QString::fromLatin1(program));
         LogCapture log;
         EXPECT_EQ(radio.logger->getRxFrequency(), QStringLiteral(".000"));
@@ -111,7 +114,7 @@ TEST(RadioControl, NoLoggingProgramRunsNothing)
 
 TEST(RadioControl, FixedAnswersForEveryProgram)
 {
-    for (const char* program : {"MacLoggerDX", "RUMlog", "RUMlogNG", "Aether", "None"}) {
+    for (const char* program : { "MacLoggerDX", "RUMlog", "RUMlogNG", "Aether", "None" }) {
         Radio radio(QString::fromLatin1(program));
         LogCapture log;
         EXPECT_EQ(radio.logger->getTxFrequency(), QStringLiteral(".000"));
@@ -133,14 +136,15 @@ TEST(RadioControl, SetFrequencyPreparation)
         bool sent;
     };
     const QString nbsp(QChar(0x00a0));
-    const QList<Case> cases{
-        {"MacLoggerDX", QStringLiteral("7") + nbsp + QStringLiteral("074,5"), QStringLiteral("7.0745"), true},
-        {"MacLoggerDX", QStringLiteral("7,074.5"), QStringLiteral("7074.5"), true},
-        {"MacLoggerDX", QStringLiteral(" 14 074 000 "), QStringLiteral("14074000"), true},
-        {"RUMlogNG", QStringLiteral("7") + nbsp + QStringLiteral("074,5"), QStringLiteral("7074.5"), true},
-        {"RUMlogNG", QStringLiteral("7.074\"; do shell script \"x"), QStringLiteral("7.074\";doshellscript\"x"), false},
-        {"MacLoggerDX", QStringLiteral("7074a"), QStringLiteral("7074a"), false},
-        {"MacLoggerDX", QStringLiteral("7074;"), QStringLiteral("7074;"), false},
+    const QList<Case> cases {
+        { "MacLoggerDX", QStringLiteral("7") + nbsp + QStringLiteral("074,5"), QStringLiteral("7.0745"), true },
+        { "MacLoggerDX", QStringLiteral("7,074.5"), QStringLiteral("7074.5"), true },
+        { "MacLoggerDX", QStringLiteral(" 14 074 000 "), QStringLiteral("14074000"), true },
+        { "RUMlogNG", QStringLiteral("7") + nbsp + QStringLiteral("074,5"), QStringLiteral("7074.5"), true },
+        { "RUMlogNG", QStringLiteral("7.074\"; do shell script \"x"), QStringLiteral("7.074\";doshellscript\"x"),
+            false },
+        { "MacLoggerDX", QStringLiteral("7074a"), QStringLiteral("7074a"), false },
+        { "MacLoggerDX", QStringLiteral("7074;"), QStringLiteral("7074;"), false },
     };
     for (const Case& c : cases) {
         Radio radio(QString::fromLatin1(c.program));
@@ -149,19 +153,21 @@ TEST(RadioControl, SetFrequencyPreparation)
         EXPECT_TRUE(logged(log, "DEBUG", QStringLiteral("Setting frequency ") + c.prepared)) << c.given.toStdString();
         std::optional<QString> expected;
         if (c.sent && QLatin1String(c.program) == QLatin1String("MacLoggerDX"))
-            expected = QStringLiteral("tell application \"MacLoggerDX\"\nsetVFOandMode \"") + c.prepared + QStringLiteral(" \" & mode\nend tell\n");
+            expected = QStringLiteral("tell application \"MacLoggerDX\"\nsetVFOandMode \"") + c.prepared
+                + QStringLiteral(" \" & mode\nend tell\n");
         else if (c.sent)
-            expected = QStringLiteral("tell application \"RUMlogNG\"\nset txFrequency to ") + c.prepared + QStringLiteral("\nend tell\n");
+            expected = QStringLiteral("tell application \"RUMlogNG\"\nset txFrequency to ") + c.prepared
+                + QStringLiteral("\nend tell\n");
         EXPECT_EQ(radio.stub.lastScript(), expected) << c.given.toStdString();
     }
-    for (const char* program : {"RUMlog", "Aether"}) {
+    for (const char* program : { "RUMlog", "Aether" }) {
         Radio radio(QString::fromLatin1(program));
         LogCapture log;
         radio.logger->setRxFrequency(QStringLiteral("7.074"));
         EXPECT_FALSE(radio.stub.lastScript());
         EXPECT_TRUE(log.lines().isEmpty());
     }
-    for (const char* program : {"MacLoggerDX", "RUMlogNG"}) {
+    for (const char* program : { "MacLoggerDX", "RUMlogNG" }) {
         Radio radio(QString::fromLatin1(program));
         radio.stub.fail();
         LogCapture log;
@@ -172,21 +178,22 @@ TEST(RadioControl, SetFrequencyPreparation)
 
 TEST(RadioControl, SetModeForMacLoggerDXOnly)
 {
-    const QList<std::pair<QString, QString>> cases{
-        {QStringLiteral("DATA-U"), QStringLiteral("Data")},
-        {QStringLiteral("data-u"), QStringLiteral("data-u")},
-        {QStringLiteral("USB"), QStringLiteral("USB")},
-        {QStringLiteral("a\"b\\c"), QStringLiteral("a\\\"b\\\\c")},
+    const QList<std::pair<QString, QString>> cases {
+        { QStringLiteral("DATA-U"), QStringLiteral("Data") },
+        { QStringLiteral("data-u"), QStringLiteral("data-u") },
+        { QStringLiteral("USB"), QStringLiteral("USB") },
+        { QStringLiteral("a\"b\\c"), QStringLiteral("a\\\"b\\\\c") },
     };
     for (const auto& [mode, sent] : cases) {
         Radio radio(QStringLiteral("MacLoggerDX"));
         LogCapture log;
         radio.logger->setMode(mode);
         EXPECT_EQ(radio.stub.lastScript(),
-                  QStringLiteral("tell application \"MacLoggerDX\"\nsetVFOandMode frequency & \" ") + sent + QStringLiteral("\"\nend tell\n"));
+            QStringLiteral("tell application \"MacLoggerDX\"\nsetVFOandMode frequency & \" ") + sent
+                + QStringLiteral("\"\nend tell\n"));
         EXPECT_TRUE(log.lines().isEmpty());
     }
-    for (const char* program : {"RUMlog", "RUMlogNG", "Aether"}) {
+    for (const char* program : { "RUMlog", "RUMlogNG", "Aether" }) {
         Radio radio(QString::fromLatin1(program));
         radio.logger->setMode(QStringLiteral("DATA-U"));
         EXPECT_FALSE(radio.stub.lastScript());
@@ -200,7 +207,7 @@ TEST(RadioControl, SetModeForMacLoggerDXOnly)
 
 TEST(RadioControl, TransmitFailuresAreLogged)
 {
-    for (const char* program : {"MacLoggerDX", "RUMlog", "RUMlogNG", "Aether"}) {
+    for (const char* program : { "MacLoggerDX", "RUMlog", "RUMlogNG", "Aether" }) {
         Radio radio(QString::fromLatin1(program));
         LogCapture log;
         radio.logger->setTX();
@@ -221,7 +228,7 @@ TEST(RadioControl, CallsFromSeveralThreadsOverlapSafely)
     constexpr int kThreads = 8;
     constexpr int kRounds = 3;
     std::vector<std::thread> threads;
-    std::atomic<int> wrongAnswers{0};
+    std::atomic<int> wrongAnswers { 0 };
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&] {
             for (int i = 0; i < kRounds; ++i) {
@@ -238,9 +245,11 @@ TEST(RadioControl, CallsFromSeveralThreadsOverlapSafely)
     EXPECT_EQ(wrongAnswers, 0);
     const QStringList scripts = radio.stub.allScripts();
     EXPECT_EQ(scripts.size(), kThreads * kRounds * 4);
-    EXPECT_EQ(scripts.count(QStringLiteral("tell application \"MacLoggerDX\"\nsetPTT \"ON\"\nend tell\n")), kThreads * kRounds);
-    EXPECT_EQ(scripts.count(QStringLiteral("tell application \"MacLoggerDX\"\nsetVFOandMode \"14.074 \" & mode\nend tell\n")),
-              kThreads * kRounds);
+    EXPECT_EQ(scripts.count(QStringLiteral("tell application \"MacLoggerDX\"\nsetPTT \"ON\"\nend tell\n")),
+        kThreads * kRounds);
+    EXPECT_EQ(
+        scripts.count(QStringLiteral("tell application \"MacLoggerDX\"\nsetVFOandMode \"14.074 \" & mode\nend tell\n")),
+        kThreads * kRounds);
 }
 
 TEST(ScriptRunner, RunsAndFailsCleanly)

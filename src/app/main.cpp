@@ -9,7 +9,9 @@
 #include "Startup.h"
 #include "UserNotifications.h"
 #include "platform/Application.h"
+#include "platform/Dispatch.h"
 #include "platform/Platform.h"
+#include "platform/ScriptRunner.h"
 #include "platform/Settings.h"
 
 #include <QApplication>
@@ -25,11 +27,13 @@ int main(int argc, char* argv[])
     qm::MessageBoxAlerts alerts;
     qm::Application application;
     qm::DBusNotifier notifier;
+    qm::ScriptRunner scriptRunner;
     qm::Platform platform;
     platform.settings = &settings;
     platform.alerts = &alerts;
     platform.application = &application;
     platform.notifier = &notifier;
+    platform.scriptRunner = &scriptRunner;
 
     // The window and its table exist before launch completes; no WSJT-X interface feeds the table yet.
     qm::CqTableModel model(settings, [] { return static_cast<const qm::CqList*>(nullptr); });
@@ -49,7 +53,8 @@ int main(int argc, char* argv[])
             window.raise();
             window.activateWindow();
         },
-        nullptr);
+        // The script may take its time (or fail where nothing answers it); the window mustn't wait for it.
+        [&scriptRunner](const QString& source) { qm::Dispatch::global([&scriptRunner, source] { scriptRunner.run(source); }); });
     notifier.removeAllDelivered();
 
     model.setFont(qm::launchTableFont(settings, model.font()));

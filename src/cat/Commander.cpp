@@ -1,8 +1,19 @@
 #include "Commander.h"
 
+#include "CommandDispatch.h"
+
 #include <QThread>
 
 namespace qm {
+
+Commander::Commander(qint64 port, std::shared_ptr<CommandDispatch> dispatch, StatusCallback status)
+    : Commander(port,
+                [dispatch = std::move(dispatch)](const CatCommand& command) {
+                    return dispatch->processCommand(command);
+                },
+                std::move(status))
+{
+}
 
 Commander::Commander(qint64 port, CommandHandler handler, StatusCallback status)
     : m_port(port)

@@ -17,15 +17,22 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class QThread;
 
 namespace qm {
 
+class CommandDispatch;
+
 class Commander {
 public:
     // Idle: nothing opened, nothing logged. Any port is taken; one outside 0..65535 fails at start().
+    // The shell keeps one CommandDispatch for the program's life and hands it to every server it makes,
+    // so that the transmit state that "CmdSendTx" reports survives a restart of the server.
+    Commander(qint64 port, std::shared_ptr<CommandDispatch> dispatch, StatusCallback status);
+    // The same with any command handler in place of the dispatch.
     Commander(qint64 port, CommandHandler handler, StatusCallback status);
     ~Commander();
 

@@ -1,6 +1,8 @@
 #include "CatClient.h"
+#include "FakeLogger.h"
 #include "TestSupport.h"
 
+#include "cat/CommandDispatch.h"
 #include "cat/Commander.h"
 
 #include <QCoreApplication>
@@ -20,48 +22,23 @@ using qm::CatCommand;
 using qm::Commander;
 using qm::test::CatClient;
 using qm::test::commandText;
+using qm::test::FakeLogger;
 using qm::test::freePort;
 
 namespace {
 
-// Answers questions ("CmdSend..."/"CmdGet...") with "<Echo:N>" and the parameter text, everything else
-// with nothing, and remembers what it ran and where.
-class RecordingHandler {
-public:
-    qm::CommandHandler handler()
-    {
-        return [this](const CatCommand& command) {
-            std::lock_guard lock(m_mutex);
-            m_commands.append(command);
-            m_offGuiThread = m_offGuiThread && QThread::currentThread() != QCoreApplication::instance()->thread();
-            if (!command.name.startsWith(QLatin1String("CmdSend")) && !command.name.startsWith(QLatin1String("CmdGet")))
-                return QString();
-            return QStringLiteral("<Echo:%1>%2").arg(command.parameters.size()).arg(command.parameters);
-        };
-    }
-    QList<CatCommand> commands() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_commands;
-    }
-    bool offGuiThread() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_offGuiThread;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    QList<CatCommand> m_commands;
-    bool m_offGuiThread = true;
-};
-
-QByteArray echo(const QString& parameters)
+// One block: set the receive frequency, then ask for it. The block's commands run one after another on the
+// server's one thread, so the answer is this frequency whatever other connections do meanwhile.
+QByteArray ask(const QString& frequency)
 {
-    return QStringLiteral("<Echo:%1>%2").arg(parameters.size()).arg(parameters).toUtf8();
+    return commandText(QStringLiteral("CmdSetFreq"), QStringLiteral("<xcvrfreq:%1>%2").arg(frequency.size()).arg(frequency))
+        + commandText(QStringLiteral("CmdGetFreq"));
 }
 
-QByteArray query(const QString& parameters) { return commandText(QStringLiteral("CmdSendFreq"), parameters); }
+QByteArray answer(const QString& frequency)
+{
+    return QStringLiteral("<CmdFreq:%1>%2").arg(frequency.size()).arg(frequency).toUtf8();
+}
 
 struct StatusRecorder {
     qm::StatusCallback callback()
@@ -80,7 +57,7 @@ protected:
     void startServer()
     {
         port = freePort();
-        server = std::make_unique<Commander>(port, handler.handler(), status.callback());
+        server = std::make_unique<Commander>(port, dispatch, status.callback());
         server->start();
         ASSERT_EQ(server->listenAddress(), QStringLiteral("127.0.0.1:%1").arg(port));
     }
@@ -101,11 +78,13 @@ protected:
     // The next bytes on the connection are exactly the reply to a fresh question: nothing came before it.
     static void expectNothingPending(CatClient& client)
     {
-        client.send(query(QStringLiteral("probe")));
-        EXPECT_EQ(client.receive(echo(QStringLiteral("probe")).size()), echo(QStringLiteral("probe")));
+        client.send(ask(QStringLiteral("probe")));
+        EXPECT_EQ(client.receive(answer(QStringLiteral("probe")).size()), answer(QStringLiteral("probe")));
     }
 
-    RecordingHandler handler;
+    std::shared_ptr<FakeLogger> logger = std::make_shared<FakeLogger>();
+    std::shared_ptr<qm::CommandDispatch> dispatch
+        = std::make_shared<qm::CommandDispatch>([logger = logger] { return logger; });
     StatusRecorder status;
     quint16 port = 0;
     std::unique_ptr<Commander> server;
@@ -117,32 +96,34 @@ TEST_F(CommanderTest, OneAndTwoCommandsInOneBlock)
 {
     startServer();
     CatClient client(port);
-    client.send(query(QStringLiteral("one")));
-    EXPECT_EQ(client.receive(echo(QStringLiteral("one")).size()), echo(QStringLiteral("one")));
+    client.send(commandText(QStringLiteral("CmdGetFreq")));
+    EXPECT_EQ(client.receive(answer(QStringLiteral("14074000")).size()), answer(QStringLiteral("14074000")));
 
-    const QByteArray both = echo(QStringLiteral("a")) + echo(QStringLiteral("bc"));
-    client.send(query(QStringLiteral("a")) + query(QStringLiteral("bc")));
+    // A set command followed by a question in one read: the set's empty reply adds nothing.
+    client.send(ask(QStringLiteral(" 7,076.000")));
+    EXPECT_EQ(client.receive(answer(QStringLiteral(" 7,076.000")).size()), answer(QStringLiteral(" 7,076.000")));
+
+    const QByteArray both = answer(QStringLiteral("a")) + QByteArray("<CmdMode:6>DATA-U");
+    client.send(ask(QStringLiteral("a")) + commandText(QStringLiteral("CmdSendMode")) + "\r\n");
     EXPECT_EQ(client.receive(both.size()), both);
-
-    // A set command's empty reply adds nothing before the question's reply.
-    client.send(commandText(QStringLiteral("CmdSetFreq"), QStringLiteral("<xcvrfreq:5>7.076"))
-                + query(QStringLiteral("after")) + "\r\n");
-    EXPECT_EQ(client.receive(echo(QStringLiteral("after")).size()), echo(QStringLiteral("after")));
     expectNothingPending(client);
-    EXPECT_TRUE(handler.offGuiThread());
-    ASSERT_EQ(handler.commands().size(), 6);
-    EXPECT_EQ(handler.commands()[3], (CatCommand { QStringLiteral("CmdSetFreq"), QStringLiteral("<xcvrfreq:5>7.076") }));
+    EXPECT_TRUE(logger->calledOffGuiThread());
+    EXPECT_EQ(logger->calls().mid(0, 6),
+              QStringList({ QStringLiteral("getRxFrequency()"), QStringLiteral("setRxFrequency( 7,076.000)"),
+                            QStringLiteral("getRxFrequency()"), QStringLiteral("setRxFrequency(a)"),
+                            QStringLiteral("getRxFrequency()"), QStringLiteral("getMode()") }));
 }
 
 TEST_F(CommanderTest, CommandCutByTheEndOfABlockIsLost)
 {
     startServer();
     CatClient client(port);
-    const QByteArray cut = query(QStringLiteral("lost"));
-    client.send(query(QStringLiteral("first")) + cut.left(15));
-    EXPECT_EQ(client.receive(echo(QStringLiteral("first")).size()), echo(QStringLiteral("first")));
-    client.send(cut.mid(15) + query(QStringLiteral("third")));
-    EXPECT_EQ(client.receive(echo(QStringLiteral("third")).size()), echo(QStringLiteral("third")));
+    const QByteArray cut = commandText(QStringLiteral("CmdGetFreq"));
+    client.send(ask(QStringLiteral("first")) + cut.left(15));
+    EXPECT_EQ(client.receive(answer(QStringLiteral("first")).size()), answer(QStringLiteral("first")));
+    // The rest is a new text: its "parameters" field follows no "command" field.
+    client.send(cut.mid(15) + ask(QStringLiteral("third")));
+    EXPECT_EQ(client.receive(answer(QStringLiteral("third")).size()), answer(QStringLiteral("third")));
     expectNothingPending(client);
 }
 
@@ -150,9 +131,10 @@ TEST_F(CommanderTest, BlockIsReadUpToItsZeroByte)
 {
     startServer();
     CatClient client(port);
-    client.send(query(QStringLiteral("kept")) + QByteArray(1, '\0') + query(QStringLiteral("dropped")));
-    EXPECT_EQ(client.receive(echo(QStringLiteral("kept")).size()), echo(QStringLiteral("kept")));
+    client.send(ask(QStringLiteral("kept")) + QByteArray(1, '\0') + ask(QStringLiteral("dropped")));
+    EXPECT_EQ(client.receive(answer(QStringLiteral("kept")).size()), answer(QStringLiteral("kept")));
     expectNothingPending(client);
+    EXPECT_FALSE(logger->calls().contains(QStringLiteral("setRxFrequency(dropped)")));
 }
 
 TEST_F(CommanderTest, InvalidUtf8IsAnsweredWithNothingAndTheNextBlockServed)
@@ -160,11 +142,11 @@ TEST_F(CommanderTest, InvalidUtf8IsAnsweredWithNothingAndTheNextBlockServed)
     startServer();
     qm::test::LogCapture log;
     CatClient client(port);
-    client.send(query(QStringLiteral("bad")) + "\xFF\xFE");
+    client.send(ask(QStringLiteral("bad")) + "\xFF\xFE");
     // Nothing answers this block, so the trace tells when it was read; the next block must not join it.
     QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("read string: Could not process block ")), 20000);
     expectNothingPending(client);
-    EXPECT_EQ(handler.commands().size(), 1);
+    EXPECT_EQ(logger->calls(), QStringList({ QStringLiteral("setRxFrequency(probe)"), QStringLiteral("getRxFrequency()") }));
 }
 
 TEST_F(CommanderTest, ConnectAndCloseSetTheStatusTexts)
@@ -186,10 +168,10 @@ TEST_F(CommanderTest, TwoConnectionsAreServedAndEitherCloseSaysListening)
     startServer();
     CatClient first(port);
     CatClient second(port);
-    first.send(query(QStringLiteral("1")));
-    second.send(query(QStringLiteral("2")));
-    EXPECT_EQ(second.receive(echo(QStringLiteral("2")).size()), echo(QStringLiteral("2")));
-    EXPECT_EQ(first.receive(echo(QStringLiteral("1")).size()), echo(QStringLiteral("1")));
+    first.send(ask(QStringLiteral("1")));
+    second.send(ask(QStringLiteral("2")));
+    EXPECT_EQ(second.receive(answer(QStringLiteral("2")).size()), answer(QStringLiteral("2")));
+    EXPECT_EQ(first.receive(answer(QStringLiteral("1")).size()), answer(QStringLiteral("1")));
     QTRY_COMPARE_WITH_TIMEOUT(server->openSocketCount(), 2, 20000);
 
     first.close();
@@ -204,8 +186,8 @@ TEST_F(CommanderTest, RestartOnANewPortKeepsServingTheOldConnection)
     startServer();
     const quint16 oldPort = port;
     CatClient old(oldPort);
-    old.send(query(QStringLiteral("before")));
-    EXPECT_EQ(old.receive(echo(QStringLiteral("before")).size()), echo(QStringLiteral("before")));
+    old.send(ask(QStringLiteral("before")));
+    EXPECT_EQ(old.receive(answer(QStringLiteral("before")).size()), answer(QStringLiteral("before")));
 
     // What the shell does on a changed "Listen Port": stop, drop, make a new one.
     server->stop();
@@ -244,17 +226,17 @@ TEST(Commander, StopBeforeStartAndFailedStarts)
     ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, 0));
     qm::test::LogCapture log;
 
-    Commander idle(freePort(), {}, {});
+    Commander idle(freePort(), qm::CommandHandler {}, {});
     idle.stop();
     EXPECT_EQ(idle.listenAddress(), std::nullopt);
 
-    Commander busy(holder.serverPort(), {}, {});
+    Commander busy(holder.serverPort(), qm::CommandHandler {}, {});
     busy.start();
     EXPECT_EQ(busy.listenAddress(), std::nullopt);
     busy.stop();
     EXPECT_EQ(busy.listenAddress(), std::nullopt);
 
-    Commander outOfRange(65536 + 1025, {}, {});
+    Commander outOfRange(65536 + 1025, qm::CommandHandler {}, {});
     outOfRange.start();
     EXPECT_EQ(outOfRange.listenAddress(), std::nullopt);
     EXPECT_TRUE(log.contains(QStringLiteral("ERROR: could not create socket ...")));
@@ -271,9 +253,9 @@ TEST_F(CommanderTest, FiftyConnectionsOfAThousandCommandsEach)
         peers.emplace_back([this, c, &correct] {
             CatClient client(port);
             for (int i = 0; i < kCommands; ++i) {
-                const QString parameters = QStringLiteral("c%1n%2").arg(c).arg(i);
-                client.send(query(parameters));
-                if (client.receive(echo(parameters).size()) == echo(parameters))
+                const QString frequency = QStringLiteral("c%1n%2").arg(c).arg(i);
+                client.send(ask(frequency));
+                if (client.receive(answer(frequency).size()) == answer(frequency))
                     ++correct[static_cast<size_t>(c)];
             }
             client.close();
@@ -283,7 +265,7 @@ TEST_F(CommanderTest, FiftyConnectionsOfAThousandCommandsEach)
         peer.join();
     for (int c = 0; c < kConnections; ++c)
         EXPECT_EQ(correct[static_cast<size_t>(c)], kCommands) << "connection " << c;
-    EXPECT_EQ(handler.commands().size(), kConnections * kCommands);
+    EXPECT_EQ(logger->calls().size(), 2 * kConnections * kCommands);
 
     QTRY_COMPARE_WITH_TIMEOUT(status.texts.size(), 2 * kConnections, 20000);
     EXPECT_EQ(status.texts.count(connected()), kConnections);

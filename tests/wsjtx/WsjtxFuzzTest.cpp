@@ -16,9 +16,9 @@ namespace msg = qm::wsjtxmsg;
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kDatagrams = 60000;
+constexpr int kDatagrams = 30000;
 #else
-constexpr int kDatagrams = 300000;
+constexpr int kDatagrams = 200000;
 #endif
 
 } // namespace

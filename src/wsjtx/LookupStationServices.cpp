@@ -1,0 +1,52 @@
+#include "LookupStationServices.h"
+
+#include "logger/Logger.h"
+#include "lookup/CallBook.h"
+#include "lookup/DxccInfo.h"
+#include "lookup/Maidenhead.h"
+
+namespace qm {
+
+LookupStationServices::LookupStationServices(const Platform& platform, Order order)
+{
+    if (order == Order::CallBookFirst)
+        m_callBook = std::make_unique<CallBook>(platform);
+    m_logger = std::make_unique<Logger>(platform);
+    if (!m_callBook)
+        m_callBook = std::make_unique<CallBook>(platform);
+    m_dxccInfo = std::make_unique<DxccInfo>(m_logger->dxccList());
+}
+
+LookupStationServices::~LookupStationServices() = default;
+
+QVariantMap LookupStationServices::dxccData(const QString& call) const
+{
+    return m_dxccInfo->DxccData(call);
+}
+
+QVariantMap LookupStationServices::status(const QVariantMap& record) const
+{
+    return m_logger->Status(record);
+}
+
+std::optional<QVariantMap> LookupStationServices::callBookLookup(const QString& call) const
+{
+    return m_callBook->lookup(call);
+}
+
+std::optional<QString> LookupStationServices::distance(const QString& from, const QString& to) const
+{
+    return Maidenhead().distance(from, to);
+}
+
+std::optional<QString> LookupStationServices::bearing(const QString& from, const QString& to) const
+{
+    return Maidenhead().bearing(from, to);
+}
+
+void LookupStationServices::logQSO(const QVariantMap& qso) const
+{
+    m_logger->logQSO(qso);
+}
+
+} // namespace qm

@@ -50,6 +50,26 @@ void CqIntake::take(QVariantMap record)
     if (!record.contains(kCall) || m_list.containsEqual(record))
         return;
     QM_DEBUG(QStringLiteral("New CQ with uuid ") + uuidText(record.value(kUuid)));
+    list(record);
+}
+
+void CqIntake::takeFromFile(QVariantMap record, const QElapsedTimer& eventStart)
+{
+    if (!record.contains(kCall) || m_list.containsEqual(record))
+        return;
+    m_fileEvents.insert(listKey(record), eventStart);
+    list(record);
+}
+
+QString CqIntake::fileTiming(const QElapsedTimer& eventStart, const QString& separator) const
+{
+    return QString::number(static_cast<double>(eventStart.elapsed()) / 1000.0) + separator
+        + QStringLiteral("Main window in focus = ")
+        + (m_shell.isMainWindowKey() ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+void CqIntake::list(QVariantMap& record)
+{
     merge(record, m_services->dxccData(record.value(kCall).toString()));
     m_list.append(record);
     m_shell.reloadTable();
@@ -81,11 +101,16 @@ void CqIntake::firstStatusArrived(quint64 generation, const QString& key, const 
     m_list.cutToNewest();
     // Found again after the cut: the cut may have taken this very record, or moved it.
     QVariantMap* record = m_list.findByUuid(key);
-    if (!record)
+    if (!record) {
+        m_fileEvents.remove(key);
         return;
+    }
     m_shell.sendNotificationForCQ(*record, {kCall, QStringLiteral("Entity")});
     m_shell.reloadTable();
-    QM_DEBUG(QStringLiteral("QSL status added to CQ with uuid ") + uuidText(record->value(kUuid)));
+    if (const auto fileEvent = m_fileEvents.constFind(key); fileEvent != m_fileEvents.cend())
+        QM_DEBUG(QStringLiteral("CQ displayed after ") + fileTiming(*fileEvent, QStringLiteral("s. ")));
+    else
+        QM_DEBUG(QStringLiteral("QSL status added to CQ with uuid ") + uuidText(record->value(kUuid)));
     startCallBook(*record);
 }
 
@@ -118,6 +143,8 @@ void CqIntake::callBookArrived(quint64 generation, const QString& key, const std
 {
     if (generation != m_generation)
         return;
+    const std::optional<QElapsedTimer> fileEvent =
+        m_fileEvents.contains(key) ? std::optional<QElapsedTimer>(m_fileEvents.take(key)) : std::nullopt;
     QVariantMap* record = m_list.findByUuid(key);
     if (!record)
         return;
@@ -133,7 +160,10 @@ void CqIntake::callBookArrived(quint64 generation, const QString& key, const std
     m_shell.sendNotificationForCQ(*record, {QStringLiteral("CQ"), QStringLiteral("ITU"), QStringLiteral("State"),
                                             QStringLiteral("IOTA"), kGrid});
     m_shell.reloadTable();
-    QM_DEBUG(QStringLiteral("Call book data added to CQ with uuid ") + uuidText(record->value(kUuid)));
+    if (fileEvent)
+        QM_DEBUG(QStringLiteral("Call book data added to CQ at ") + fileTiming(*fileEvent, QStringLiteral(". ")));
+    else
+        QM_DEBUG(QStringLiteral("Call book data added to CQ with uuid ") + uuidText(record->value(kUuid)));
 }
 
 void CqIntake::addLocator(QVariantMap& record) const

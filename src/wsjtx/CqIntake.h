@@ -9,6 +9,8 @@
 
 #include "CqList.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QString>
 #include <QVariantMap>
 
@@ -31,6 +33,9 @@ public:
     // One CQ record from the datagram handler: dropped without "Call" or when an equal record is listed,
     // else listed and enriched.
     void take(QVariantMap record);
+    // One CQ record read from ALL.TXT by a change event that began at 'eventStart': taken as by take(), but
+    // the log tells how long after the event the record was shown and got its call-book data.
+    void takeFromFile(QVariantMap record, const QElapsedTimer& eventStart);
     // Notifies "You are being called by " + caller when a decode's first word is the operator's call.
     void checkOwnCall(const QString& text);
 
@@ -46,6 +51,9 @@ public:
     CqIntake& operator=(const CqIntake&) = delete;
 
 private:
+    void list(QVariantMap& record);
+    // "<seconds since the record's change event>" + separator + "Main window in focus = true/false"
+    QString fileTiming(const QElapsedTimer& eventStart, const QString& separator) const;
     void startFirstStatus(const QVariantMap& record);
     void firstStatusArrived(quint64 generation, const QString& key, const QVariantMap& status);
     void startCallBook(const QVariantMap& record);
@@ -59,6 +67,8 @@ private:
     CqList m_list;
     quint64 m_generation = 0;
     int m_tasksInFlight = 0;
+    // The change-event clocks of the listed records that came from ALL.TXT, by "uuid".
+    QHash<QString, QElapsedTimer> m_fileEvents;
 };
 
 } // namespace qm

@@ -106,7 +106,7 @@ void WsjtxFile::watchBoth()
         }
         Dispatch::main([self, period = std::move(*result.period), started] {
             if (self && self->m_active)
-                self->takePeriod(period, started.elapsed());
+                self->takePeriod(period, started);
         });
     });
 
@@ -147,15 +147,14 @@ void WsjtxFile::fileChanged(const QString& path)
         m_adifLogEvents->changed();
 }
 
-void WsjtxFile::takePeriod(const AllTxtPeriod& period, qint64 startedMs)
+void WsjtxFile::takePeriod(const AllTxtPeriod& period, const QElapsedTimer& eventStart)
 {
     for (const QString& line : period.lines)
         checkOwnCall(line);
     for (const QVariantMap& record : period.records) {
         QM_VERBOSE(QStringLiteral("Object = ") + describe(record));
-        m_intake->take(record);
+        m_intake->takeFromFile(record, eventStart);
     }
-    Q_UNUSED(startedMs);
 }
 
 void WsjtxFile::checkOwnCall(const QString& line)

@@ -12,6 +12,7 @@
 #include "CqIntake.h"
 #include "platform/Platform.h"
 
+#include <QElapsedTimer>
 #include <QFileSystemWatcher>
 #include <QObject>
 #include <QString>
@@ -62,7 +63,7 @@ private:
     void watchBoth();
     void fileChanged(const QString& path);
     // On the GUI thread: the own-call check of every line of the period, then the intake of its records.
-    void takePeriod(const AllTxtPeriod& period, qint64 startedMs);
+    void takePeriod(const AllTxtPeriod& period, const QElapsedTimer& eventStart);
     void checkOwnCall(const QString& line);
 
     Platform m_platform;

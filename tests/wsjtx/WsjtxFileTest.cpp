@@ -224,6 +224,12 @@ TEST_F(WsjtxFileTest, AnAllTxtLineAppendedReachesTheCqList)
     EXPECT_EQ(record.value("Frequency"), QStringLiteral("14.076"));
     EXPECT_EQ(record.value("Offset"), QStringLiteral("1500"));
     EXPECT_TRUE(log.contains(QStringLiteral("Object = ")));
+    // The file road's log tells how long the record took after its change event, not its uuid.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return log.contains(QStringLiteral("Call book data added to CQ at ")); }, 10000));
+    EXPECT_TRUE(log.contains(QStringLiteral("s. Main window in focus = false")));
+    EXPECT_TRUE(log.contains(QStringLiteral("CQ displayed after ")));
+    EXPECT_FALSE(log.contains(QStringLiteral("New CQ with uuid ")));
 
     // Three more lines of the same minute, one calling the operator: the period is read again as a whole,
     // the listed line is not added twice, and the new CQ calls come in file order.

@@ -167,8 +167,11 @@ QVariantMap AetherStatusQuery::answer(const QVariantMap& recordMap) const
     const StatusRecord record(recordMap);
     const CountQuestions questions = questionsFor(record, StatusSettings::read(m_settings));
     std::optional<QVariantMap> answer;
+    bool busy = false;
     if (m_form == QueryForm::Combined && hasUsualSchema(db->connection()))
-        answer = questions.askCombined(db->connection(), {entryPass, qsoPass});
+        answer = questions.askCombined(db->connection(), {entryPass, qsoPass}, busy);
+    if (busy)
+        answer = QVariantMap();
     if (!answer) {
         if (m_form == QueryForm::Combined)
             log.trace(QStringLiteral("Asking each count question alone"));

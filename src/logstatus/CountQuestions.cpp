@@ -1,5 +1,7 @@
 #include "CountQuestions.h"
 
+#include "logstatus/LogDatabase.h"
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
@@ -56,15 +58,19 @@ QVariantMap CountQuestions::askOneByOne(SQLite::Database& db) const
                 bindValue(statement, i + 1, m_values.at(parameters.at(i)));
             if (statement.executeStep() && statement.getColumn(0).getInt64() > 0)
                 answer.insert(question.key, true);
-        } catch (const std::exception&) {
+        } catch (const std::exception& failure) {
             // A failed question only leaves its own key out.
+            if (isBusyFailure(failure))
+                break;
         }
     }
     return answer;
 }
 
-std::optional<QVariantMap> CountQuestions::askCombined(SQLite::Database& db, const QStringList& passTables) const
+std::optional<QVariantMap> CountQuestions::askCombined(SQLite::Database& db, const QStringList& passTables,
+                                                       bool& busy) const
 {
+    busy = false;
     QVariantMap answer;
     try {
         for (int pass = 0; pass < passTables.size(); ++pass) {
@@ -115,7 +121,8 @@ std::optional<QVariantMap> CountQuestions::askCombined(SQLite::Database& db, con
                 if (statement.getColumn(i).getInt64() > 0)
                     answer.insert(keys.at(i), true);
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& failure) {
+        busy = isBusyFailure(failure);
         return std::nullopt;
     }
     return answer;

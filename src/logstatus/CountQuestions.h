@@ -44,10 +44,12 @@ public:
     void add(CountQuestion question) { m_questions.append(std::move(question)); }
     const QList<CountQuestion>& questions() const { return m_questions; }
 
-    // One "SELECT COUNT(*)" per question; a failing one leaves its key out.
+    // One "SELECT COUNT(*)" per question; a failing one leaves its key out. A question kept out by a
+    // writer's lock ends the asking.
     QVariantMap askOneByOne(SQLite::Database& db) const;
-    // One statement per pass over passTables[pass]; absent when any of them fails.
-    std::optional<QVariantMap> askCombined(SQLite::Database& db, const QStringList& passTables) const;
+    // One statement per pass over passTables[pass]; absent when any of them fails, with 'busy' set when
+    // that was a writer's lock.
+    std::optional<QVariantMap> askCombined(SQLite::Database& db, const QStringList& passTables, bool& busy) const;
 
 private:
     QVariantList m_values;

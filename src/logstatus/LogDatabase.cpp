@@ -1,11 +1,14 @@
 #include "LogDatabase.h"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+
+#include <sqlite3.h>
 
 namespace qm {
 
@@ -64,6 +67,12 @@ std::optional<QString> LogDatabase::firstText(const std::string& sql)
     } catch (const std::exception&) {
     }
     return std::nullopt;
+}
+
+bool isBusyFailure(const std::exception& failure)
+{
+    const auto* sqlite = dynamic_cast<const SQLite::Exception*>(&failure);
+    return sqlite && (sqlite->getErrorCode() == SQLITE_BUSY || sqlite->getErrorCode() == SQLITE_LOCKED);
 }
 
 QString quotedIdentifier(const QString& name)

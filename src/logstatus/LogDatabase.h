@@ -39,6 +39,10 @@ private:
     std::unique_ptr<SQLite::Database> m_db;
 };
 
+// Whether a failed statement met the lock of a writer that outlasted the busy time-out. A call stops
+// asking then: every further statement would wait as long again, keeping a worker for minutes.
+bool isBusyFailure(const std::exception& failure);
+
 // The SQL form of a table name as an identifier, whatever characters it holds.
 QString quotedIdentifier(const QString& name);
 

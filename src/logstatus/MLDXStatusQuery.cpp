@@ -128,8 +128,10 @@ QVariantMap MLDXStatusQuery::answer(const QVariantMap& recordMap) const
             bindValue(rows, *value);
             while (rows.executeStep())
                 matcher.apply(attribute, rows, answer);
-        } catch (const std::exception&) {
+        } catch (const std::exception& failure) {
             // A failing query or step ends this attribute's rows; what earlier rows found stands.
+            if (isBusyFailure(failure))
+                break;
         }
     }
 

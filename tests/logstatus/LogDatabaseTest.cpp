@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include "logger/Logger.h"
+#include "logstatus/CountQuestions.h"
 #include "logstatus/LogDatabase.h"
 #include "wsjtx/shared/RegisteredDefaults.h"
 
@@ -14,6 +15,8 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 #include <thread>
 
@@ -104,6 +107,33 @@ TEST_F(LogDatabaseTest, ManyCallsAtOnce)
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(mismatches, 0);
+}
+
+TEST(LogDatabase, AWritersLongLockEndsTheAsking)
+{
+    // Each statement kept out by the lock would wait the whole busy time-out: the first one ends the call.
+    FixtureDb db(QString(rumlogSchema) + rows);
+    CountQuestions questions;
+    const int v = questions.addValue(qlonglong(291));
+    for (const char* key : {"EntityWorked", "EntityWorkedOnBand", "EntityWorkedOnMode"})
+        questions.add({key, "logbook", 0, {{"dxccadif = ?", {v}}}});
+    const auto reader = LogDatabase::open(db.path());
+    ASSERT_TRUE(reader);
+    int waits = 0; // counts the statements that met the lock, without waiting
+    sqlite3_busy_handler(reader->connection().getHandle(), [](void* n, int) { return ++*static_cast<int*>(n), 0; }, &waits);
+
+    SQLite::Database program(db.path().toStdString(), SQLite::OPEN_READWRITE);
+    program.exec("BEGIN EXCLUSIVE; INSERT INTO logbook (dxccadif) VALUES (1);");
+    EXPECT_TRUE(questions.askOneByOne(reader->connection()).isEmpty());
+    EXPECT_EQ(waits, 1);
+    bool busy = false;
+    EXPECT_FALSE(questions.askCombined(reader->connection(), {"logbook"}, busy));
+    EXPECT_TRUE(busy);
+    program.exec("COMMIT;");
+
+    EXPECT_EQ(questions.askOneByOne(reader->connection()).size(), 3);
+    EXPECT_EQ(questions.askCombined(reader->connection(), {"logbook"}, busy).value_or(QVariantMap()).size(), 3);
+    EXPECT_FALSE(busy);
 }
 
 TEST(LogDatabase, QuotedIdentifier)

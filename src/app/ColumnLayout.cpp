@@ -22,8 +22,8 @@ QVariantList ColumnLayout::capture(const QHeaderView& header)
         QVariantMap entry;
         entry.insert(QStringLiteral("Identifier"), cqColumnIdentifier(static_cast<CqColumn>(logical)));
         // A hidden section reports width 0; its width when shown is what the operator set.
-        entry.insert(QStringLiteral("Width"), double(header.isSectionHidden(logical) ? header.defaultSectionSize()
-                                                                                      : header.sectionSize(logical)));
+        entry.insert(QStringLiteral("Width"),
+            double(header.isSectionHidden(logical) ? header.defaultSectionSize() : header.sectionSize(logical)));
         layout.append(entry);
     }
     return layout;
@@ -34,7 +34,8 @@ void ColumnLayout::apply(const QVariantList& layout, QHeaderView& header)
     int visual = 0;
     for (const QVariant& item : layout) {
         const QVariantMap entry = item.toMap();
-        const std::optional<CqColumn> column = cqColumnFromIdentifier(entry.value(QStringLiteral("Identifier")).toString());
+        const std::optional<CqColumn> column
+            = cqColumnFromIdentifier(entry.value(QStringLiteral("Identifier")).toString());
         if (!column || static_cast<int>(*column) >= header.count())
             continue;
         const int logical = static_cast<int>(*column);

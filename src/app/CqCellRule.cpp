@@ -15,9 +15,14 @@ QString textOf(const QVariantMap& record, const QString& key)
 
 bool isStatusColumn(const QString& identifier)
 {
-    static const QStringList statusColumns{
-        QStringLiteral("Entity"), QStringLiteral("Call"), QStringLiteral("CQ"),   QStringLiteral("ITU"),
-        QStringLiteral("State"),  QStringLiteral("IOTA"), QStringLiteral("Grid"),
+    static const QStringList statusColumns {
+        QStringLiteral("Entity"),
+        QStringLiteral("Call"),
+        QStringLiteral("CQ"),
+        QStringLiteral("ITU"),
+        QStringLiteral("State"),
+        QStringLiteral("IOTA"),
+        QStringLiteral("Grid"),
     };
     return statusColumns.contains(identifier);
 }
@@ -63,25 +68,25 @@ CqCell CqCellRule::cell(const CqList& list, int row, const QString& identifier, 
     return cell(list.at(row), row >= firstRowOfNewestPeriod(list), identifier, settings);
 }
 
-CqCell CqCellRule::cell(const QVariantMap& record, bool newestPeriod, const QString& identifier,
-                        const CqCellSettings& settings)
+CqCell CqCellRule::cell(
+    const QVariantMap& record, bool newestPeriod, const QString& identifier, const CqCellSettings& settings)
 {
     const QVariant value = record.value(identifier);
     if (value.typeId() != QMetaType::QString)
         return {};
 
-    CqCell cell{value.toString(), std::nullopt};
+    CqCell cell { value.toString(), std::nullopt };
     if (identifier == QLatin1String("Band") || identifier == QLatin1String("Mode")) {
         // Both cells show the entity's status in the data modes, not on the band.
         if (settings.dxccStatusForBandAndMode)
             cell.color = statusColor(isSet(record, QStringLiteral("EntityWorkedOnMode")),
-                                     isSet(record, QStringLiteral("EntityConfirmedOnMode")), settings.colors);
+                isSet(record, QStringLiteral("EntityConfirmedOnMode")), settings.colors);
         else
             cell.color = periodColor(newestPeriod);
     } else if (isStatusColumn(identifier)) {
         const QString suffix = statusSuffix(settings.checkBand, settings.checkMode);
         cell.color = statusColor(isSet(record, identifier + QStringLiteral("Worked") + suffix),
-                                 isSet(record, identifier + QStringLiteral("Confirmed") + suffix), settings.colors);
+            isSet(record, identifier + QStringLiteral("Confirmed") + suffix), settings.colors);
     } else {
         cell.color = periodColor(newestPeriod);
     }

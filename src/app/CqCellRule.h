@@ -42,8 +42,8 @@ public:
     // The cell of 'row' in the column 'identifier'; a row outside the list gives the empty cell.
     static CqCell cell(const CqList& list, int row, const QString& identifier, const CqCellSettings& settings);
     // The same for a record whose period is already known.
-    static CqCell cell(const QVariantMap& record, bool newestPeriod, const QString& identifier,
-                       const CqCellSettings& settings);
+    static CqCell cell(
+        const QVariantMap& record, bool newestPeriod, const QString& identifier, const CqCellSettings& settings);
 
     // "", "OnBand", "OnMode" or "OnBandAndMode".
     static QString statusSuffix(bool checkBand, bool checkMode);

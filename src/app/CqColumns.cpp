@@ -4,11 +4,23 @@ namespace qm {
 
 const QStringList& cqColumnIdentifiers()
 {
-    static const QStringList identifiers{
-        QStringLiteral("Time"),  QStringLiteral("Call"),  QStringLiteral("Name"),  QStringLiteral("dB"),
-        QStringLiteral("Band"),  QStringLiteral("Mode"),  QStringLiteral("Entity"), QStringLiteral("CQ"),
-        QStringLiteral("ITU"),   QStringLiteral("State"), QStringLiteral("IOTA"),  QStringLiteral("Grid"),
-        QStringLiteral("LoTW"),  QStringLiteral("eQSL"),  QStringLiteral("Distance"), QStringLiteral("Bearing"),
+    static const QStringList identifiers {
+        QStringLiteral("Time"),
+        QStringLiteral("Call"),
+        QStringLiteral("Name"),
+        QStringLiteral("dB"),
+        QStringLiteral("Band"),
+        QStringLiteral("Mode"),
+        QStringLiteral("Entity"),
+        QStringLiteral("CQ"),
+        QStringLiteral("ITU"),
+        QStringLiteral("State"),
+        QStringLiteral("IOTA"),
+        QStringLiteral("Grid"),
+        QStringLiteral("LoTW"),
+        QStringLiteral("eQSL"),
+        QStringLiteral("Distance"),
+        QStringLiteral("Bearing"),
     };
     return identifiers;
 }

@@ -8,7 +8,9 @@
 namespace qm {
 
 CqTableAppearance::CqTableAppearance(Settings& settings, CqTableModel& table, QObject* parent)
-    : QObject(parent), m_settings(settings), m_table(table)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_table(table)
 {
 }
 
@@ -51,7 +53,7 @@ void CqTableAppearance::updateColor(StatusColor status, QColorDialog* panel)
 
 void CqTableAppearance::setDefaultColors()
 {
-    for (const char* key : {"Not Worked Color", "Not Confirmed Color", "Confirmed Color", "Bold", "Font Size"})
+    for (const char* key : { "Not Worked Color", "Not Confirmed Color", "Confirmed Color", "Bold", "Font Size" })
         m_settings.remove(QString::fromLatin1(key));
     QFont font(m_table.font().family(), 13);
     font.setBold(false);

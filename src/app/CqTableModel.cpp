@@ -10,7 +10,10 @@
 namespace qm {
 
 CqTableModel::CqTableModel(Settings& settings, ListProvider list, QObject* parent)
-    : QAbstractTableModel(parent), m_settings(settings), m_list(std::move(list)), m_font(defaultFont())
+    : QAbstractTableModel(parent)
+    , m_settings(settings)
+    , m_list(std::move(list))
+    , m_font(defaultFont())
 {
 }
 
@@ -43,7 +46,7 @@ QVariant CqTableModel::data(const QModelIndex& index, int role) const
         return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
 
     const CqCell cell = CqCellRule::cell(*list, index.row(), cqColumnIdentifier(static_cast<CqColumn>(index.column())),
-                                         CqCellSettings::fromSettings(m_settings));
+        CqCellSettings::fromSettings(m_settings));
     switch (role) {
     case Qt::DisplayRole:
         return cell.text;

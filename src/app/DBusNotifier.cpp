@@ -23,12 +23,14 @@ QString themeSound(const QString& soundName)
 
 } // namespace
 
-DBusNotifier::DBusNotifier(const QDBusConnection& bus, QObject* parent) : QObject(parent), m_bus(bus)
+DBusNotifier::DBusNotifier(const QDBusConnection& bus, QObject* parent)
+    : QObject(parent)
+    , m_bus(bus)
 {
-    m_bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
-                  SLOT(onActionInvoked(uint, QString)));
+    m_bus.connect(
+        kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this, SLOT(onActionInvoked(uint, QString)));
     m_bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
-                  SLOT(onNotificationClosed(uint, uint)));
+        SLOT(onNotificationClosed(uint, uint)));
 }
 
 void DBusNotifier::post(const UserNotification& notification)
@@ -42,7 +44,7 @@ void DBusNotifier::post(const UserNotification& notification)
 
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     call << QStringLiteral("Quellmark") << uint(0) << QString() << notification.title << notification.body
-         << QStringList{kDefaultAction, QStringLiteral("Show")} << hints << int(-1);
+         << QStringList { kDefaultAction, QStringLiteral("Show") } << hints << int(-1);
 
     // Asynchronous: a slow or missing server must not hold up the GUI thread.
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
@@ -65,8 +67,8 @@ void DBusNotifier::removeAllDelivered()
 {
     // The server knows no "all of one program"; only the ids it gave us can be closed.
     for (uint id : std::as_const(m_shown)) {
-        QDBusMessage call =
-            QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CloseNotification"));
+        QDBusMessage call
+            = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CloseNotification"));
         call << id;
         m_bus.asyncCall(call);
     }

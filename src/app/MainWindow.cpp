@@ -22,13 +22,15 @@ namespace qm {
 
 const QStringList& MainWindow::switchKeys()
 {
-    static const QStringList keys{QStringLiteral("Check Band"), QStringLiteral("Check Mode"),
-                                  QStringLiteral("DXCC Status for band and mode"), QStringLiteral("Bold")};
+    static const QStringList keys { QStringLiteral("Check Band"), QStringLiteral("Check Mode"),
+        QStringLiteral("DXCC Status for band and mode"), QStringLiteral("Bold") };
     return keys;
 }
 
 MainWindow::MainWindow(Settings& settings, CqTableModel& model, QWidget* parent)
-    : QMainWindow(parent), m_settings(settings), m_model(model)
+    : QMainWindow(parent)
+    , m_settings(settings)
+    , m_model(model)
 {
     m_table = new QTableView(this);
     m_table->setModel(&m_model);
@@ -45,7 +47,7 @@ MainWindow::MainWindow(Settings& settings, CqTableModel& model, QWidget* parent)
     m_table->horizontalHeader()->setStretchLastSection(true);
     // Widths for a first launch, wide enough for the usual texts at the table's built-in size; the
     // operator's own widths come back with the saved layout.
-    const int widths[kCqColumnCount] = {50, 90, 120, 40, 50, 50, 150, 35, 35, 45, 65, 55, 55, 55, 80, 60};
+    const int widths[kCqColumnCount] = { 50, 90, 120, 40, 50, 50, 150, 35, 35, 45, 65, 55, 55, 55, 80, 60 };
     for (int column = 0; column < kCqColumnCount; ++column)
         m_table->horizontalHeader()->resizeSection(column, widths[column]);
     m_table->viewport()->installEventFilter(this);
@@ -136,19 +138,19 @@ void MainWindow::buildMenus()
         ->setShortcut(QKeySequence::ZoomOut);
     format->addSeparator();
     for (const QString& title :
-         {QStringLiteral("Not Worked"), QStringLiteral("Not Confirmed"), QStringLiteral("Confirmed")}) {
+        { QStringLiteral("Not Worked"), QStringLiteral("Not Confirmed"), QStringLiteral("Confirmed") }) {
         QAction* colour = format->addAction(title);
         colour->setObjectName(QStringLiteral("openColorPanel ") + title);
         connect(colour, &QAction::triggered, this, [this, colour] { Q_EMIT openColorPanel(colour->text()); });
     }
     format->addSeparator();
     addAction(format, QStringLiteral("Default Colours and Font"), &MainWindow::setDefaultColors,
-              QStringLiteral("setDefaultColors"));
+        QStringLiteral("setDefaultColors"));
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     addAction(help, QStringLiteral("Quellmark Web Site"), &MainWindow::goToWebPage, QStringLiteral("goToWebPage"));
     addAction(help, QStringLiteral("Colours Explained on the Web Site"), &MainWindow::colorPanel,
-              QStringLiteral("colorPanel"));
+        QStringLiteral("colorPanel"));
 }
 
 QAction* MainWindow::action(const QString& name) const

@@ -16,9 +16,14 @@ QString textOf(const QVariantMap& record, const QString& key)
 
 const QStringList& NotificationRule::items()
 {
-    static const QStringList list{
-        QStringLiteral("Call"),  QStringLiteral("Entity"), QStringLiteral("CQ"),   QStringLiteral("ITU"),
-        QStringLiteral("State"), QStringLiteral("IOTA"),   QStringLiteral("Grid"),
+    static const QStringList list {
+        QStringLiteral("Call"),
+        QStringLiteral("Entity"),
+        QStringLiteral("CQ"),
+        QStringLiteral("ITU"),
+        QStringLiteral("State"),
+        QStringLiteral("IOTA"),
+        QStringLiteral("Grid"),
     };
     return list;
 }
@@ -50,7 +55,7 @@ QString NotificationRule::statusSuffix(bool notConfirmed, bool anyBand, bool any
 QString NotificationRule::title(const QVariantMap& record)
 {
     QString title = textOf(record, QStringLiteral("Call")) + QStringLiteral(" calling CQ on ")
-                    + textOf(record, QStringLiteral("Band"));
+        + textOf(record, QStringLiteral("Band"));
     // A decode of a mode other than JT65 and JT9 carries no "Mode".
     if (record.value(QStringLiteral("Mode")).typeId() == QMetaType::QString)
         title += QStringLiteral(" ") + record.value(QStringLiteral("Mode")).toString();
@@ -63,8 +68,8 @@ QString NotificationRule::calledByTitle(const QString& call)
     return QStringLiteral("You are being called by ") + call;
 }
 
-std::optional<NotificationText> NotificationRule::forCQ(const QVariantMap& record, const QStringList& callerItems,
-                                                        const Settings& settings)
+std::optional<NotificationText> NotificationRule::forCQ(
+    const QVariantMap& record, const QStringList& callerItems, const Settings& settings)
 {
     const bool notConfirmed = settings.boolean(QStringLiteral("Notifications not Confirmed"));
     const bool anyBand = settings.boolean(QStringLiteral("Notifications Any Band"));
@@ -85,12 +90,12 @@ std::optional<NotificationText> NotificationRule::forCQ(const QVariantMap& recor
         return std::nullopt;
 
     QString text = counted.join(QStringLiteral(", "))
-                   + statusPhrase(notConfirmed, anyBand, anyMode, textOf(record, QStringLiteral("Band")));
+        + statusPhrase(notConfirmed, anyBand, anyMode, textOf(record, QStringLiteral("Band")));
     // The last comma of the whole text becomes " and" (a band name with a comma would take it).
     const qsizetype comma = text.lastIndexOf(u',');
     if (comma >= 0)
         text.replace(comma, 1, QStringLiteral(" and"));
-    return NotificationText{title(record), text};
+    return NotificationText { title(record), text };
 }
 
 } // namespace qm

@@ -28,8 +28,8 @@ public:
     static const QStringList& items();
 
     // The notification for 'record' about 'items', or none when no item counts.
-    static std::optional<NotificationText> forCQ(const QVariantMap& record, const QStringList& items,
-                                                 const Settings& settings);
+    static std::optional<NotificationText> forCQ(
+        const QVariantMap& record, const QStringList& items, const Settings& settings);
 
     // The status phrase (" not worked before on 20m Digital") and the status-key suffix ("WorkedOnBandAndMode").
     static QString statusPhrase(bool notConfirmed, bool anyBand, bool anyMode, const QString& band);

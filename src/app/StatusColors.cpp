@@ -7,7 +7,7 @@ namespace qm {
 
 namespace {
 
-constexpr StatusColor kAll[] = {StatusColor::NotWorked, StatusColor::NotConfirmed, StatusColor::Confirmed};
+constexpr StatusColor kAll[] = { StatusColor::NotWorked, StatusColor::NotConfirmed, StatusColor::Confirmed };
 
 bool isHexDigit(char c)
 {

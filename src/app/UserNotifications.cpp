@@ -20,7 +20,8 @@ const QString& UserNotifications::soundName()
 }
 
 UserNotifications::UserNotifications(Settings& settings, Notifier& notifier)
-    : m_settings(settings), m_notifier(notifier)
+    : m_settings(settings)
+    , m_notifier(notifier)
 {
 }
 
@@ -32,7 +33,7 @@ void UserNotifications::sendNotificationForCQ(const QVariantMap& record, const Q
 
 void UserNotifications::sendNotification(const QString& title, const QString& text)
 {
-    const UserNotification notification{title, text, soundName()};
+    const UserNotification notification { title, text, soundName() };
     if (Dispatch::onMainThread()) {
         m_notifier.post(notification);
         return;

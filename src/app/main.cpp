@@ -54,7 +54,9 @@ int main(int argc, char* argv[])
             window.activateWindow();
         },
         // The script may take its time (or fail where nothing answers it); the window mustn't wait for it.
-        [&scriptRunner](const QString& source) { qm::Dispatch::global([&scriptRunner, source] { scriptRunner.run(source); }); });
+        [&scriptRunner](const QString& source) {
+            qm::Dispatch::global([&scriptRunner, source] { scriptRunner.run(source); });
+        });
     notifier.removeAllDelivered();
 
     model.setFont(qm::launchTableFont(settings, model.font()));

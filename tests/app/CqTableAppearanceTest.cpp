@@ -1,5 +1,5 @@
-#include "TestSupport.h"
 #include "app/CqTableAppearance.h"
+#include "TestSupport.h"
 #include "app/CqTableModel.h"
 #include "app/StatusColors.h"
 #include "wsjtx/CqList.h"
@@ -14,9 +14,9 @@ namespace {
 struct Fixture {
     qm::test::TestPlatform p;
     qm::CqList list;
-    qm::CqTableModel model{*p.settings, [this] { return &list; }};
-    qm::CqTableAppearance appearance{*p.settings, model};
-    QSignalSpy reloads{&model, &QAbstractItemModel::modelReset};
+    qm::CqTableModel model { *p.settings, [this] { return &list; } };
+    qm::CqTableAppearance appearance { *p.settings, model };
+    QSignalSpy reloads { &model, &QAbstractItemModel::modelReset };
 
     void setSize(double points)
     {
@@ -30,10 +30,16 @@ struct Fixture {
 
 TEST(CqTableAppearance, FontSizeStepsStopAtTheBounds)
 {
-    struct Case { double from; bool up; double font; double stored; };
+    struct Case {
+        double from;
+        bool up;
+        double font;
+        double stored;
+    };
     // No font can be made at zero points, so the step down from 1 keeps 1.
-    for (const Case& c : {Case{29, true, 30, 30}, Case{30, true, 30, 30}, Case{29.5, true, 30.5, 30.5}, Case{31, true, 31, 31},
-                          Case{14, false, 13, 13}, Case{2, false, 1, 1}, Case{1, false, 1, 1}}) {
+    for (const Case& c :
+        { Case { 29, true, 30, 30 }, Case { 30, true, 30, 30 }, Case { 29.5, true, 30.5, 30.5 },
+            Case { 31, true, 31, 31 }, Case { 14, false, 13, 13 }, Case { 2, false, 1, 1 }, Case { 1, false, 1, 1 } }) {
         Fixture f;
         f.setSize(c.from);
         c.up ? f.appearance.increaseFontSize() : f.appearance.decreaseFontSize();
@@ -62,7 +68,7 @@ TEST(CqTableAppearance, BoldTogglesBackAndKeepsThroughSizeSteps)
 TEST(CqTableAppearance, ResetRemovesTheFiveKeysAndTheLook)
 {
     Fixture f;
-    for (const char* key : {"Not Worked Color", "Not Confirmed Color", "Confirmed Color"})
+    for (const char* key : { "Not Worked Color", "Not Confirmed Color", "Confirmed Color" })
         f.p.settings->set(QString::fromLatin1(key), qm::StatusColors::archive(Qt::blue));
     f.p.settings->set(QStringLiteral("Bold"), true);
     f.p.settings->set(QStringLiteral("Check Band"), true);
@@ -71,7 +77,7 @@ TEST(CqTableAppearance, ResetRemovesTheFiveKeysAndTheLook)
     f.appearance.increaseFontSize();
 
     f.appearance.setDefaultColors();
-    for (const char* key : {"Not Worked Color", "Not Confirmed Color", "Confirmed Color", "Bold", "Font Size"})
+    for (const char* key : { "Not Worked Color", "Not Confirmed Color", "Confirmed Color", "Bold", "Font Size" })
         EXPECT_FALSE(f.p.settings->isStored(QString::fromLatin1(key))) << key;
     EXPECT_TRUE(f.p.settings->boolean(QStringLiteral("Check Band")));
     EXPECT_FALSE(f.model.font().bold());
@@ -91,7 +97,7 @@ TEST(CqTableAppearance, ColourPanelAnswersForTheTitleChosen)
 
     // Other titles, letter case included, change nothing.
     panel->hide();
-    for (const QString& title : {QStringLiteral("not confirmed"), QStringLiteral("Bold"), QString()}) {
+    for (const QString& title : { QStringLiteral("not confirmed"), QStringLiteral("Bold"), QString() }) {
         f.appearance.openColorPanel(title);
         EXPECT_FALSE(panel->isVisible());
         EXPECT_EQ(f.appearance.panelAction(), qm::StatusColor::NotConfirmed);

@@ -1,8 +1,8 @@
+#include "app/CqTableModel.h"
 #include "TestSupport.h"
 #include "app/ColorRgb.h"
 #include "app/CqCellRule.h"
 #include "app/CqColumns.h"
-#include "app/CqTableModel.h"
 #include "app/StatusColors.h"
 #include "wsjtx/CqList.h"
 
@@ -19,12 +19,13 @@ using qm::StatusColors;
 
 QVariantMap record(const QString& time, const QVariantMap& extra = {})
 {
-    QVariantMap r{{QStringLiteral("Time"), time},        {QStringLiteral("Call"), QStringLiteral("K1ABC")},
-                  {QStringLiteral("dB"), QStringLiteral("-12")}, {QStringLiteral("Band"), QStringLiteral("20m")},
-                  {QStringLiteral("Mode"), QStringLiteral("JT65")}, {QStringLiteral("Entity"), QStringLiteral("United States")},
-                  {QStringLiteral("CQ"), QStringLiteral("5")},   {QStringLiteral("ITU"), QStringLiteral("8")},
-                  {QStringLiteral("State"), QStringLiteral("MA")}, {QStringLiteral("IOTA"), QStringLiteral("NA-046")},
-                  {QStringLiteral("Grid"), QStringLiteral("FN42")}, {QStringLiteral("Name"), QStringLiteral("Ann")}};
+    QVariantMap r { { QStringLiteral("Time"), time }, { QStringLiteral("Call"), QStringLiteral("K1ABC") },
+        { QStringLiteral("dB"), QStringLiteral("-12") }, { QStringLiteral("Band"), QStringLiteral("20m") },
+        { QStringLiteral("Mode"), QStringLiteral("JT65") },
+        { QStringLiteral("Entity"), QStringLiteral("United States") }, { QStringLiteral("CQ"), QStringLiteral("5") },
+        { QStringLiteral("ITU"), QStringLiteral("8") }, { QStringLiteral("State"), QStringLiteral("MA") },
+        { QStringLiteral("IOTA"), QStringLiteral("NA-046") }, { QStringLiteral("Grid"), QStringLiteral("FN42") },
+        { QStringLiteral("Name"), QStringLiteral("Ann") } };
     for (auto it = extra.cbegin(); it != extra.cend(); ++it)
         r.insert(it.key(), it.value());
     return r;
@@ -33,16 +34,13 @@ QVariantMap record(const QString& time, const QVariantMap& extra = {})
 struct Fixture {
     qm::test::TestPlatform p;
     qm::CqList list;
-    qm::CqTableModel model{*p.settings, [this] { return &list; }};
+    qm::CqTableModel model { *p.settings, [this] { return &list; } };
 
     QVariant cell(int row, qm::CqColumn column, int role)
     {
         return model.data(model.index(row, static_cast<int>(column)), role);
     }
-    QColor color(int row, qm::CqColumn column)
-    {
-        return cell(row, column, Qt::ForegroundRole).value<QBrush>().color();
-    }
+    QColor color(int row, qm::CqColumn column) { return cell(row, column, Qt::ForegroundRole).value<QBrush>().color(); }
 };
 
 const QColor kNotWorked = StatusColors::defaultColor(StatusColor::NotWorked);
@@ -55,9 +53,13 @@ const QColor kGrey = qm::CqCellRule::periodColor(false);
 
 TEST(ColorRgb, TakesTheLowTwentyFourBits)
 {
-    struct Case { quint64 rgb; int r, g, b; };
-    for (const Case& c : {Case{0x000000, 0, 0, 0}, Case{0xFFFFFF, 255, 255, 255}, Case{0xFFFFFF + (1ull << 24), 255, 255, 255},
-                          Case{0x66331A, 102, 51, 26}, Case{0xCA0104, 202, 1, 4}}) {
+    struct Case {
+        quint64 rgb;
+        int r, g, b;
+    };
+    for (const Case& c :
+        { Case { 0x000000, 0, 0, 0 }, Case { 0xFFFFFF, 255, 255, 255 }, Case { 0xFFFFFF + (1ull << 24), 255, 255, 255 },
+            Case { 0x66331A, 102, 51, 26 }, Case { 0xCA0104, 202, 1, 4 } }) {
         const QColor color = qm::colorWithRgb(c.rgb);
         EXPECT_EQ(color.red(), c.r) << c.rgb;
         EXPECT_EQ(color.green(), c.g) << c.rgb;
@@ -77,50 +79,56 @@ TEST(CqCellRule, StatusColourFollowsCheckBandAndCheckMode)
         QVariantMap keys;
         QColor expected;
     };
-    const auto t = [](const char* key) { return QVariantMap{{QString::fromLatin1(key), true}}; };
-    const QVariantMap bandWorkedOnly{{QStringLiteral("GridWorkedOnBand"), true}, {QStringLiteral("GridWorked"), false},
-                                     {QStringLiteral("GridConfirmed"), true}};
-    const std::vector<Case> cases{
-        {false, false, {}, kNotWorked},
-        {false, false, t("GridWorked"), kNotConfirmed},
-        {false, false, t("GridConfirmed"), kConfirmed}, // confirmed without worked
-        {false, false, {{QStringLiteral("GridWorked"), QStringLiteral("YES")}}, kNotWorked}, // only the Boolean true
-        {true, false, bandWorkedOnly, kNotConfirmed},
-        {true, false, t("GridWorked"), kNotWorked},
-        {false, true, t("GridConfirmedOnMode"), kConfirmed},
-        {false, true, t("GridWorkedOnBand"), kNotWorked},
-        {true, true, t("GridWorkedOnBandAndMode"), kNotConfirmed},
-        {true, true, t("GridConfirmedOnMode"), kNotWorked},
+    const auto t = [](const char* key) { return QVariantMap { { QString::fromLatin1(key), true } }; };
+    const QVariantMap bandWorkedOnly { { QStringLiteral("GridWorkedOnBand"), true },
+        { QStringLiteral("GridWorked"), false }, { QStringLiteral("GridConfirmed"), true } };
+    const std::vector<Case> cases {
+        { false, false, {}, kNotWorked },
+        { false, false, t("GridWorked"), kNotConfirmed },
+        { false, false, t("GridConfirmed"), kConfirmed }, // confirmed without worked
+        { false, false, { { QStringLiteral("GridWorked"), QStringLiteral("YES") } },
+            kNotWorked }, // only the Boolean true
+        { true, false, bandWorkedOnly, kNotConfirmed },
+        { true, false, t("GridWorked"), kNotWorked },
+        { false, true, t("GridConfirmedOnMode"), kConfirmed },
+        { false, true, t("GridWorkedOnBand"), kNotWorked },
+        { true, true, t("GridWorkedOnBandAndMode"), kNotConfirmed },
+        { true, true, t("GridConfirmedOnMode"), kNotWorked },
     };
     for (const Case& c : cases) {
         Fixture f;
         f.p.settings->set(QStringLiteral("Check Band"), c.checkBand);
         f.p.settings->set(QStringLiteral("Check Mode"), c.checkMode);
         f.list.append(record(QStringLiteral("1200"), c.keys));
-        EXPECT_EQ(f.color(0, qm::CqColumn::Grid), c.expected) << c.checkBand << c.checkMode << c.keys.keys().join(',').toStdString();
+        EXPECT_EQ(f.color(0, qm::CqColumn::Grid), c.expected)
+            << c.checkBand << c.checkMode << c.keys.keys().join(',').toStdString();
     }
 }
 
 TEST(CqCellRule, EveryStatusColumnReadsItsOwnKeys)
 {
-    for (const QString& id : {QStringLiteral("Call"), QStringLiteral("Entity"), QStringLiteral("CQ"), QStringLiteral("ITU"),
-                              QStringLiteral("State"), QStringLiteral("IOTA"), QStringLiteral("Grid")}) {
+    for (const QString& id : { QStringLiteral("Call"), QStringLiteral("Entity"), QStringLiteral("CQ"),
+             QStringLiteral("ITU"), QStringLiteral("State"), QStringLiteral("IOTA"), QStringLiteral("Grid") }) {
         Fixture f;
         f.p.settings->set(QStringLiteral("Check Band"), true);
         f.p.settings->set(QStringLiteral("Check Mode"), true);
-        f.list.append(record(QStringLiteral("1200"), {{id + QStringLiteral("ConfirmedOnBandAndMode"), true}}));
+        f.list.append(record(QStringLiteral("1200"), { { id + QStringLiteral("ConfirmedOnBandAndMode"), true } }));
         EXPECT_EQ(f.color(0, *qm::cqColumnFromIdentifier(id)), kConfirmed) << id.toStdString();
     }
 }
 
 TEST(CqCellRule, BandAndModeShowTheEntityInTheDataModes)
 {
-    const QVariantMap keys{{QStringLiteral("EntityWorkedOnMode"), true},
-                           {QStringLiteral("EntityWorkedOnBand"), true},
-                           {QStringLiteral("EntityConfirmedOnBand"), true}};
-    struct Case { bool dxccStatus; QVariantMap keys; QColor expected; };
-    for (const Case& c : {Case{true, keys, kNotConfirmed}, Case{false, keys, kBlack}, Case{true, {}, kNotWorked},
-                          Case{true, {{QStringLiteral("EntityConfirmedOnMode"), true}}, kConfirmed}}) {
+    const QVariantMap keys { { QStringLiteral("EntityWorkedOnMode"), true },
+        { QStringLiteral("EntityWorkedOnBand"), true }, { QStringLiteral("EntityConfirmedOnBand"), true } };
+    struct Case {
+        bool dxccStatus;
+        QVariantMap keys;
+        QColor expected;
+    };
+    for (const Case& c :
+        { Case { true, keys, kNotConfirmed }, Case { false, keys, kBlack }, Case { true, {}, kNotWorked },
+            Case { true, { { QStringLiteral("EntityConfirmedOnMode"), true } }, kConfirmed } }) {
         Fixture f;
         f.p.settings->set(QStringLiteral("DXCC Status for band and mode"), c.dxccStatus);
         f.list.append(record(QStringLiteral("1200"), c.keys));
@@ -131,12 +139,15 @@ TEST(CqCellRule, BandAndModeShowTheEntityInTheDataModes)
 
 TEST(CqCellRule, NewestPeriodIsTheRunAtTheEnd)
 {
-    struct Case { QStringList times; int firstNewest; };
-    const std::vector<Case> cases{
-        {{"A", "B", "A", "B", "B"}, 3},
-        {{"A", "A", "A"}, 0},
-        {{}, 0},
-        {{"A", "B"}, 1},
+    struct Case {
+        QStringList times;
+        int firstNewest;
+    };
+    const std::vector<Case> cases {
+        { { "A", "B", "A", "B", "B" }, 3 },
+        { { "A", "A", "A" }, 0 },
+        { {}, 0 },
+        { { "A", "B" }, 1 },
     };
     for (const Case& c : cases) {
         Fixture f;
@@ -164,7 +175,7 @@ TEST(CqTableModel, CellWithoutTextIsPlainAndEmpty)
     QVariantMap r = record(QStringLiteral("1200"));
     r.insert(QStringLiteral("dB"), -12); // a number, not a text
     f.list.append(r);
-    for (qm::CqColumn column : {qm::CqColumn::dB, qm::CqColumn::LoTW}) {
+    for (qm::CqColumn column : { qm::CqColumn::dB, qm::CqColumn::LoTW }) {
         EXPECT_EQ(f.cell(0, column, Qt::DisplayRole), QVariant(QString()));
         EXPECT_FALSE(f.cell(0, column, Qt::ForegroundRole).isValid());
         EXPECT_FALSE(f.cell(0, column, Qt::FontRole).isValid());
@@ -180,7 +191,7 @@ TEST(CqTableModel, CellWithoutTextIsPlainAndEmpty)
 TEST(CqTableModel, StoredColourReplacesTheDefaultUntilRemoved)
 {
     Fixture f;
-    f.list.append(record(QStringLiteral("1200"), {{QStringLiteral("CallConfirmed"), true}}));
+    f.list.append(record(QStringLiteral("1200"), { { QStringLiteral("CallConfirmed"), true } }));
     f.p.settings->set(QStringLiteral("Confirmed Color"), StatusColors::archive(QColor(1, 2, 3)));
     EXPECT_EQ(f.color(0, qm::CqColumn::Call), QColor(1, 2, 3));
     EXPECT_EQ(f.color(0, qm::CqColumn::Grid), kNotWorked);
@@ -188,8 +199,8 @@ TEST(CqTableModel, StoredColourReplacesTheDefaultUntilRemoved)
     EXPECT_EQ(f.color(0, qm::CqColumn::Call), kConfirmed);
 
     // Damaged values leave the default.
-    for (const QVariant& damaged : {QVariant(QByteArray("\x04\x0bstreamtyped", 13)), QVariant(QByteArray("#12345")),
-                                    QVariant(QByteArray("#zz112233")), QVariant(QStringLiteral("#ff010203")), QVariant(7)}) {
+    for (const QVariant& damaged : { QVariant(QByteArray("\x04\x0bstreamtyped", 13)), QVariant(QByteArray("#12345")),
+             QVariant(QByteArray("#zz112233")), QVariant(QStringLiteral("#ff010203")), QVariant(7) }) {
         f.p.settings->set(QStringLiteral("Confirmed Color"), damaged);
         EXPECT_EQ(f.color(0, qm::CqColumn::Call), kConfirmed);
     }
@@ -203,7 +214,8 @@ TEST(CqTableModel, RowsFollowTheListAndEmptyWithoutOne)
     f.list.append(record(QStringLiteral("1201")));
     EXPECT_EQ(f.model.rowCount(), 2);
     EXPECT_EQ(f.model.columnCount(), 16);
-    EXPECT_EQ(f.model.headerData(5, Qt::Horizontal, qm::CqTableModel::IdentifierRole).toString(), QStringLiteral("Mode"));
+    EXPECT_EQ(
+        f.model.headerData(5, Qt::Horizontal, qm::CqTableModel::IdentifierRole).toString(), QStringLiteral("Mode"));
 
     qm::CqTableModel none(*f.p.settings, [] { return static_cast<const qm::CqList*>(nullptr); });
     EXPECT_EQ(none.rowCount(), 0);
@@ -253,7 +265,8 @@ TEST(CqTableModel, RowHeightFollowsTheFont)
     f.model.setFont(big);
     EXPECT_GT(f.model.rowHeight(), small);
     EXPECT_EQ(f.model.headerData(0, Qt::Vertical, Qt::SizeHintRole).toSize().height(), f.model.rowHeight());
-    EXPECT_EQ(f.model.headerData(7, Qt::Vertical, Qt::SizeHintRole), f.model.headerData(0, Qt::Vertical, Qt::SizeHintRole));
+    EXPECT_EQ(
+        f.model.headerData(7, Qt::Vertical, Qt::SizeHintRole), f.model.headerData(0, Qt::Vertical, Qt::SizeHintRole));
 }
 
 TEST(CqTableModel, DoubleClickRepliesOnlyWithinTheList)
@@ -263,7 +276,7 @@ TEST(CqTableModel, DoubleClickRepliesOnlyWithinTheList)
     f.list.append(record(QStringLiteral("1200")));
     std::vector<int> replied;
     f.model.setReplyHandler([&](int row) { replied.push_back(row); });
-    for (int row : {-1, 1, 2, 0})
+    for (int row : { -1, 1, 2, 0 })
         f.model.doubleClick(row);
-    EXPECT_EQ(replied, (std::vector<int>{1, 0}));
+    EXPECT_EQ(replied, (std::vector<int> { 1, 0 }));
 }

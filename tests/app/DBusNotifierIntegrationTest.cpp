@@ -53,20 +53,23 @@ bool waitUntil(const std::function<bool()>& condition, int ms = 5000)
 
 int displayedCount()
 {
-    return dunstctl({QStringLiteral("count"), QStringLiteral("displayed")}).toInt();
+    return dunstctl({ QStringLiteral("count"), QStringLiteral("displayed") }).toInt();
 }
 
 // Summaries and bodies of the notifications dunst has closed.
 QStringList history()
 {
     QStringList entries;
-    const QJsonArray data =
-        QJsonDocument::fromJson(dunstctl({QStringLiteral("history")}).toUtf8()).object().value(QStringLiteral("data")).toArray();
+    const QJsonArray data = QJsonDocument::fromJson(dunstctl({ QStringLiteral("history") }).toUtf8())
+                                .object()
+                                .value(QStringLiteral("data"))
+                                .toArray();
     for (const QJsonValue& group : data) {
         for (const QJsonValue& n : group.toArray()) {
             const QJsonObject o = n.toObject();
             entries.append(o.value(QStringLiteral("summary")).toObject().value(QStringLiteral("data")).toString()
-                           + QStringLiteral(" | ") + o.value(QStringLiteral("body")).toObject().value(QStringLiteral("data")).toString());
+                + QStringLiteral(" | ")
+                + o.value(QStringLiteral("body")).toObject().value(QStringLiteral("data")).toString());
         }
     }
     return entries;
@@ -85,8 +88,8 @@ TEST(DBusNotifier, PostsToTheServerAndAClickActivates)
     notifier.setActivationHandler([&] { ++activations; });
     QSignalSpy posted(&notifier, &qm::DBusNotifier::posted);
 
-    notifier.post({QStringLiteral("K1ABC calling CQ on 20m JT65 (-12 dB)"), QStringLiteral("Call not worked before"),
-                   QStringLiteral("Glass")});
+    notifier.post({ QStringLiteral("K1ABC calling CQ on 20m JT65 (-12 dB)"), QStringLiteral("Call not worked before"),
+        QStringLiteral("Glass") });
     ASSERT_TRUE(posted.wait(10000));
     const uint id = posted.at(0).at(0).toUInt();
     EXPECT_GT(id, 0u);
@@ -94,11 +97,11 @@ TEST(DBusNotifier, PostsToTheServerAndAClickActivates)
     EXPECT_TRUE(waitUntil([] { return displayedCount() == 1; }));
 
     // The operator's click: dunst runs the notification's default action.
-    dunstctl({QStringLiteral("action"), QStringLiteral("0")});
+    dunstctl({ QStringLiteral("action"), QStringLiteral("0") });
     EXPECT_TRUE(waitUntil([&] { return activations == 1; }));
 
     // Clearing closes what is still shown, without a click; the server keeps what it showed.
-    notifier.post({QStringLiteral("You are being called by DL1ABC"), QString(), QStringLiteral("Glass")});
+    notifier.post({ QStringLiteral("You are being called by DL1ABC"), QString(), QStringLiteral("Glass") });
     ASSERT_TRUE(posted.wait(10000));
     EXPECT_TRUE(waitUntil([] { return displayedCount() == 2; }));
     notifier.removeAllDelivered();
@@ -115,13 +118,13 @@ TEST(DBusNotifier, PostsToTheServerAndAClickActivates)
 TEST(DBusNotifier, WithoutAServerPostingIsHarmless)
 {
     // A bus without the server's name: the post fails quietly and nothing activates.
-    QDBusConnection none = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/quellmark-bus"),
-                                                         QStringLiteral("quellmark-no-bus"));
+    QDBusConnection none = QDBusConnection::connectToBus(
+        QStringLiteral("unix:path=/nonexistent/quellmark-bus"), QStringLiteral("quellmark-no-bus"));
     qm::DBusNotifier notifier(none);
     int activations = 0;
     notifier.setActivationHandler([&] { ++activations; });
     QSignalSpy posted(&notifier, &qm::DBusNotifier::posted);
-    notifier.post({QStringLiteral("t"), QStringLiteral("b"), QString()});
+    notifier.post({ QStringLiteral("t"), QStringLiteral("b"), QString() });
     EXPECT_FALSE(posted.wait(300));
     EXPECT_TRUE(notifier.shown().isEmpty());
     EXPECT_EQ(activations, 0);

@@ -1,7 +1,7 @@
+#include "app/LaunchSteps.h"
 #include "TestSupport.h"
 #include "app/ColumnLayout.h"
 #include "app/CqTableModel.h"
-#include "app/LaunchSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,8 @@ QVariantList layoutOf(int entries)
 {
     QVariantList list;
     for (int i = 0; i < entries; ++i)
-        list.append(QVariantMap{{QStringLiteral("Identifier"), QStringLiteral("Time")}, {QStringLiteral("Width"), 50.0}});
+        list.append(QVariantMap {
+            { QStringLiteral("Identifier"), QStringLiteral("Time") }, { QStringLiteral("Width"), 50.0 } });
     return list;
 }
 
@@ -19,9 +20,12 @@ QVariantList layoutOf(int entries)
 
 TEST(LaunchSteps, StaleColumnLayoutIsRemoved)
 {
-    struct Case { QVariant stored; bool kept; };
-    for (const Case& c : {Case{layoutOf(15), false}, Case{layoutOf(17), false}, Case{layoutOf(16), true},
-                          Case{QVariant(QStringLiteral("damaged")), true}, Case{QVariant(), false}}) {
+    struct Case {
+        QVariant stored;
+        bool kept;
+    };
+    for (const Case& c : { Case { layoutOf(15), false }, Case { layoutOf(17), false }, Case { layoutOf(16), true },
+             Case { QVariant(QStringLiteral("damaged")), true }, Case { QVariant(), false } }) {
         qm::test::TestPlatform p;
         if (c.stored.isValid())
             p.settings->set(qm::ColumnLayout::settingKey(), c.stored);
@@ -46,7 +50,7 @@ TEST(LaunchSteps, OldOwnCallSettingMigrates)
 
 TEST(LaunchSteps, EmptyOrMissingOwnCallChangesNothing)
 {
-    for (const QVariant& old : {QVariant(QString()), QVariant(), QVariant(5)}) {
+    for (const QVariant& old : { QVariant(QString()), QVariant(), QVariant(5) }) {
         qm::test::TestPlatform p;
         if (old.isValid())
             p.settings->set(QStringLiteral("Notification for call"), old);
@@ -61,10 +65,15 @@ TEST(LaunchSteps, EmptyOrMissingOwnCallChangesNothing)
 
 TEST(LaunchSteps, BoldAndFontSizeAtLaunch)
 {
-    struct Case { QVariant bold; QVariant size; bool expectBold; double expectSize; };
-    for (const Case& c : {Case{true, 16, true, 16}, Case{true, 16.5, true, 16.5}, Case{QVariant(), QVariant(), false, 13},
-                          Case{false, QStringLiteral("16"), false, 13}, Case{QVariant(), 0.0, false, 13},
-                          Case{QStringLiteral("YES"), QVariant(), true, 13}}) {
+    struct Case {
+        QVariant bold;
+        QVariant size;
+        bool expectBold;
+        double expectSize;
+    };
+    for (const Case& c : { Case { true, 16, true, 16 }, Case { true, 16.5, true, 16.5 },
+             Case { QVariant(), QVariant(), false, 13 }, Case { false, QStringLiteral("16"), false, 13 },
+             Case { QVariant(), 0.0, false, 13 }, Case { QStringLiteral("YES"), QVariant(), true, 13 } }) {
         qm::test::TestPlatform p;
         if (c.bold.isValid())
             p.settings->set(QStringLiteral("Bold"), c.bold);

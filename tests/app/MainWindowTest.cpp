@@ -1,8 +1,8 @@
+#include "app/MainWindow.h"
 #include "TestSupport.h"
 #include "app/ColumnLayout.h"
 #include "app/CqTableAppearance.h"
 #include "app/CqTableModel.h"
-#include "app/MainWindow.h"
 #include "app/ShellActions.h"
 #include "wsjtx/CqList.h"
 
@@ -22,16 +22,17 @@ namespace {
 struct Fixture {
     qm::test::TestPlatform p;
     qm::CqList list;
-    qm::CqTableModel model{*p.settings, [this] { return &list; }};
+    qm::CqTableModel model { *p.settings, [this] { return &list; } };
     std::unique_ptr<qm::MainWindow> window = std::make_unique<qm::MainWindow>(*p.settings, model);
-    qm::CqTableAppearance appearance{*p.settings, model};
+    qm::CqTableAppearance appearance { *p.settings, model };
 
     Fixture() { qm::connectTableActions(*window, model, appearance); }
 
     void addRows(int n)
     {
         for (int i = 0; i < n; ++i)
-            list.append({{QStringLiteral("Time"), QStringLiteral("1200")}, {QStringLiteral("Call"), QStringLiteral("K1ABC")}});
+            list.append({ { QStringLiteral("Time"), QStringLiteral("1200") },
+                { QStringLiteral("Call"), QStringLiteral("K1ABC") } });
         model.reloadData();
     }
     void setSize(double points)
@@ -71,18 +72,20 @@ TEST(MainWindow, ShowsTitleStatusLinesAndSixteenColumns)
     QStringList ids;
     for (int c = 0; c < 16; ++c)
         ids.append(model->headerData(c, Qt::Horizontal, qm::CqTableModel::IdentifierRole).toString());
-    EXPECT_EQ(ids.join(' '), QStringLiteral("Time Call Name dB Band Mode Entity CQ ITU State IOTA Grid LoTW eQSL Distance Bearing"));
+    EXPECT_EQ(ids.join(' '),
+        QStringLiteral("Time Call Name dB Band Mode Entity CQ ITU State IOTA Grid LoTW eQSL Distance Bearing"));
 
     const QStringList titles = menuTitles(f.window->menuBar());
-    for (const QString& t : {QStringLiteral("Not Worked"), QStringLiteral("Not Confirmed"), QStringLiteral("Confirmed")})
+    for (const QString& t :
+        { QStringLiteral("Not Worked"), QStringLiteral("Not Confirmed"), QStringLiteral("Confirmed") })
         EXPECT_EQ(titles.count(t), 1) << t.toStdString();
 }
 
 TEST(MainWindow, MenusSendTheirActions)
 {
     Fixture f;
-    for (const char* name : {"openPreferences", "checkForUpdate", "goToWebPage", "colorPanel", "increaseFontSize",
-                             "decreaseFontSize", "setDefaultColors"}) {
+    for (const char* name : { "openPreferences", "checkForUpdate", "goToWebPage", "colorPanel", "increaseFontSize",
+             "decreaseFontSize", "setDefaultColors" }) {
         QAction* action = f.window->action(QString::fromLatin1(name));
         ASSERT_NE(action, nullptr) << name;
         const QByteArray signal = QByteArray("2") + name + "()";
@@ -153,7 +156,7 @@ TEST(MainWindow, DoubleClickOnNoRowRepliesNothing)
     QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, QPoint(10, table->viewport()->height() - 5));
     ASSERT_EQ(clicks.count(), 2);
     EXPECT_EQ(clicks.at(1).at(0).toInt(), -1);
-    EXPECT_EQ(replied, std::vector<int>{1});
+    EXPECT_EQ(replied, std::vector<int> { 1 });
 }
 
 TEST(MainWindow, ColumnLayoutSavesOneEntryPerColumnAndComesBack)
@@ -181,7 +184,7 @@ TEST(MainWindow, ColumnLayoutSavesOneEntryPerColumnAndComesBack)
     // Damaged entries are passed over; the good ones come back.
     QVariantList layout = *saved;
     layout.append(QStringLiteral("junk"));
-    layout.append(QVariantMap{{QStringLiteral("Identifier"), QStringLiteral("Nope")}});
+    layout.append(QVariantMap { { QStringLiteral("Identifier"), QStringLiteral("Nope") } });
     p.settings->set(qm::ColumnLayout::settingKey(), layout);
     qm::MainWindow again(*p.settings, model);
     again.restoreColumnLayout();

@@ -1,6 +1,6 @@
+#include "app/UserNotifications.h"
 #include "TestSupport.h"
 #include "app/NotificationRule.h"
-#include "app/UserNotifications.h"
 #include "platform/Notifier.h"
 
 #include <QCoreApplication>
@@ -28,11 +28,11 @@ public:
 
 QVariantMap cq(const QVariantMap& extra = {})
 {
-    QVariantMap r{{QStringLiteral("Call"), QStringLiteral("K1ABC")}, {QStringLiteral("Band"), QStringLiteral("20m")},
-                  {QStringLiteral("Mode"), QStringLiteral("JT65")},  {QStringLiteral("dB"), QStringLiteral("-12")},
-                  {QStringLiteral("Entity"), QStringLiteral("United States")}, {QStringLiteral("CQ"), QStringLiteral("5")},
-                  {QStringLiteral("ITU"), QStringLiteral("8")}, {QStringLiteral("State"), QStringLiteral("MA")},
-                  {QStringLiteral("Grid"), QStringLiteral("FN42")}};
+    QVariantMap r { { QStringLiteral("Call"), QStringLiteral("K1ABC") },
+        { QStringLiteral("Band"), QStringLiteral("20m") }, { QStringLiteral("Mode"), QStringLiteral("JT65") },
+        { QStringLiteral("dB"), QStringLiteral("-12") }, { QStringLiteral("Entity"), QStringLiteral("United States") },
+        { QStringLiteral("CQ"), QStringLiteral("5") }, { QStringLiteral("ITU"), QStringLiteral("8") },
+        { QStringLiteral("State"), QStringLiteral("MA") }, { QStringLiteral("Grid"), QStringLiteral("FN42") } };
     for (auto it = extra.cbegin(); it != extra.cend(); ++it)
         r.insert(it.key(), it.value());
     return r;
@@ -50,52 +50,64 @@ const QStringList kAll = qm::NotificationRule::items();
 
 TEST(NotificationRule, EightRowsOfPhraseAndStatusKey)
 {
-    struct Case { bool notConfirmed, anyBand, anyMode; const char* phrase; const char* key; };
-    const std::vector<Case> rows{
-        {true, true, true, " not confirmed", "CallConfirmed"},
-        {true, false, true, " not confirmed on 20m", "CallConfirmedOnBand"},
-        {true, true, false, " not confirmed on Digital", "CallConfirmedOnMode"},
-        {true, false, false, " not confirmed on 20m Digital", "CallConfirmedOnBandAndMode"},
-        {false, true, true, " not worked before", "CallWorked"},
-        {false, false, true, " not worked before on 20m", "CallWorkedOnBand"},
-        {false, true, false, " not worked before on Digital", "CallWorkedOnMode"},
-        {false, false, false, " not worked before on 20m Digital", "CallWorkedOnBandAndMode"},
+    struct Case {
+        bool notConfirmed, anyBand, anyMode;
+        const char* phrase;
+        const char* key;
+    };
+    const std::vector<Case> rows {
+        { true, true, true, " not confirmed", "CallConfirmed" },
+        { true, false, true, " not confirmed on 20m", "CallConfirmedOnBand" },
+        { true, true, false, " not confirmed on Digital", "CallConfirmedOnMode" },
+        { true, false, false, " not confirmed on 20m Digital", "CallConfirmedOnBandAndMode" },
+        { false, true, true, " not worked before", "CallWorked" },
+        { false, false, true, " not worked before on 20m", "CallWorkedOnBand" },
+        { false, true, false, " not worked before on Digital", "CallWorkedOnMode" },
+        { false, false, false, " not worked before on 20m Digital", "CallWorkedOnBandAndMode" },
     };
     for (const Case& c : rows) {
         qm::test::TestPlatform p;
         p.settings->set(QStringLiteral("Notifications not Confirmed"), c.notConfirmed);
         p.settings->set(QStringLiteral("Notifications Any Band"), c.anyBand);
         p.settings->set(QStringLiteral("Notifications Any Mode"), c.anyMode);
-        enable(*p.settings, {QStringLiteral("Call")});
+        enable(*p.settings, { QStringLiteral("Call") });
         const auto n = qm::NotificationRule::forCQ(cq(), kAll, *p.settings);
         ASSERT_TRUE(n);
         EXPECT_EQ(n->text, QStringLiteral("Call") + QString::fromLatin1(c.phrase));
         EXPECT_EQ(n->title, QStringLiteral("K1ABC calling CQ on 20m JT65 (-12 dB)"));
 
         // The row's own key silences it; the same key with another suffix doesn't.
-        EXPECT_FALSE(qm::NotificationRule::forCQ(cq({{QString::fromLatin1(c.key), true}}), kAll, *p.settings)) << c.key;
-        EXPECT_TRUE(qm::NotificationRule::forCQ(cq({{QString::fromLatin1(c.key), false}}), kAll, *p.settings));
-        EXPECT_TRUE(qm::NotificationRule::forCQ(cq({{QString::fromLatin1(c.key) + QStringLiteral("X"), true}}), kAll,
-                                                *p.settings));
+        EXPECT_FALSE(qm::NotificationRule::forCQ(cq({ { QString::fromLatin1(c.key), true } }), kAll, *p.settings))
+            << c.key;
+        EXPECT_TRUE(qm::NotificationRule::forCQ(cq({ { QString::fromLatin1(c.key), false } }), kAll, *p.settings));
+        EXPECT_TRUE(qm::NotificationRule::forCQ(
+            cq({ { QString::fromLatin1(c.key) + QStringLiteral("X"), true } }), kAll, *p.settings));
     }
 }
 
 TEST(NotificationRule, ItemsCountByTheirSettingTheRecordAndTheCaller)
 {
-    struct Case { QStringList enabled; QVariantMap extra; QStringList caller; const char* text; };
-    const std::vector<Case> cases{
-        {{}, {}, kAll, nullptr},
-        {kAll, {}, {}, nullptr},
-        {kAll, {}, {QStringLiteral("Name"), QStringLiteral("call")}, nullptr},
-        {kAll, {}, {QStringLiteral("IOTA")}, nullptr}, // the record has no IOTA
-        {{QStringLiteral("Grid")}, {}, kAll, "Grid not worked before"},
-        {kAll, {{QStringLiteral("Entity"), QString()}}, {QStringLiteral("Entity")}, "Entity not worked before"},
-        {kAll, {}, {QStringLiteral("Call"), QStringLiteral("Entity")}, "Call and Entity not worked before"},
-        {kAll, {}, {QStringLiteral("Grid"), QStringLiteral("CQ")}, "CQ and Grid not worked before"},
-        {kAll, {{QStringLiteral("ITUWorked"), true}}, {QStringLiteral("State"), QStringLiteral("ITU"), QStringLiteral("CQ")},
-         "CQ and State not worked before"},
-        {kAll, {}, {QStringLiteral("State"), QStringLiteral("ITU"), QStringLiteral("CQ")}, "CQ, ITU and State not worked before"},
-        {kAll, {}, kAll, "Call, Entity, CQ, ITU, State and Grid not worked before"},
+    struct Case {
+        QStringList enabled;
+        QVariantMap extra;
+        QStringList caller;
+        const char* text;
+    };
+    const std::vector<Case> cases {
+        { {}, {}, kAll, nullptr },
+        { kAll, {}, {}, nullptr },
+        { kAll, {}, { QStringLiteral("Name"), QStringLiteral("call") }, nullptr },
+        { kAll, {}, { QStringLiteral("IOTA") }, nullptr }, // the record has no IOTA
+        { { QStringLiteral("Grid") }, {}, kAll, "Grid not worked before" },
+        { kAll, { { QStringLiteral("Entity"), QString() } }, { QStringLiteral("Entity") }, "Entity not worked before" },
+        { kAll, {}, { QStringLiteral("Call"), QStringLiteral("Entity") }, "Call and Entity not worked before" },
+        { kAll, {}, { QStringLiteral("Grid"), QStringLiteral("CQ") }, "CQ and Grid not worked before" },
+        { kAll, { { QStringLiteral("ITUWorked"), true } },
+            { QStringLiteral("State"), QStringLiteral("ITU"), QStringLiteral("CQ") },
+            "CQ and State not worked before" },
+        { kAll, {}, { QStringLiteral("State"), QStringLiteral("ITU"), QStringLiteral("CQ") },
+            "CQ, ITU and State not worked before" },
+        { kAll, {}, kAll, "Call, Entity, CQ, ITU, State and Grid not worked before" },
     };
     for (const Case& c : cases) {
         qm::test::TestPlatform p;
@@ -118,15 +130,15 @@ TEST(NotificationRule, ThreeItemsOnTheBandAndTitleWithoutMode)
     p.settings->set(QStringLiteral("Notifications not Confirmed"), true);
     p.settings->set(QStringLiteral("Notifications Any Band"), true);
     enable(*p.settings, kAll);
-    const QVariantMap worked{{QStringLiteral("CQWorked"), true}, {QStringLiteral("ITUWorked"), true}};
-    auto n = qm::NotificationRule::forCQ(cq(worked), {QStringLiteral("CQ"), QStringLiteral("ITU"), QStringLiteral("State")},
-                                         *p.settings);
+    const QVariantMap worked { { QStringLiteral("CQWorked"), true }, { QStringLiteral("ITUWorked"), true } };
+    auto n = qm::NotificationRule::forCQ(
+        cq(worked), { QStringLiteral("CQ"), QStringLiteral("ITU"), QStringLiteral("State") }, *p.settings);
     ASSERT_TRUE(n);
     EXPECT_EQ(n->text, QStringLiteral("CQ, ITU and State not confirmed on Digital"));
 
     QVariantMap noMode = cq();
     noMode.remove(QStringLiteral("Mode"));
-    n = qm::NotificationRule::forCQ(noMode, {QStringLiteral("Call")}, *p.settings);
+    n = qm::NotificationRule::forCQ(noMode, { QStringLiteral("Call") }, *p.settings);
     ASSERT_TRUE(n);
     EXPECT_EQ(n->title, QStringLiteral("K1ABC calling CQ on 20m (-12 dB)"));
 }
@@ -136,10 +148,10 @@ TEST(UserNotifications, PostsThroughTheNotifierWithTheSound)
     qm::test::TestPlatform p;
     RecordingNotifier notifier;
     qm::UserNotifications notifications(*p.settings, notifier);
-    enable(*p.settings, {QStringLiteral("Call"), QStringLiteral("Entity")});
+    enable(*p.settings, { QStringLiteral("Call"), QStringLiteral("Entity") });
 
-    notifications.sendNotificationForCQ(cq(), {QStringLiteral("Call"), QStringLiteral("Entity")});
-    notifications.sendNotificationForCQ(cq(), {QStringLiteral("Grid")});
+    notifications.sendNotificationForCQ(cq(), { QStringLiteral("Call"), QStringLiteral("Entity") });
+    notifications.sendNotificationForCQ(cq(), { QStringLiteral("Grid") });
     notifications.sendNotification(qm::NotificationRule::calledByTitle(QStringLiteral("DL1ABC")), QString());
     ASSERT_EQ(notifier.posted.size(), 2u);
     EXPECT_EQ(notifier.posted[0].title, QStringLiteral("K1ABC calling CQ on 20m JT65 (-12 dB)"));
@@ -154,8 +166,9 @@ TEST(UserNotifications, AWorkerCallPostsOnTheGuiThread)
     qm::test::TestPlatform p;
     RecordingNotifier notifier;
     qm::UserNotifications notifications(*p.settings, notifier);
-    enable(*p.settings, {QStringLiteral("Call")});
-    std::unique_ptr<QThread> worker(QThread::create([&] { notifications.sendNotificationForCQ(cq(), {QStringLiteral("Call")}); }));
+    enable(*p.settings, { QStringLiteral("Call") });
+    std::unique_ptr<QThread> worker(
+        QThread::create([&] { notifications.sendNotificationForCQ(cq(), { QStringLiteral("Call") }); }));
     worker->start();
     worker->wait();
     EXPECT_TRUE(notifier.posted.empty());
@@ -176,6 +189,8 @@ TEST(UserNotifications, AClickRaisesTheWindowAndRunsTheScript)
     notifier.activation();
     notifier.activation();
     EXPECT_EQ(raised, 2);
-    EXPECT_EQ(scripts, QStringList(2, QStringLiteral("tell application \"Quellmark\" to activate\n"
-                                                     "tell application \"wsjtx\" to activate")));
+    EXPECT_EQ(scripts,
+        QStringList(2,
+            QStringLiteral("tell application \"Quellmark\" to activate\n"
+                           "tell application \"wsjtx\" to activate")));
 }

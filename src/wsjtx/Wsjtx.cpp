@@ -1,5 +1,6 @@
 #include "Wsjtx.h"
 
+#include "LookupStationServices.h"
 #include "WsjtxFile.h"
 #include "WsjtxUDP.h"
 #include "platform/Settings.h"
@@ -14,6 +15,15 @@ Wsjtx::Wsjtx(const Platform& platform, AppShell& shell, ServicesFactory makeServ
 }
 
 Wsjtx::~Wsjtx() = default;
+
+Wsjtx::ServicesFactory Wsjtx::lookupServices(const Platform& platform)
+{
+    return [platform](qlonglong kind) -> std::shared_ptr<const StationServices> {
+        return std::make_shared<LookupStationServices>(platform, kind == kFiles
+                                                                     ? LookupStationServices::Order::CallBookFirst
+                                                                     : LookupStationServices::Order::LoggerFirst);
+    };
+}
 
 void Wsjtx::start()
 {

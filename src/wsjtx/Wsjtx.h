@@ -28,6 +28,8 @@ public:
     // Makes the services (Logger, call book, DXCC look-up) of one new interface object of the given kind:
     // the file interface's call book logs in before its Logger loads, the UDP interface's after.
     using ServicesFactory = std::function<std::shared_ptr<const StationServices>(qlonglong kind)>;
+    // The program's own: services over a new Logger, CallBook and DxccInfo for every interface object.
+    static ServicesFactory lookupServices(const Platform& platform);
 
     // Idle: no interface until start().
     Wsjtx(const Platform& platform, AppShell& shell, ServicesFactory makeServices);

@@ -12,18 +12,37 @@ const QString& ColumnLayout::settingKey()
     return key;
 }
 
-QVariantList ColumnLayout::capture(const QHeaderView& header)
+int ColumnLayout::defaultWidth(int column)
 {
+    static const int widths[kCqColumnCount] = { 50, 90, 120, 40, 50, 50, 150, 35, 35, 45, 65, 55, 55, 55, 80, 60 };
+    return column >= 0 && column < kCqColumnCount ? widths[column] : 60;
+}
+
+QVariantList ColumnLayout::capture(const QHeaderView& header, const QVariantList& previous)
+{
+    QVariantMap previousWidths;
+    for (const QVariant& item : previous) {
+        const QVariantMap entry = item.toMap();
+        previousWidths.insert(
+            entry.value(QStringLiteral("Identifier")).toString(), entry.value(QStringLiteral("Width")));
+    }
+
     QVariantList layout;
     for (int visual = 0; visual < header.count(); ++visual) {
         const int logical = header.logicalIndex(visual);
         if (logical < 0 || logical >= kCqColumnCount)
             continue;
+        const QString identifier = cqColumnIdentifier(static_cast<CqColumn>(logical));
+        double width = header.sectionSize(logical);
+        if (header.isSectionHidden(logical)) {
+            bool ok = false;
+            width = previousWidths.value(identifier).toDouble(&ok);
+            if (!ok || width < 1.0)
+                width = defaultWidth(logical);
+        }
         QVariantMap entry;
-        entry.insert(QStringLiteral("Identifier"), cqColumnIdentifier(static_cast<CqColumn>(logical)));
-        // A hidden section reports width 0; its width when shown is what the operator set.
-        entry.insert(QStringLiteral("Width"),
-            double(header.isSectionHidden(logical) ? header.defaultSectionSize() : header.sectionSize(logical)));
+        entry.insert(QStringLiteral("Identifier"), identifier);
+        entry.insert(QStringLiteral("Width"), width);
         layout.append(entry);
     }
     return layout;

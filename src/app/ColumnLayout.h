@@ -13,9 +13,12 @@ namespace qm {
 class ColumnLayout {
 public:
     static const QString& settingKey();
+    // Width of a column at the first launch, wide enough for its usual texts at the built-in font size.
+    static int defaultWidth(int column);
 
-    // The layout of 'header', whose logical sections are the CQ columns.
-    static QVariantList capture(const QHeaderView& header);
+    // The layout of 'header', whose logical sections are the CQ columns. A hidden column keeps the width
+    // it has in 'previous' (the header can't tell it), else its first-launch width.
+    static QVariantList capture(const QHeaderView& header, const QVariantList& previous = {});
     // Puts the columns of 'layout' in its order and gives them its widths.
     static void apply(const QVariantList& layout, QHeaderView& header);
 };

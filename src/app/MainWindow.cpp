@@ -45,11 +45,8 @@ MainWindow::MainWindow(Settings& settings, CqTableModel& model, QWidget* parent)
     m_table->horizontalHeader()->setSectionsMovable(true);
     m_table->horizontalHeader()->setHighlightSections(false);
     m_table->horizontalHeader()->setStretchLastSection(true);
-    // Widths for a first launch, wide enough for the usual texts at the table's built-in size; the
-    // operator's own widths come back with the saved layout.
-    const int widths[kCqColumnCount] = { 50, 90, 120, 40, 50, 50, 150, 35, 35, 45, 65, 55, 55, 55, 80, 60 };
     for (int column = 0; column < kCqColumnCount; ++column)
-        m_table->horizontalHeader()->resizeSection(column, widths[column]);
+        m_table->horizontalHeader()->resizeSection(column, ColumnLayout::defaultWidth(column));
     m_table->viewport()->installEventFilter(this);
     connect(&m_model, &QAbstractItemModel::modelReset, this, &MainWindow::followRowHeight);
     followRowHeight();
@@ -203,7 +200,8 @@ void MainWindow::restoreColumnLayout()
 
 void MainWindow::saveColumnLayout()
 {
-    m_settings.set(ColumnLayout::settingKey(), ColumnLayout::capture(*m_table->horizontalHeader()));
+    const QVariantList previous = m_settings.array(ColumnLayout::settingKey()).value_or(QVariantList());
+    m_settings.set(ColumnLayout::settingKey(), ColumnLayout::capture(*m_table->horizontalHeader(), previous));
 }
 
 void MainWindow::followRowHeight()

@@ -47,16 +47,16 @@ int main(int argc, char* argv[])
     qm::prepareSharedObjects(settings, qm::logFilePath());
 
     qm::UserNotifications notifications(settings, notifier);
-    notifications.becomeActivationHandler(
-        [&window] {
-            window.showNormal();
-            window.raise();
-            window.activateWindow();
-        },
-        // The script may take its time (or fail where nothing answers it); the window mustn't wait for it.
-        [&scriptRunner](const QString& source) {
-            qm::Dispatch::global([&scriptRunner, source] { scriptRunner.run(source); });
-        });
+    const auto raiseWindow = [&window] {
+        window.showNormal();
+        window.raise();
+        window.activateWindow();
+    };
+    // The script may take its time (or fail where nothing answers it); the window mustn't wait for it.
+    const auto runScript = [&scriptRunner](const QString& source) {
+        qm::Dispatch::global([&scriptRunner, source] { scriptRunner.run(source); });
+    };
+    notifications.becomeActivationHandler(raiseWindow, runScript);
     notifier.removeAllDelivered();
 
     model.setFont(qm::launchTableFont(settings, model.font()));

@@ -180,9 +180,15 @@ TEST(MainWindow, ColumnLayoutSavesOneEntryPerColumnAndComesBack)
     ASSERT_TRUE(saved);
     ASSERT_EQ(saved->size(), 16);
     EXPECT_EQ(saved->at(0).toMap().value(QStringLiteral("Identifier")), QStringLiteral("Call"));
+    // The hidden "dB" column keeps a width it can be shown in again.
+    EXPECT_EQ(saved->at(3).toMap().value(QStringLiteral("Identifier")), QStringLiteral("dB"));
+    EXPECT_EQ(saved->at(3).toMap().value(QStringLiteral("Width")).toDouble(), qm::ColumnLayout::defaultWidth(3));
 
     // Damaged entries are passed over; the good ones come back.
     QVariantList layout = *saved;
+    QVariantMap dB = layout[3].toMap();
+    dB.insert(QStringLiteral("Width"), 77.0);
+    layout[3] = dB;
     layout.append(QStringLiteral("junk"));
     layout.append(QVariantMap { { QStringLiteral("Identifier"), QStringLiteral("Nope") } });
     p.settings->set(qm::ColumnLayout::settingKey(), layout);
@@ -191,4 +197,11 @@ TEST(MainWindow, ColumnLayoutSavesOneEntryPerColumnAndComesBack)
     QHeaderView* header = again.tableView()->horizontalHeader();
     EXPECT_EQ(header->logicalIndex(0), 1);
     EXPECT_EQ(header->sectionSize(2), 222);
+
+    QList<bool> shown(16, true);
+    shown[3] = false;
+    again.showColumns(shown);
+    again.saveColumnLayout();
+    EXPECT_EQ(p.settings->array(qm::ColumnLayout::settingKey())->at(3).toMap().value(QStringLiteral("Width")), 77.0);
+    EXPECT_EQ(p.settings->array(qm::ColumnLayout::settingKey())->size(), 16);
 }

@@ -4,7 +4,9 @@
 //   RUMlog       domain "RumLogOwn", "LogName", a colon-separated HFS path
 //   RUMlogNG     the preferences file in its sandbox container, "LogFileUrlStringSecured", bookmark data
 //   Aether       its preferences domain, "LastOpenDocumentsKey", a list whose last entry is the path
-// Shared by Logger::findDbFile and the preferences window; it only reads, never reports.
+// Shared by Logger::findDbFile and the preferences window; it only reads, never reports. The Logger
+// takes only Found as a database; the preferences window clears its field on NoPath and keeps what
+// it shows on NothingFound.
 
 #include "Logger.h"
 

@@ -5,6 +5,7 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QtEndian>
@@ -103,10 +104,23 @@ QByteArray randomBytes(int size, unsigned seed)
     return out;
 }
 
+namespace {
+
+// $QUELLMARK_TEST_TOOLS, else the tools folder beside this test's own folder in the build tree.
+QString testTools()
+{
+    const QString tools = qEnvironmentVariable("QUELLMARK_TEST_TOOLS");
+    if (!tools.isEmpty())
+        return tools;
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../tools");
+}
+
+} // namespace
+
 OsascriptStub::OsascriptStub()
     : runner(std::chrono::seconds(20))
 {
-    qputenv("QUELLMARK_OSASCRIPT", qgetenv("QUELLMARK_TEST_TOOLS") + "/osascript-stub/osascript");
+    qputenv("QUELLMARK_OSASCRIPT", (testTools() + QStringLiteral("/osascript-stub/osascript")).toUtf8());
     qputenv("OSASCRIPT_STUB_RECORD", (m_dir.path() + QStringLiteral("/last.scpt")).toUtf8());
     QDir().mkpath(recordDir());
     qputenv("OSASCRIPT_STUB_RECORD_DIR", recordDir().toUtf8());

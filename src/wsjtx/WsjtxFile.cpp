@@ -91,8 +91,9 @@ void WsjtxFile::watchBoth()
             QM_ERROR(QStringLiteral("Can't watch ") + path);
             return;
         }
-        QM_DEBUG(QStringLiteral("Notifications for ") + path + QStringLiteral(" created"));
     }
+    QM_DEBUG(QStringLiteral("Notifications for ") + m_allTxtPath + QStringLiteral(" created"));
+    QM_DEBUG(QStringLiteral("Notifications for ") + m_adifLogPath + QStringLiteral(" created"));
 
     const QPointer<WsjtxFile> self(this);
     m_allTxtEvents = std::make_unique<FileEventRunner>([self, path = m_allTxtPath, alerts = m_platform.alerts] {

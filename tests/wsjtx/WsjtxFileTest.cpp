@@ -154,6 +154,20 @@ TEST_F(WsjtxFileTest, WatchesBothFilesAndStops)
     EXPECT_FALSE(log.contains(allTxt() + QStringLiteral(" changed")));
 }
 
+TEST_F(WsjtxFileTest, ADeletedAndRecreatedFileIsNoLongerWatched)
+{
+    writeBoth();
+    auto file = make();
+    ASSERT_TRUE(QFile::remove(allTxt()));
+    append(allTxt(), "1200 -10 0.2 1500 # CQ K1ABC FN42\n");
+    append(adifLog(), "<call:5>K1ABC <eor>\n"); // still watched: its event shows the deletion's came first
+    settle(*file, adifLog(), 1);
+    QTest::qWait(100);
+    EXPECT_FALSE(log.contains(allTxt() + QStringLiteral(" changed")));
+    EXPECT_TRUE(platform.alerts.shown().empty());
+    EXPECT_TRUE(file->active());
+}
+
 TEST_F(WsjtxFileTest, AFileThatCantBeOpenedIsReportedOnceAndNothingIsWatched)
 {
     struct Case {

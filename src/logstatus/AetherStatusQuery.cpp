@@ -166,21 +166,12 @@ QVariantMap AetherStatusQuery::answer(const QVariantMap& recordMap) const
 
     const StatusRecord record(recordMap);
     const CountQuestions questions = questionsFor(record, StatusSettings::read(m_settings));
-    std::optional<QVariantMap> answer;
-    bool busy = false;
-    if (m_form == QueryForm::Combined && hasUsualSchema(db->connection()))
-        answer = questions.askCombined(db->connection(), {entryPass, qsoPass}, busy);
-    if (busy)
-        answer = QVariantMap();
-    if (!answer) {
-        if (m_form == QueryForm::Combined)
-            log.trace(QStringLiteral("Asking each count question alone"));
-        answer = questions.askOneByOne(db->connection());
-    }
+    const QStringList passes = hasUsualSchema(db->connection()) ? QStringList{entryPass, qsoPass} : QStringList();
+    const QVariantMap answer = questions.ask(db->connection(), m_form, passes, log);
 
     if (log.tracing())
-        log.trace(StatusLog::describe(recordMap) + StatusLog::describe(*answer));
-    return *answer;
+        log.trace(StatusLog::describe(recordMap) + StatusLog::describe(answer));
+    return answer;
 }
 
 } // namespace qm

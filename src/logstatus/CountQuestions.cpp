@@ -1,6 +1,7 @@
 #include "CountQuestions.h"
 
 #include "logstatus/LogDatabase.h"
+#include "logstatus/StatusLog.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -38,6 +39,22 @@ int CountQuestions::addValue(const QVariant& value)
 {
     m_values.append(value);
     return static_cast<int>(m_values.size() - 1);
+}
+
+QVariantMap CountQuestions::ask(SQLite::Database& db, QueryForm form, const QStringList& passTables,
+                                const StatusLog& log) const
+{
+    if (form == QueryForm::OneByOne)
+        return askOneByOne(db);
+    if (!passTables.isEmpty()) {
+        bool busy = false;
+        if (auto answer = askCombined(db, passTables, busy))
+            return *answer;
+        if (busy)
+            return {};
+    }
+    log.trace(QStringLiteral("Asking each count question alone"));
+    return askOneByOne(db);
 }
 
 QVariantMap CountQuestions::askOneByOne(SQLite::Database& db) const

@@ -21,6 +21,8 @@ namespace SQLite { class Database; }
 
 namespace qm {
 
+class StatusLog;
+
 // How a call asks its questions: combined where it can (the normal way), or one statement each.
 enum class QueryForm { Combined, OneByOne };
 
@@ -43,6 +45,10 @@ public:
     int addValue(const QVariant& value);
     void add(CountQuestion question) { m_questions.append(std::move(question)); }
     const QList<CountQuestion>& questions() const { return m_questions; }
+
+    // In the given form; combined over passTables (none: the rows can't be combined), falling back on
+    // one by one. A writer's lock that outlasts the busy time-out ends the asking with what was found.
+    QVariantMap ask(SQLite::Database& db, QueryForm form, const QStringList& passTables, const StatusLog& log) const;
 
     // One "SELECT COUNT(*)" per question; a failing one leaves its key out. A question kept out by a
     // writer's lock ends the asking.

@@ -99,21 +99,11 @@ QVariantMap RUMlogStatusQuery::answer(const QVariantMap& recordMap) const
 
     const StatusRecord record(recordMap);
     const CountQuestions questions = questionsFor(record, StatusSettings::read(m_settings));
-    std::optional<QVariantMap> answer;
-    bool busy = false;
-    if (m_form == QueryForm::Combined)
-        answer = questions.askCombined(db->connection(), {QStringLiteral("logbook")}, busy);
-    if (busy)
-        answer = QVariantMap();
-    if (!answer) {
-        if (m_form == QueryForm::Combined)
-            log.trace(QStringLiteral("Asking each count question alone"));
-        answer = questions.askOneByOne(db->connection());
-    }
+    const QVariantMap answer = questions.ask(db->connection(), m_form, {QStringLiteral("logbook")}, log);
 
     if (log.tracing())
-        log.trace(StatusLog::describe(recordMap) + StatusLog::describe(*answer));
-    return *answer;
+        log.trace(StatusLog::describe(recordMap) + StatusLog::describe(answer));
+    return answer;
 }
 
 } // namespace qm

@@ -14,7 +14,7 @@ const QString& ColumnLayout::settingKey()
 
 int ColumnLayout::defaultWidth(int column)
 {
-    static const int widths[kCqColumnCount] = { 50, 90, 120, 40, 50, 50, 150, 35, 35, 45, 65, 55, 55, 55, 80, 60 };
+    static const int widths[kCqColumnCount] = { 50, 90, 120, 40, 50, 50, 150, 35, 35, 45, 65, 55, 55, 55, 90, 60 };
     return column >= 0 && column < kCqColumnCount ? widths[column] : 60;
 }
 

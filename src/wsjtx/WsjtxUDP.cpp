@@ -62,6 +62,8 @@ WsjtxUDP::~WsjtxUDP()
 {
     // Answers of worker tasks still running find the intake gone and are dropped.
     m_intake->retire();
+    // QSOs already handed on are still written, but a restart doesn't wait for the logging program.
+    Dispatch::global([queue = std::move(m_qsoQueue)]() mutable { queue.reset(); });
 }
 
 void WsjtxUDP::startReceiving()
@@ -191,7 +193,7 @@ void WsjtxUDP::receiveDatagram(const QByteArray& datagram, const QByteArray& add
         const QsoLoggedMessage logged = readQsoLogged(reader);
         if (!m_platform.settings->boolean(QStringLiteral("Log QSOs")))
             return;
-        m_qsoQueue.async([services = m_services, qso = qsoRecordFromLogged(logged)] { services->logQSO(qso); });
+        m_qsoQueue->async([services = m_services, qso = qsoRecordFromLogged(logged)] { services->logQSO(qso); });
         break;
     }
     case MessageType::Close: {

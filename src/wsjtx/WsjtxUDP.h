@@ -59,7 +59,7 @@ public:
     // The port the socket is bound to (the system picks one for "WSJTX port" 0); 0 when unbound.
     quint16 boundPort() const { return m_socket.localPort(); }
     // Returns when every QSO handed on so far has been given to the logging program.
-    void waitForLoggedQsos() { m_qsoQueue.waitForDone(); }
+    void waitForLoggedQsos() { m_qsoQueue->waitForDone(); }
 
     WsjtxUDP(const WsjtxUDP&) = delete;
     WsjtxUDP& operator=(const WsjtxUDP&) = delete;
@@ -78,9 +78,9 @@ private:
     std::shared_ptr<CqIntake> m_intake;
     QUdpSocket m_socket;
     bool m_stopped = false;
-    // QSOs reach the logging program one at a time, in arrival order, without the GUI thread waiting.
-    // Declared last: destroyed first, after the QSOs already handed on have been written.
-    SerialQueue m_qsoQueue;
+    // QSOs reach the logging program one at a time, in arrival order, without the GUI thread waiting;
+    // on destruction the queue finishes the QSOs already handed on from a worker.
+    std::shared_ptr<SerialQueue> m_qsoQueue = std::make_shared<SerialQueue>();
 };
 
 } // namespace qm

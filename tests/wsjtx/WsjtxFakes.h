@@ -67,6 +67,8 @@ public:
 
     void logQSO(const QVariantMap& qso) const override
     {
+        if (holdQsos)
+            qsoGate.acquire(); // released by the test
         std::lock_guard lock(m_mutex);
         logged.push_back(qso);
     }
@@ -94,6 +96,8 @@ public:
     QHash<QString, QVariantMap> callBook;
     QString heldCall; // its look-up waits for held.release()
     mutable QSemaphore held;
+    bool holdQsos = false; // each logQSO waits for qsoGate.release()
+    mutable QSemaphore qsoGate;
 
 private:
     mutable std::mutex m_mutex;

@@ -268,6 +268,27 @@ TEST_F(WsjtxUDPTest, QsoLoggedIsHandedOnOnlyWithLogQsos)
     EXPECT_EQ(logged[2].value(QStringLiteral("tx_pwr")), QStringLiteral("5"));
 }
 
+TEST_F(WsjtxUDPTest, QsosKeepTheirOrderAndNeverHoldTheGuiThread)
+{
+    settings().set(QStringLiteral("Log QSOs"), true);
+    services->holdQsos = true;
+    auto udp = start();
+    const QByteArray sender = SenderAddress::fromEndpoint(QHostAddress::LocalHost, 2237);
+    for (const char* call : {"K1AAA", "K1BBB", "K1CCC"}) {
+        msg::QsoFields qso;
+        qso.call = QString::fromLatin1(call);
+        udp->receiveDatagram(msg::qsoLogged(qso), sender); // returns while the logging program is busy
+    }
+    udp.reset(); // a restart doesn't wait for the logging program either
+    EXPECT_TRUE(services->loggedQsos().empty());
+    services->qsoGate.release(3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return services->loggedQsos().size() == 3; }, 10000));
+    const auto logged = services->loggedQsos();
+    EXPECT_EQ(logged[0].value(QStringLiteral("call")), QStringLiteral("K1AAA"));
+    EXPECT_EQ(logged[1].value(QStringLiteral("call")), QStringLiteral("K1BBB"));
+    EXPECT_EQ(logged[2].value(QStringLiteral("call")), QStringLiteral("K1CCC"));
+}
+
 TEST_F(WsjtxUDPTest, ReplyGoesBackToTheDecodingSender)
 {
     auto udp = start();

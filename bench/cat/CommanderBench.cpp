@@ -80,8 +80,8 @@ BENCHMARK(BM_QuestionPerRoundTrip)->UseRealTime();
 // What WSJT-X sends when it tunes: a set command and a question in one read.
 void BM_SetAndQuestionPerRoundTrip(benchmark::State& state)
 {
-    const QByteArray request
-        = command(QStringLiteral("CmdSetFreq"), QStringLiteral("<xcvrfreq:10> 7,076.000")) + command(QStringLiteral("CmdGetFreq"));
+    const QByteArray request = command(QStringLiteral("CmdSetFreq"), QStringLiteral("<xcvrfreq:10> 7,076.000"))
+        + command(QStringLiteral("CmdGetFreq"));
     runExchanges(state, request, qsizetype(sizeof("<CmdFreq:8>14074000") - 1), 2);
 }
 BENCHMARK(BM_SetAndQuestionPerRoundTrip)->UseRealTime();

@@ -62,7 +62,7 @@ void CatConnection::handleBlock(QByteArrayView block)
     const std::optional<QString> text = blockText(block);
     if (!text) {
         QM_VERBOSE(QStringLiteral("read string: Could not process block ")
-                   + QString::asprintf("%p", static_cast<const void*>(block.data())));
+            + QString::asprintf("%p", static_cast<const void*>(block.data())));
         return;
     }
     QM_VERBOSE(QStringLiteral("read string: ") + *text);
@@ -101,7 +101,7 @@ void CatConnection::closeConnection()
     m_closed = true;
     m_endPending = false;
     QM_ERROR(QStringLiteral("EOF ") + m_description + QStringLiteral(" (err=")
-             + QString::number(static_cast<int>(m_socket->error())) + QLatin1Char(')'));
+        + QString::number(static_cast<int>(m_socket->error())) + QLatin1Char(')'));
     m_socket->close();
     Q_EMIT closed(this);
 }

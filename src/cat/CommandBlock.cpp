@@ -10,7 +10,8 @@ std::optional<QString> blockText(QByteArrayView block)
     if (zero >= 0)
         block = block.first(zero);
     // Stateless: a sequence cut by the block's end is an error, not something to finish next time.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder decoder(
+        QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder.decode(block);
     if (decoder.hasError())
         return std::nullopt;

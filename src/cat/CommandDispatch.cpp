@@ -76,16 +76,15 @@ std::shared_ptr<Logger> CommandDispatch::currentLogger(const QString& command) c
     return logger;
 }
 
-QString CommandDispatch::ask(const QString& command, const QString& replyTag,
-                             QString (Logger::*question)() const) const
+QString CommandDispatch::ask(const QString& command, const QString& replyTag, QString (Logger::*question)() const) const
 {
     // Without a Logger the question still gets its answer, an empty value: WSJT-X waits for one.
     const auto logger = currentLogger(command);
     return reply(replyTag, logger ? ((*logger).*question)() : QString());
 }
 
-void CommandDispatch::setEach(const CatCommand& command, const QString& fieldName,
-                              void (Logger::*operation)(const QString&) const) const
+void CommandDispatch::setEach(
+    const CatCommand& command, const QString& fieldName, void (Logger::*operation)(const QString&) const) const
 {
     for (const CommanderField& field : parseParameters(command.parameters)) {
         if (field.name != fieldName)

@@ -48,8 +48,8 @@ public:
 private:
     std::shared_ptr<Logger> currentLogger(const QString& command) const;
     QString ask(const QString& command, const QString& replyTag, QString (Logger::*question)() const) const;
-    void setEach(const CatCommand& command, const QString& fieldName,
-                 void (Logger::*operation)(const QString&) const) const;
+    void setEach(
+        const CatCommand& command, const QString& fieldName, void (Logger::*operation)(const QString&) const) const;
     void setFrequencyAndMode(const CatCommand& command) const;
 
     const LoggerProvider m_currentLogger;

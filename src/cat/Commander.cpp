@@ -7,11 +7,9 @@
 namespace qm {
 
 Commander::Commander(qint64 port, std::shared_ptr<CommandDispatch> dispatch, StatusCallback status)
-    : Commander(port,
-                [dispatch = std::move(dispatch)](const CatCommand& command) {
-                    return dispatch->processCommand(command);
-                },
-                std::move(status))
+    : Commander(
+        port, [dispatch = std::move(dispatch)](const CatCommand& command) { return dispatch->processCommand(command); },
+        std::move(status))
 {
 }
 
@@ -36,29 +34,31 @@ Commander::~Commander()
     // released without waiting for a command that may be running.
     if (m_server->openSocketCount() == 0) {
         bool idle = false;
-        QMetaObject::invokeMethod(m_server, [server = m_server] { return server->release(); },
-                                  Qt::BlockingQueuedConnection, &idle);
+        QMetaObject::invokeMethod(
+            m_server, [server = m_server] { return server->release(); }, Qt::BlockingQueuedConnection, &idle);
         if (idle) {
             m_thread->wait();
             delete m_thread;
         }
         return;
     }
-    QMetaObject::invokeMethod(m_server, [server = m_server] { server->release(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_server, [server = m_server] { server->release(); }, Qt::QueuedConnection);
 }
 
 void Commander::start()
 {
     std::optional<QString> address;
-    QMetaObject::invokeMethod(m_server, [server = m_server] { return server->start(); },
-                              Qt::BlockingQueuedConnection, &address);
+    QMetaObject::invokeMethod(
+        m_server, [server = m_server] { return server->start(); }, Qt::BlockingQueuedConnection, &address);
     m_listenAddress = address;
 }
 
 void Commander::stop()
 {
     m_listenAddress.reset();
-    QMetaObject::invokeMethod(m_server, [server = m_server] { server->stop(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_server, [server = m_server] { server->stop(); }, Qt::QueuedConnection);
 }
 
 qsizetype Commander::openSocketCount() const

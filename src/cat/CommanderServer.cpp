@@ -35,7 +35,7 @@ std::optional<QString> CommanderServer::start()
     m_listenSocket = nullptr;
     if (m_port < 0 || m_port > 65535) {
         QM_ERROR(QStringLiteral("ERROR: could not create socket ... (no such port: ") + QString::number(m_port)
-                 + QLatin1Char(')'));
+            + QLatin1Char(')'));
         return std::nullopt;
     }
     auto* socket = new QTcpServer(this);

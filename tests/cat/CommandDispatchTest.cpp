@@ -12,7 +12,10 @@ using qm::test::FakeLogger;
 
 namespace {
 
-QString u(const char* utf8) { return QString::fromUtf8(utf8); }
+QString u(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 struct DispatchCase {
     const char* what;
@@ -35,39 +38,43 @@ TEST_P(Dispatch, RepliesAndCalls)
     EXPECT_EQ(logger->calls(), c.calls) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Dispatch, ::testing::Values(
-    DispatchCase { "frequency question", { u("CmdGetFreq"), u("") }, u("<CmdFreq:8>14074000"), { u("getRxFrequency()") } },
-    DispatchCase { "CmdSendFreq is the same, parameters ignored", { u("CmdSendFreq"), u("<xcvrfreq:1>7") },
-                   u("<CmdFreq:8>14074000"), { u("getRxFrequency()") } },
-    DispatchCase { "transmit frequency", { u("CmdSendTXFreq"), u("") }, u("<CmdTXFreq:4>.000"), { u("getTxFrequency()") } },
-    DispatchCase { "CmdGetTXFreq answered like CmdSendTXFreq", { u("CmdGetTXFreq"), u("") }, u("<CmdTXFreq:4>.000"),
-                   { u("getTxFrequency()") } },
-    DispatchCase { "split", { u("CmdSendSplit"), u("") }, u("<CmdSplit:3>OFF"), { u("getSplit()") } },
-    DispatchCase { "mode DATA-U", { u("CmdSendMode"), u("") }, u("<CmdMode:6>DATA-U"), { u("getMode()") } },
-    DispatchCase { "empty value", { u("CmdSendMode"), u("") }, u("<CmdMode:0>"), { u("getMode()") }, u("") },
-    DispatchCase { "nine ASCII characters", { u("CmdSendMode"), u("") }, u("<CmdMode:9>ABCDEFGHI"), { u("getMode()") },
-                   u("ABCDEFGHI") },
-    DispatchCase { "astral character counts two units", { u("CmdSendMode"), u("") },
-                   u("<CmdMode:4>FT\U0001F4FB"), { u("getMode()") }, u("FT\U0001F4FB") },
-    DispatchCase { "frequency as WSJT-X sends it", { u("CmdSetFreq"), u("<xcvrfreq:10> 7,076.000") }, u(""),
-                   { u("setRxFrequency( 7,076.000)") } },
-    DispatchCase { "two xcvrfreq fields, in text order", { u("CmdSetFreq"), u("<xcvrfreq:5>7.074<xcvrfreq:6>14.074") },
-                   u(""), { u("setRxFrequency(7.074)"), u("setRxFrequency(14.074)") } },
-    DispatchCase { "xcvrmode before xcvrfreq", { u("CmdSetFreqMode"), u("<xcvrmode:6>DATA-U<xcvrfreq:10>14,074.000") },
-                   u(""), { u("setMode(DATA-U)"), u("setRxFrequency(14,074.000)") } },
-    DispatchCase { "DATA-U as field 1", { u("CmdSetMode"), u("<1:6>DATA-U") }, u(""), { u("setMode(DATA-U)") } },
-    DispatchCase { "field names compared exactly", { u("CmdSetFreq"), u("<XCVRFREQ:5>7.074") }, u(""), {} },
-    DispatchCase { "empty parameter text", { u("CmdSetFreq"), u("") }, u(""), {} },
-    DispatchCase { "empty value is handed over", { u("CmdSetSplit"), u("<1:0>") }, u(""), { u("setSplit()") } },
-    DispatchCase { "transmit frequency set", { u("CmdSetTXFreq"), u("<xcvrfreq:6>14.075") }, u(""),
-                   { u("setTxFrequency(14.075)") } },
-    DispatchCase { "CmdTX ignores its fields", { u("CmdTX"), u("<1:2>ON<xcvrfreq:1>7") }, u(""), { u("setTX()") } },
-    DispatchCase { "CmdRX", { u("CmdRX"), u("") }, u(""), { u("setRX()") } },
-    DispatchCase { "case-different command name is unknown", { u("cmdTX"), u("") }, u(""), {} },
-    DispatchCase { "CmdTx is not CmdTX", { u("CmdTx"), u("") }, u(""), {} },
-    DispatchCase { "leading space is unknown", { u(" CmdTX"), u("") }, u(""), {} },
-    DispatchCase { "case-different question is unknown", { u("cmdgetfreq"), u("") }, u(""), {} },
-    DispatchCase { "unknown command", { u("CmdFoo"), u("<1:1>x") }, u(""), {} }));
+INSTANTIATE_TEST_SUITE_P(Table, Dispatch,
+    ::testing::Values(DispatchCase { "frequency question", { u("CmdGetFreq"), u("") }, u("<CmdFreq:8>14074000"),
+                          { u("getRxFrequency()") } },
+        DispatchCase { "CmdSendFreq is the same, parameters ignored", { u("CmdSendFreq"), u("<xcvrfreq:1>7") },
+            u("<CmdFreq:8>14074000"), { u("getRxFrequency()") } },
+        DispatchCase {
+            "transmit frequency", { u("CmdSendTXFreq"), u("") }, u("<CmdTXFreq:4>.000"), { u("getTxFrequency()") } },
+        DispatchCase { "CmdGetTXFreq answered like CmdSendTXFreq", { u("CmdGetTXFreq"), u("") }, u("<CmdTXFreq:4>.000"),
+            { u("getTxFrequency()") } },
+        DispatchCase { "split", { u("CmdSendSplit"), u("") }, u("<CmdSplit:3>OFF"), { u("getSplit()") } },
+        DispatchCase { "mode DATA-U", { u("CmdSendMode"), u("") }, u("<CmdMode:6>DATA-U"), { u("getMode()") } },
+        DispatchCase { "empty value", { u("CmdSendMode"), u("") }, u("<CmdMode:0>"), { u("getMode()") }, u("") },
+        DispatchCase { "nine ASCII characters", { u("CmdSendMode"), u("") }, u("<CmdMode:9>ABCDEFGHI"),
+            { u("getMode()") }, u("ABCDEFGHI") },
+        DispatchCase { "astral character counts two units", { u("CmdSendMode"), u("") }, u("<CmdMode:4>FT\U0001F4FB"),
+            { u("getMode()") }, u("FT\U0001F4FB") },
+        DispatchCase { "frequency as WSJT-X sends it", { u("CmdSetFreq"), u("<xcvrfreq:10> 7,076.000") }, u(""),
+            { u("setRxFrequency( 7,076.000)") } },
+        DispatchCase { "two xcvrfreq fields, in text order",
+            { u("CmdSetFreq"), u("<xcvrfreq:5>7.074<xcvrfreq:6>14.074") }, u(""),
+            { u("setRxFrequency(7.074)"), u("setRxFrequency(14.074)") } },
+        DispatchCase { "xcvrmode before xcvrfreq",
+            { u("CmdSetFreqMode"), u("<xcvrmode:6>DATA-U<xcvrfreq:10>14,074.000") }, u(""),
+            { u("setMode(DATA-U)"), u("setRxFrequency(14,074.000)") } },
+        DispatchCase { "DATA-U as field 1", { u("CmdSetMode"), u("<1:6>DATA-U") }, u(""), { u("setMode(DATA-U)") } },
+        DispatchCase { "field names compared exactly", { u("CmdSetFreq"), u("<XCVRFREQ:5>7.074") }, u(""), {} },
+        DispatchCase { "empty parameter text", { u("CmdSetFreq"), u("") }, u(""), {} },
+        DispatchCase { "empty value is handed over", { u("CmdSetSplit"), u("<1:0>") }, u(""), { u("setSplit()") } },
+        DispatchCase { "transmit frequency set", { u("CmdSetTXFreq"), u("<xcvrfreq:6>14.075") }, u(""),
+            { u("setTxFrequency(14.075)") } },
+        DispatchCase { "CmdTX ignores its fields", { u("CmdTX"), u("<1:2>ON<xcvrfreq:1>7") }, u(""), { u("setTX()") } },
+        DispatchCase { "CmdRX", { u("CmdRX"), u("") }, u(""), { u("setRX()") } },
+        DispatchCase { "case-different command name is unknown", { u("cmdTX"), u("") }, u(""), {} },
+        DispatchCase { "CmdTx is not CmdTX", { u("CmdTx"), u("") }, u(""), {} },
+        DispatchCase { "leading space is unknown", { u(" CmdTX"), u("") }, u(""), {} },
+        DispatchCase { "case-different question is unknown", { u("cmdgetfreq"), u("") }, u(""), {} },
+        DispatchCase { "unknown command", { u("CmdFoo"), u("<1:1>x") }, u(""), {} }));
 
 TEST(DispatchTransmitState, CmdSendTxReportsTheLastCarriedOutSwitch)
 {

@@ -31,7 +31,8 @@ namespace {
 // server's one thread, so the answer is this frequency whatever other connections do meanwhile.
 QByteArray ask(const QString& frequency)
 {
-    return commandText(QStringLiteral("CmdSetFreq"), QStringLiteral("<xcvrfreq:%1>%2").arg(frequency.size()).arg(frequency))
+    return commandText(
+               QStringLiteral("CmdSetFreq"), QStringLiteral("<xcvrfreq:%1>%2").arg(frequency.size()).arg(frequency))
         + commandText(QStringLiteral("CmdGetFreq"));
 }
 
@@ -109,9 +110,9 @@ TEST_F(CommanderTest, OneAndTwoCommandsInOneBlock)
     expectNothingPending(client);
     EXPECT_TRUE(logger->calledOffGuiThread());
     EXPECT_EQ(logger->calls().mid(0, 6),
-              QStringList({ QStringLiteral("getRxFrequency()"), QStringLiteral("setRxFrequency( 7,076.000)"),
-                            QStringLiteral("getRxFrequency()"), QStringLiteral("setRxFrequency(a)"),
-                            QStringLiteral("getRxFrequency()"), QStringLiteral("getMode()") }));
+        QStringList({ QStringLiteral("getRxFrequency()"), QStringLiteral("setRxFrequency( 7,076.000)"),
+            QStringLiteral("getRxFrequency()"), QStringLiteral("setRxFrequency(a)"), QStringLiteral("getRxFrequency()"),
+            QStringLiteral("getMode()") }));
 }
 
 TEST_F(CommanderTest, CommandCutByTheEndOfABlockIsLost)
@@ -146,7 +147,8 @@ TEST_F(CommanderTest, InvalidUtf8IsAnsweredWithNothingAndTheNextBlockServed)
     // Nothing answers this block, so the trace tells when it was read; the next block must not join it.
     QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("read string: Could not process block ")), 20000);
     expectNothingPending(client);
-    EXPECT_EQ(logger->calls(), QStringList({ QStringLiteral("setRxFrequency(probe)"), QStringLiteral("getRxFrequency()") }));
+    EXPECT_EQ(
+        logger->calls(), QStringList({ QStringLiteral("setRxFrequency(probe)"), QStringLiteral("getRxFrequency()") }));
 }
 
 TEST_F(CommanderTest, ConnectAndCloseSetTheStatusTexts)

@@ -28,7 +28,10 @@ public:
         std::lock_guard lock(m_mutex);
         m_frequency = value;
     }
-    QString getTxFrequency() const override { return record(QStringLiteral("getTxFrequency"), {}, QStringLiteral(".000")); }
+    QString getTxFrequency() const override
+    {
+        return record(QStringLiteral("getTxFrequency"), {}, QStringLiteral(".000"));
+    }
     void setTxFrequency(const QString& value) const override { record(QStringLiteral("setTxFrequency"), value); }
     QString getSplit() const override { return record(QStringLiteral("getSplit"), {}, QStringLiteral("OFF")); }
     void setSplit(const QString& value) const override { record(QStringLiteral("setSplit"), value); }

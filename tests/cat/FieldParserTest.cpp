@@ -14,7 +14,10 @@ namespace {
 
 using Fields = QList<CommanderField>;
 
-QString u(const char* utf8) { return QString::fromUtf8(utf8); }
+QString u(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 } // namespace
 
@@ -54,40 +57,43 @@ TEST_P(ParseParameters, Fields)
 
 // Astral characters: U+1F4FB (radio, one cluster, two UTF-16 units); U+1D7D1 (mathematical bold digit three, a
 // decimal digit outside the BMP).
-INSTANTIATE_TEST_SUITE_P(Table, ParseParameters, ::testing::Values(
-    ParseCase { "empty text", u(""), {} },
-    ParseCase { "no tags", u("CmdGetFreq <command> <:5>"), {} },
-    ParseCase { "command with nested parameters",
-                u("<command:10>CmdSetFreq<parameters:23><xcvrfreq:10> 7,076.000"),
-                { { u("command"), u("CmdSetFreq") }, { u("parameters"), u("<xcvrfreq:10> 7,076.000") },
-                  { u("xcvrfreq"), u(" 7,076.000") } } },
-    ParseCase { "two inner fields follow their container",
-                u("<command:14>CmdSetFreqMode<parameters:41><xcvrmode:6>DATA-U<xcvrfreq:10>14,074.000"),
-                { { u("command"), u("CmdSetFreqMode") },
-                  { u("parameters"), u("<xcvrmode:6>DATA-U<xcvrfreq:10>14,074.000") },
-                  { u("xcvrmode"), u("DATA-U") }, { u("xcvrfreq"), u("14,074.000") } } },
-    ParseCase { "length 0", u("<parameters:0><a:1>x"), { { u("parameters"), u("") }, { u("a"), u("x") } } },
-    ParseCase { "value cut by the end of the text", u("<command:10>CmdGet"), { { u("command"), u("CmdGet") } } },
-    ParseCase { "name 1", u("<1:6>DATA-U"), { { u("1"), u("DATA-U") } } },
-    ParseCase { "underscore, digits and case kept", u("<Xcvr_Freq2:1>7"), { { u("Xcvr_Freq2"), u("7") } } },
-    ParseCase { "space or hyphen in a name is no tag", u("<xcvr freq:1>7<xcvr-freq:1>7"), {} },
-    ParseCase { "tag without > is no tag", u("<command:10CmdGetFreq"), {} },
-    ParseCase { "CR LF counts one character", u("<a:2>\r\nxy"), { { u("a"), u("\r\nx") } } },
-    ParseCase { "letter with combining marks counts one", u("<a:2>e\u0301\u0323fg"), { { u("a"), u("e\u0301\u0323f") } } },
-    ParseCase { "astral character counts one", u("<a:2>\U0001F4FBxy"), { { u("a"), u("\U0001F4FBx") } } },
-    ParseCase { "Unicode letters and marks in a name", u("<fr\u00E9q\u0301:1>7"), { { u("fr\u00E9q\u0301"), u("7") } } },
-    ParseCase { "non-ASCII decimal digits as the length", u("<a:\u0662>xyz<b:\U0001D7D1>wxyz"),
-                { { u("a"), u("xy") }, { u("b"), u("wxy") } } },
-    ParseCase { "length beyond 64 bits takes the rest",
-                u("<a:99999999999999999999999999999999>rest"), { { u("a"), u("rest") } } },
-    ParseCase { "length of 2^64 exactly takes the rest", u("<a:18446744073709551616>rest"), { { u("a"), u("rest") } } },
-    ParseCase { "tags inside values are listed too", u("<a:5><b:1>x"), { { u("a"), u("<b:1>") }, { u("b"), u("x") } } },
-    // Each field takes the value after its own tag, also when the same tag text comes twice.
-    ParseCase { "repeated tag text keeps each value",
-                u("<command:5>CmdTX<parameters:0><command:5>CmdRX<parameters:0>"),
-                { { u("command"), u("CmdTX") }, { u("parameters"), u("") },
-                  { u("command"), u("CmdRX") }, { u("parameters"), u("") } } },
-    ParseCase { "value starting with a combining mark", u("<a:2>\u0301xy"), { { u("a"), u("\u0301x") } } }));
+INSTANTIATE_TEST_SUITE_P(Table, ParseParameters,
+    ::testing::Values(ParseCase { "empty text", u(""), {} },
+        ParseCase { "no tags", u("CmdGetFreq <command> <:5>"), {} },
+        ParseCase { "command with nested parameters", u("<command:10>CmdSetFreq<parameters:23><xcvrfreq:10> 7,076.000"),
+            { { u("command"), u("CmdSetFreq") }, { u("parameters"), u("<xcvrfreq:10> 7,076.000") },
+                { u("xcvrfreq"), u(" 7,076.000") } } },
+        ParseCase { "two inner fields follow their container",
+            u("<command:14>CmdSetFreqMode<parameters:41><xcvrmode:6>DATA-U<xcvrfreq:10>14,074.000"),
+            { { u("command"), u("CmdSetFreqMode") },
+                { u("parameters"), u("<xcvrmode:6>DATA-U<xcvrfreq:10>14,074.000") }, { u("xcvrmode"), u("DATA-U") },
+                { u("xcvrfreq"), u("14,074.000") } } },
+        ParseCase { "length 0", u("<parameters:0><a:1>x"), { { u("parameters"), u("") }, { u("a"), u("x") } } },
+        ParseCase { "value cut by the end of the text", u("<command:10>CmdGet"), { { u("command"), u("CmdGet") } } },
+        ParseCase { "name 1", u("<1:6>DATA-U"), { { u("1"), u("DATA-U") } } },
+        ParseCase { "underscore, digits and case kept", u("<Xcvr_Freq2:1>7"), { { u("Xcvr_Freq2"), u("7") } } },
+        ParseCase { "space or hyphen in a name is no tag", u("<xcvr freq:1>7<xcvr-freq:1>7"), {} },
+        ParseCase { "tag without > is no tag", u("<command:10CmdGetFreq"), {} },
+        ParseCase { "CR LF counts one character", u("<a:2>\r\nxy"), { { u("a"), u("\r\nx") } } },
+        ParseCase {
+            "letter with combining marks counts one", u("<a:2>e\u0301\u0323fg"), { { u("a"), u("e\u0301\u0323f") } } },
+        ParseCase { "astral character counts one", u("<a:2>\U0001F4FBxy"), { { u("a"), u("\U0001F4FBx") } } },
+        ParseCase {
+            "Unicode letters and marks in a name", u("<fr\u00E9q\u0301:1>7"), { { u("fr\u00E9q\u0301"), u("7") } } },
+        ParseCase { "non-ASCII decimal digits as the length", u("<a:\u0662>xyz<b:\U0001D7D1>wxyz"),
+            { { u("a"), u("xy") }, { u("b"), u("wxy") } } },
+        ParseCase { "length beyond 64 bits takes the rest", u("<a:99999999999999999999999999999999>rest"),
+            { { u("a"), u("rest") } } },
+        ParseCase {
+            "length of 2^64 exactly takes the rest", u("<a:18446744073709551616>rest"), { { u("a"), u("rest") } } },
+        ParseCase {
+            "tags inside values are listed too", u("<a:5><b:1>x"), { { u("a"), u("<b:1>") }, { u("b"), u("x") } } },
+        // Each field takes the value after its own tag, also when the same tag text comes twice.
+        ParseCase { "repeated tag text keeps each value",
+            u("<command:5>CmdTX<parameters:0><command:5>CmdRX<parameters:0>"),
+            { { u("command"), u("CmdTX") }, { u("parameters"), u("") }, { u("command"), u("CmdRX") },
+                { u("parameters"), u("") } } },
+        ParseCase { "value starting with a combining mark", u("<a:2>\u0301xy"), { { u("a"), u("\u0301x") } } }));
 
 TEST(ParseParametersRobustness, RandomTextAndHugeLengthsNeverCrash)
 {

@@ -34,6 +34,13 @@ QString describe(const QVariantMap& record)
     return text;
 }
 
+// Set-up and tear-down errors carry the operation's name as the log has always shown it.
+void logError(const QString& message, const char* operation, int line)
+{
+    if (sharedLog().shouldLog(LogLevel::Error))
+        sharedLog().write(LogLevel::Error, message, operation, __FILE__, line);
+}
+
 QString clientKey(const QString& host, const QString& id)
 {
     return host + QLatin1Char('_') + id;
@@ -69,19 +76,19 @@ WsjtxUDP::~WsjtxUDP()
 void WsjtxUDP::startReceiving()
 {
     if (!m_socket.bind(QHostAddress::AnyIPv4, *m_listenPort, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint))
-        QM_ERROR(QStringLiteral("Can't bind UDP port %1: %2").arg(*m_listenPort).arg(m_socket.errorString()));
+        logError(QStringLiteral("Can't bind UDP port %1: %2").arg(*m_listenPort).arg(m_socket.errorString()), "init()", __LINE__);
 
     const QString group = m_listenAddr.value_or(QString());
     const QHostAddress groupAddress(group);
     if (m_socket.state() != QAbstractSocket::BoundState)
-        QM_ERROR(QStringLiteral("Can't join multicast group %1: the socket is not bound").arg(group));
+        logError(QStringLiteral("Can't join multicast group %1: the socket is not bound").arg(group), "init()", __LINE__);
     else if (!groupAddress.isMulticast())
-        QM_ERROR(QStringLiteral("Can't join multicast group \"%1\": not a multicast address").arg(group));
+        logError(QStringLiteral("Can't join multicast group \"%1\": not a multicast address").arg(group), "init()", __LINE__);
     else if (!m_socket.joinMulticastGroup(groupAddress, loopbackInterface()))
-        QM_ERROR(QStringLiteral("Can't join multicast group %1: %2").arg(group, m_socket.errorString()));
+        logError(QStringLiteral("Can't join multicast group %1: %2").arg(group, m_socket.errorString()), "init()", __LINE__);
 
     if (m_socket.state() != QAbstractSocket::BoundState) {
-        QM_ERROR(QStringLiteral("Can't receive WSJT-X messages: the socket is not bound"));
+        logError(QStringLiteral("Can't receive WSJT-X messages: the socket is not bound"), "init()", __LINE__);
         return;
     }
     connect(&m_socket, &QUdpSocket::readyRead, this, &WsjtxUDP::readPendingDatagrams);
@@ -92,9 +99,9 @@ void WsjtxUDP::stop()
     disconnect(&m_socket, &QUdpSocket::readyRead, this, &WsjtxUDP::readPendingDatagrams);
     const QString group = m_listenAddr.value_or(QString());
     if (m_socket.state() != QAbstractSocket::BoundState)
-        QM_ERROR(QStringLiteral("Can't leave multicast group %1: the socket is not bound").arg(group));
+        logError(QStringLiteral("Can't leave multicast group %1: the socket is not bound").arg(group), "stop()", __LINE__);
     else if (!m_socket.leaveMulticastGroup(QHostAddress(group), loopbackInterface()))
-        QM_ERROR(QStringLiteral("Can't leave multicast group %1: %2").arg(group, m_socket.errorString()));
+        logError(QStringLiteral("Can't leave multicast group %1: %2").arg(group, m_socket.errorString()), "stop()", __LINE__);
     m_socket.close();
     m_stopped = true;
     m_band.clear();

@@ -375,14 +375,18 @@ TEST_F(WsjtxUDPTest, SocketSetUpFailures)
         EXPECT_TRUE(log.lines().filter(QStringLiteral("ERROR")).isEmpty());
         test::LogCapture stopLog;
         negative.stop(); // never bound: leaving the group fails and says so
-        EXPECT_EQ(stopLog.lines().filter(QStringLiteral("ERROR")).size(), 1);
+        const QStringList stopErrors = stopLog.lines().filter(QStringLiteral("ERROR"));
+        ASSERT_EQ(stopErrors.size(), 1);
+        EXPECT_TRUE(stopErrors[0].contains(QStringLiteral("stop()")));
     }
     settings().set(QStringLiteral("WSJTX port"), 0);
     for (const QVariant& address : {QVariant(QStringLiteral("127.0.0.1")), QVariant()}) {
         settings().set(QStringLiteral("WSJTX address"), address);
         test::LogCapture log;
         WsjtxUDP unicast(platform.platform, shell, services);
-        EXPECT_EQ(log.lines().filter(QStringLiteral("ERROR")).size(), 1); // the join
+        const QStringList errors = log.lines().filter(QStringLiteral("ERROR"));
+        ASSERT_EQ(errors.size(), 1); // the join
+        EXPECT_TRUE(errors[0].contains(QStringLiteral("init()")));
         Peer wsjtx(unicast.boundPort());
         wsjtx.sendAndSettle(msg::status(QStringLiteral("WSJT-X"), 14076000)); // still receives on the port
         EXPECT_EQ(unicast.band().size(), 1);

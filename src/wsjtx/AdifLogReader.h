@@ -24,10 +24,10 @@ class AdifLogReader {
 public:
     struct Newest {
         enum class Kind {
-            Failed,   // the file could not be read: 'error' says why, in words for the operator
+            Failed, // the file could not be read: 'error' says why, in words for the operator
             NoRecord, // no finished record line where the newest one belongs
-            Seen,     // the line handed on last time
-            New,      // a record line not handed on yet: 'line' and 'qso'
+            Seen, // the line handed on last time
+            New, // a record line not handed on yet: 'line' and 'qso'
         };
         Kind kind = Kind::NoRecord;
         QString error;

@@ -20,24 +20,24 @@ struct BandRow {
     const char16_t* contained;
     const char16_t* band;
 };
-constexpr std::array<BandRow, 16> kBands{{
-    {u"0.1", u"2190m"},
-    {u"0.4", u"630m"},
-    {u"1.", u"160m"},
-    {u"3.", u"80m"},
-    {u"5.", u"60m"},
-    {u"7.", u"40m"},
-    {u"10.", u"30m"},
-    {u"14.", u"20m"},
-    {u"18.", u"17m"},
-    {u"21.", u"15m"},
-    {u"24.", u"12m"},
-    {u"28.", u"10m"},
-    {u"50.", u"6m"},
-    {u"70.", u"4m"},
-    {u"144.", u"2m"},
-    {u"145.", u"2m"},
-}};
+constexpr std::array<BandRow, 16> kBands { {
+    { u"0.1", u"2190m" },
+    { u"0.4", u"630m" },
+    { u"1.", u"160m" },
+    { u"3.", u"80m" },
+    { u"5.", u"60m" },
+    { u"7.", u"40m" },
+    { u"10.", u"30m" },
+    { u"14.", u"20m" },
+    { u"18.", u"17m" },
+    { u"21.", u"15m" },
+    { u"24.", u"12m" },
+    { u"28.", u"10m" },
+    { u"50.", u"6m" },
+    { u"70.", u"4m" },
+    { u"144.", u"2m" },
+    { u"145.", u"2m" },
+} };
 
 // The pieces read so far, kept so that the period scan can walk again what the band scan read.
 class PieceCache {
@@ -138,8 +138,8 @@ AllTxtPeriod AllTxtReader::scan(const NextPiece& next)
     const QString key = keyPiece->size() < kKeyLength ? QStringLiteral("") : keyPiece->first(kKeyLength);
 
     for (size_t i = 0; const QString* piece = pieces.at(i); ++i) {
-        QM_VERBOSE(QStringLiteral("Looking for MHz: ") + QString::number(piece->size()) + QStringLiteral(": ")
-                   + *piece);
+        QM_VERBOSE(
+            QStringLiteral("Looking for MHz: ") + QString::number(piece->size()) + QStringLiteral(": ") + *piece);
         if (!piece->contains(u"MHz"))
             continue;
         QM_VERBOSE(QStringLiteral("Found MHz: ") + *piece);
@@ -153,8 +153,7 @@ AllTxtPeriod AllTxtReader::scan(const NextPiece& next)
     }
 
     for (size_t i = 0; const QString* piece = pieces.at(i); ++i) {
-        QM_VERBOSE(QStringLiteral("Looking for CQ: ") + QString::number(piece->size()) + QStringLiteral(": ")
-                   + *piece);
+        QM_VERBOSE(QStringLiteral("Looking for CQ: ") + QString::number(piece->size()) + QStringLiteral(": ") + *piece);
         if (piece->size() <= kKeyLength)
             continue;
         if (piece->first(kKeyLength) != key)

@@ -25,9 +25,9 @@
 namespace qm {
 
 struct AllTxtPeriod {
-    QString band;               // "20m" ...; "" when no line names a known band
-    QString frequency;          // the third word of the newest line with "MHz"; "" when there is none
-    QStringList lines;          // the period's lines, newest first: each one gets the own-call check
+    QString band; // "20m" ...; "" when no line names a known band
+    QString frequency; // the third word of the newest line with "MHz"; "" when there is none
+    QStringList lines; // the period's lines, newest first: each one gets the own-call check
     QList<QVariantMap> records; // the period's CQ records, oldest first
 };
 
@@ -35,7 +35,7 @@ class AllTxtReader {
 public:
     struct Result {
         std::optional<AllTxtPeriod> period; // nothing when the file could not be read
-        QString error;                      // then: why, in words for the operator
+        QString error; // then: why, in words for the operator
     };
 
     // Reads the file at 'path' from its end.

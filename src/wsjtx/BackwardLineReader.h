@@ -47,9 +47,9 @@ private:
     QString m_path;
     QFile m_file;
     qint64 m_chunkSize;
-    QByteArray m_buffer;      // bytes of the file from m_bufferStart on
+    QByteArray m_buffer; // bytes of the file from m_bufferStart on
     qint64 m_bufferStart = 0; // file offset of m_buffer's first byte
-    qsizetype m_end = 0;      // m_buffer's bytes from here on were handed out already
+    qsizetype m_end = 0; // m_buffer's bytes from here on were handed out already
     bool m_done = false;
     QString m_error;
 };

@@ -19,9 +19,8 @@ Wsjtx::~Wsjtx() = default;
 Wsjtx::ServicesFactory Wsjtx::lookupServices(const Platform& platform)
 {
     return [platform](qlonglong kind) -> std::shared_ptr<const StationServices> {
-        return std::make_shared<LookupStationServices>(platform, kind == kFiles
-                                                                     ? LookupStationServices::Order::CallBookFirst
-                                                                     : LookupStationServices::Order::LoggerFirst);
+        return std::make_shared<LookupStationServices>(platform,
+            kind == kFiles ? LookupStationServices::Order::CallBookFirst : LookupStationServices::Order::LoggerFirst);
     };
 }
 

@@ -39,8 +39,8 @@ QString describe(const QVariantMap& record)
 
 } // namespace
 
-WsjtxFile::WsjtxFile(const Platform& platform, AppShell& shell, std::shared_ptr<const StationServices> services,
-                     QObject* parent)
+WsjtxFile::WsjtxFile(
+    const Platform& platform, AppShell& shell, std::shared_ptr<const StationServices> services, QObject* parent)
     : QObject(parent)
     , m_platform(platform)
     , m_shell(shell)
@@ -85,7 +85,7 @@ bool WsjtxFile::openBoth()
 void WsjtxFile::watchBoth()
 {
     auto watcher = std::make_unique<QFileSystemWatcher>();
-    for (const QString& path : {m_allTxtPath, m_adifLogPath}) {
+    for (const QString& path : { m_allTxtPath, m_adifLogPath }) {
         if (!watcher->addPath(path)) {
             // Never half-watching: the watcher and whatever it holds go with it.
             QM_ERROR(QStringLiteral("Can't watch ") + path);
@@ -96,44 +96,50 @@ void WsjtxFile::watchBoth()
     QM_DEBUG(QStringLiteral("Notifications for ") + m_adifLogPath + QStringLiteral(" created"));
 
     const QPointer<WsjtxFile> self(this);
-    m_allTxtEvents = std::make_unique<FileEventRunner>([self, path = m_allTxtPath, alerts = m_platform.alerts] {
-        QElapsedTimer started;
-        started.start();
-        QM_DEBUG(path + QStringLiteral(" changed"));
-        AllTxtReader::Result result = AllTxtReader::read(path);
-        if (!result.period) {
-            readFailed(alerts, result.error);
-            return;
-        }
-        Dispatch::main([self, period = std::move(*result.period), started] {
-            if (self && self->m_active)
-                self->takePeriod(period, started);
-        });
-    });
-
+    m_allTxtEvents = std::make_unique<FileEventRunner>(
+        [self, path = m_allTxtPath, alerts = m_platform.alerts] { allTxtChanged(path, alerts, self); });
     m_adifLog = std::make_shared<AdifLogReader>(m_adifLogPath);
-    m_adifLogEvents = std::make_unique<FileEventRunner>([reader = m_adifLog, path = m_adifLogPath,
-                                                         settings = m_platform.settings,
-                                                         alerts = m_platform.alerts, shell = &m_shell] {
-        QM_DEBUG(path + QStringLiteral(" changed"));
-        const AdifLogReader::Newest newest = reader->readNewest();
-        if (newest.kind == AdifLogReader::Newest::Kind::Failed) {
-            readFailed(alerts, newest.error);
-            return;
-        }
-        if (newest.kind != AdifLogReader::Newest::Kind::New || !settings->boolean(QStringLiteral("Log QSOs")))
-            return;
-        // The shell's Logger of this moment; a replacement on the GUI thread leaves this one alive until done.
-        if (const std::shared_ptr<Logger> logger = shell->logger()) {
-            reader->handedOn(newest.line);
-            logger->logQSO(newest.qso);
-        }
-    });
+    m_adifLogEvents
+        = std::make_unique<FileEventRunner>([reader = m_adifLog, path = m_adifLogPath, platform = m_platform,
+                                                shell = &m_shell] { adifLogChanged(path, *reader, platform, *shell); });
 
     connect(watcher.get(), &QFileSystemWatcher::fileChanged, this, &WsjtxFile::fileChanged);
     m_watcher = std::move(watcher);
     m_active = true;
     wsjtxInfo();
+}
+
+void WsjtxFile::allTxtChanged(const QString& path, Alerts* alerts, const QPointer<WsjtxFile>& owner)
+{
+    QElapsedTimer started;
+    started.start();
+    QM_DEBUG(path + QStringLiteral(" changed"));
+    AllTxtReader::Result result = AllTxtReader::read(path);
+    if (!result.period) {
+        readFailed(alerts, result.error);
+        return;
+    }
+    Dispatch::main([owner, period = std::move(*result.period), started] {
+        if (owner && owner->m_active)
+            owner->takePeriod(period, started);
+    });
+}
+
+void WsjtxFile::adifLogChanged(const QString& path, AdifLogReader& reader, const Platform& platform, AppShell& shell)
+{
+    QM_DEBUG(path + QStringLiteral(" changed"));
+    const AdifLogReader::Newest newest = reader.readNewest();
+    if (newest.kind == AdifLogReader::Newest::Kind::Failed) {
+        readFailed(platform.alerts, newest.error);
+        return;
+    }
+    if (newest.kind != AdifLogReader::Newest::Kind::New || !platform.settings->boolean(QStringLiteral("Log QSOs")))
+        return;
+    // The shell's Logger of this moment; a replacement on the GUI thread leaves this one alive until done.
+    if (const std::shared_ptr<Logger> logger = shell.logger()) {
+        reader.handedOn(newest.line);
+        logger->logQSO(newest.qso);
+    }
 }
 
 void WsjtxFile::fileChanged(const QString& path)

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFileSystemWatcher>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -22,6 +23,7 @@
 namespace qm {
 
 class AdifLogReader;
+class Alerts;
 struct AllTxtPeriod;
 class AppShell;
 class FileEventRunner;
@@ -34,7 +36,7 @@ public:
     // Opens both files read-only to make sure they can be read, then watches both. A file that can't be
     // opened is reported by fileNotExistAlert and leaves the object unwatching. On the GUI thread.
     WsjtxFile(const Platform& platform, AppShell& shell, std::shared_ptr<const StationServices> services,
-              QObject* parent = nullptr);
+        QObject* parent = nullptr);
     ~WsjtxFile() override;
 
     // Ends both watches if they run, then refreshes the status text. Handlers already running finish
@@ -62,6 +64,9 @@ private:
     bool openBoth();
     void watchBoth();
     void fileChanged(const QString& path);
+    // The change handlers, on a worker. They use only what they are given, so the object may go meanwhile.
+    static void allTxtChanged(const QString& path, Alerts* alerts, const QPointer<WsjtxFile>& owner);
+    static void adifLogChanged(const QString& path, AdifLogReader& reader, const Platform& platform, AppShell& shell);
     // On the GUI thread: the own-call check of every line of the period, then the intake of its records.
     void takePeriod(const AllTxtPeriod& period, const QElapsedTimer& eventStart);
     void checkOwnCall(const QString& line);

@@ -1,10 +1,10 @@
+#include "wsjtx/WsjtxFile.h"
 #include "TestSupport.h"
 #include "WsjtxFakes.h"
 #include "logger/Logger.h"
 #include "platform/ScriptRunner.h"
 #include "wsjtx/FileEventRunner.h"
 #include "wsjtx/Wsjtx.h"
-#include "wsjtx/WsjtxFile.h"
 #include "wsjtx/WsjtxUDP.h"
 #include "wsjtx/shared/RegisteredDefaults.h"
 
@@ -32,7 +32,7 @@ public:
     {
         std::lock_guard lock(m_mutex);
         m_scripts.append(source);
-        return {true, std::nullopt};
+        return { true, std::nullopt };
     }
     QStringList scripts() const
     {
@@ -53,13 +53,13 @@ public:
     {
     }
     void setWsjtxInfo(const std::optional<QString>& text) override { info.push_back(text); }
-    void reloadTable() override {}
-    void scrollToLastRow() override {}
+    void reloadTable() override { }
+    void scrollToLastRow() override { }
     bool isMainWindowKey() const override { return false; }
-    void sendNotificationForCQ(const QVariantMap&, const QStringList&) override {}
+    void sendNotificationForCQ(const QVariantMap&, const QStringList&) override { }
     void sendNotification(const QString& title, const QString& text) override
     {
-        notifications.push_back({title, text});
+        notifications.push_back({ title, text });
     }
     std::shared_ptr<Logger> logger() const override { return m_logger; }
 
@@ -90,10 +90,7 @@ void append(const QString& path, const QByteArray& bytes)
 
 class WsjtxFileTest : public ::testing::Test {
 protected:
-    WsjtxFileTest()
-    {
-        settings().set(QStringLiteral("WSJTX directory"), folder.path());
-    }
+    WsjtxFileTest() { settings().set(QStringLiteral("WSJTX directory"), folder.path()); }
 
     Settings& settings() { return *platform.settings; }
     QString allTxt() const { return folder.filePath(QStringLiteral("ALL.TXT")); }
@@ -118,7 +115,7 @@ protected:
     QTemporaryDir folder;
     test::TestPlatform platform;
     RecordingScriptRunner scripts;
-    FileShell shell{withScripts(platform.platform, &scripts)};
+    FileShell shell { withScripts(platform.platform, &scripts) };
     std::shared_ptr<FakeStationServices> services = std::make_shared<FakeStationServices>();
 };
 
@@ -132,7 +129,7 @@ TEST_F(WsjtxFileTest, WatchesBothFilesAndStops)
     EXPECT_TRUE(file->active());
     EXPECT_TRUE(log.contains(QStringLiteral("Notifications for ") + allTxt() + QStringLiteral(" created")));
     EXPECT_TRUE(log.contains(QStringLiteral("Notifications for ") + adifLog() + QStringLiteral(" created")));
-    EXPECT_EQ(shell.info, (std::vector<std::optional<QString>>{kFound}));
+    EXPECT_EQ(shell.info, (std::vector<std::optional<QString>> { kFound }));
     EXPECT_TRUE(platform.alerts.shown().empty());
 
     file->reply(-1);
@@ -176,10 +173,10 @@ TEST_F(WsjtxFileTest, AFileThatCantBeOpenedIsReportedOnceAndNothingIsWatched)
         bool adifLog;
         QString failing;
     };
-    const QList<Case> cases{
-        {"ALL.TXT missing", false, true, QStringLiteral("ALL.TXT")},
-        {"wsjtx_log.adi missing", true, false, QStringLiteral("wsjtx_log.adi")},
-        {"both missing: only ALL.TXT is tried", false, false, QStringLiteral("ALL.TXT")},
+    const QList<Case> cases {
+        { "ALL.TXT missing", false, true, QStringLiteral("ALL.TXT") },
+        { "wsjtx_log.adi missing", true, false, QStringLiteral("wsjtx_log.adi") },
+        { "both missing: only ALL.TXT is tried", false, false, QStringLiteral("ALL.TXT") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,13 +194,13 @@ TEST_F(WsjtxFileTest, AFileThatCantBeOpenedIsReportedOnceAndNothingIsWatched)
         EXPECT_FALSE(file.active());
         EXPECT_EQ(openDescriptors(), before);
         EXPECT_EQ(fresh.alerts.shown(),
-                  (std::vector<std::pair<QString, QString>>{{QStringLiteral("Can't open ") + c.failing, kPlease}}));
+            (std::vector<std::pair<QString, QString>> { { QStringLiteral("Can't open ") + c.failing, kPlease } }));
         EXPECT_EQ(capture.lines().filter(QStringLiteral("Can't open ")).size(), 1);
         EXPECT_TRUE(capture.contains(QStringLiteral("Can't open ") + dir.filePath(c.failing)));
         EXPECT_FALSE(capture.contains(QStringLiteral("Notifications for ")));
         EXPECT_TRUE(freshShell.info.empty()); // the status text keeps its value
         file.stop();
-        EXPECT_EQ(freshShell.info, (std::vector<std::optional<QString>>{std::nullopt}));
+        EXPECT_EQ(freshShell.info, (std::vector<std::optional<QString>> { std::nullopt }));
         EXPECT_FALSE(capture.contains(QStringLiteral(" canceled")));
     }
 }
@@ -239,16 +236,16 @@ TEST_F(WsjtxFileTest, AnAllTxtLineAppendedReachesTheCqList)
     EXPECT_EQ(record.value("Offset"), QStringLiteral("1500"));
     EXPECT_TRUE(log.contains(QStringLiteral("Object = ")));
     // The file road's log tells how long the record took after its change event, not its uuid.
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return log.contains(QStringLiteral("Call book data added to CQ at ")); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(QStringLiteral("Call book data added to CQ at ")); }, 10000));
     EXPECT_TRUE(log.contains(QStringLiteral("s. Main window in focus = false")));
     EXPECT_TRUE(log.contains(QStringLiteral("CQ displayed after ")));
     EXPECT_FALSE(log.contains(QStringLiteral("New CQ with uuid ")));
 
     // Three more lines of the same minute, one calling the operator: the period is read again as a whole,
     // the listed line is not added twice, and the new CQ calls come in file order.
-    append(allTxt(), "1200 -12 0.1 900 @ CQ DX K2DEF FN43\n1200 -3 0.1 700 # W9XYZ K3GHI FN44\n"
-                     "1200 -8 0.1 600 # CQ K4JKL\n");
+    append(allTxt(),
+        "1200 -12 0.1 900 @ CQ DX K2DEF FN43\n1200 -3 0.1 700 # W9XYZ K3GHI FN44\n"
+        "1200 -8 0.1 600 # CQ K4JKL\n");
     ASSERT_TRUE(QTest::qWaitFor([&] { return file->cqList().size() == 3; }, 10000));
     settle(*file, allTxt(), 1);
     EXPECT_EQ(file->cqList().at(1).value("Call"), QStringLiteral("K2DEF"));
@@ -256,7 +253,7 @@ TEST_F(WsjtxFileTest, AnAllTxtLineAppendedReachesTheCqList)
     EXPECT_EQ(file->cqList().at(2).value("Call"), QStringLiteral("K4JKL"));
     ASSERT_FALSE(shell.notifications.empty());
     EXPECT_EQ(shell.notifications.back(),
-              (std::pair<QString, QString>{QStringLiteral("You are being called by K3GHI"), QString("")}));
+        (std::pair<QString, QString> { QStringLiteral("You are being called by K3GHI"), QString("") }));
 
     // A line that names the operator but not as the first word of the message (six words) notifies nobody.
     const size_t notified = shell.notifications.size();
@@ -272,10 +269,10 @@ TEST_F(WsjtxFileTest, AnUnreadableAllTxtAlertsFromTheWorker)
     auto file = make();
     append(allTxt(), "1200 -10 0.2 1500 # CQ K1\xff FN42\n");
     settle(*file, allTxt(), 1);
-    const QString error =
-        QString::fromUtf8("The file \u201CALL.TXT\u201D couldn\u2019t be opened using text encoding Unicode (UTF-8).");
+    const QString error = QString::fromUtf8(
+        "The file \u201CALL.TXT\u201D couldn\u2019t be opened using text encoding Unicode (UTF-8).");
     ASSERT_FALSE(platform.alerts.shown().empty());
-    EXPECT_EQ(platform.alerts.shown().front(), (std::pair<QString, QString>{error, kPlease}));
+    EXPECT_EQ(platform.alerts.shown().front(), (std::pair<QString, QString> { error, kPlease }));
     EXPECT_TRUE(log.contains(error));
     EXPECT_TRUE(file->cqList().isEmpty());
 }

@@ -22,7 +22,7 @@ protected:
         settings().set(QStringLiteral("WSJTX port"), 0); // the system picks a free port
         settings().set(QStringLiteral("WSJTX address"), QStringLiteral("239.255.41.1"));
         settings().set(QStringLiteral("WSJTX directory"), folder.path());
-        for (const char* name : {"ALL.TXT", "wsjtx_log.adi"}) {
+        for (const char* name : { "ALL.TXT", "wsjtx_log.adi" }) {
             QFile file(folder.filePath(QString::fromUtf8(name)));
             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         }
@@ -35,10 +35,10 @@ protected:
     test::TestPlatform platform;
     RecordingShell shell;
     std::vector<qlonglong> made; // the kinds the selector asked services for
-    Wsjtx wsjtx{platform.platform, shell, [this](qlonglong kind) {
-                    made.push_back(kind);
-                    return std::make_shared<FakeStationServices>();
-                }};
+    Wsjtx wsjtx { platform.platform, shell, [this](qlonglong kind) {
+                     made.push_back(kind);
+                     return std::make_shared<FakeStationServices>();
+                 } };
 };
 
 } // namespace
@@ -63,13 +63,13 @@ TEST_F(WsjtxSelectorTest, TheKindDecidesWhatStarts)
         bool file;
         bool udp;
     };
-    const QList<Case> cases{
-        {"unset: files", QVariant(), 0, true, false},
-        {"0: files", 0, 0, true, false},
-        {"a text that is no number: files", QStringLiteral("UDP"), 0, true, false},
-        {"1: UDP", 1, 1, false, true},
-        {"2: none", 2, 2, false, false},
-        {"-1: none", -1, -1, false, false},
+    const QList<Case> cases {
+        { "unset: files", QVariant(), 0, true, false },
+        { "0: files", 0, 0, true, false },
+        { "a text that is no number: files", QStringLiteral("UDP"), 0, true, false },
+        { "1: UDP", 1, 1, false, true },
+        { "2: none", 2, 2, false, false },
+        { "-1: none", -1, -1, false, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,7 +139,7 @@ TEST_F(WsjtxSelectorTest, SwitchingKindsGoesByTheKindOfTheLastStart)
     wsjtx.start();
     wsjtx.stop();
     wsjtx.start();
-    EXPECT_EQ(made, (std::vector<qlonglong>{1, 0, 1, 1}));
+    EXPECT_EQ(made, (std::vector<qlonglong> { 1, 0, 1, 1 }));
     ASSERT_NE(wsjtx.wsjtxUDP(), nullptr);
     EXPECT_NE(wsjtx.wsjtxUDP()->boundPort(), 0);
     EXPECT_TRUE(wsjtx.cqList().isEmpty());

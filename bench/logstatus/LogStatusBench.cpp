@@ -27,8 +27,8 @@ namespace {
 
 constexpr int qsoCount = 100000;
 
-const QVariantMap record{{"DXCC", 291},     {"Call", "K1ABC"}, {"CQ", "5"},      {"ITU", "8"},    {"State", "MA"},
-                         {"IOTA", "NA-046"}, {"Grid", "FN42"},  {"Band", "20M"}, {"Mode", "JT65"}};
+const QVariantMap record { { "DXCC", 291 }, { "Call", "K1ABC" }, { "CQ", "5" }, { "ITU", "8" }, { "State", "MA" },
+    { "IOTA", "NA-046" }, { "Grid", "FN42" }, { "Band", "20M" }, { "Mode", "JT65" } };
 
 struct Qso {
     int dxcc;
@@ -42,7 +42,7 @@ public:
         Qso q;
         // About one QSO in 500 is with the record's station; its entity, zones and state are common.
         if (below(500) == 0) {
-            q = {291, "K1ABC", "5", "8", "MA", "NA-046", "FN42" + letters(2), band(), mode()};
+            q = { 291, "K1ABC", "5", "8", "MA", "NA-046", "FN42" + letters(2), band(), mode() };
             return q;
         }
         q.dxcc = below(340) + 1;
@@ -56,14 +56,14 @@ public:
         q.mode = mode();
         return q;
     }
-    std::string qsl() { return pick({"R", "X", "G", "N", "", "Y"}); }
-    std::string method() { return pick({"Direct", "Bureau", "LoTW", "eQSL.cc"}); }
+    std::string qsl() { return pick({ "R", "X", "G", "N", "", "Y" }); }
+    std::string method() { return pick({ "Direct", "Bureau", "LoTW", "eQSL.cc" }); }
     int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_rng); }
 
 private:
     std::string pick(std::initializer_list<const char*> v) { return *(v.begin() + below(int(v.size()))); }
-    std::string band() { return pick({"160m", "80m", "40m", "30m", "20m", "17m", "15m", "12m", "10m", "6m"}); }
-    std::string mode() { return pick({"FT8", "FT8", "FT8", "SSB", "CW", "JT65", "JT9", "RTTY"}); }
+    std::string band() { return pick({ "160m", "80m", "40m", "30m", "20m", "17m", "15m", "12m", "10m", "6m" }); }
+    std::string mode() { return pick({ "FT8", "FT8", "FT8", "SSB", "CW", "JT65", "JT9", "RTTY" }); }
     std::string letters(int n)
     {
         std::string s;
@@ -71,13 +71,13 @@ private:
             s += char('A' + below(26));
         return s;
     }
-    std::mt19937 m_rng{4711};
+    std::mt19937 m_rng { 4711 };
 };
 
 struct Logs {
     QTemporaryDir dir;
     QString rumlog, aether;
-    Settings settings{dir.path() + "/settings.plist"};
+    Settings settings { dir.path() + "/settings.plist" };
 
     Logs()
         : rumlog(dir.path() + "/rumlog.sqlite")
@@ -89,14 +89,23 @@ struct Logs {
             SQLite::Database db(rumlog.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
             db.exec(test::rumlogSchema);
             SQLite::Transaction t(db);
-            SQLite::Statement insert(db, "INSERT INTO logbook (dxccadif, callsign, cq, itu, state, iota, locator, band, "
-                                         "mode, qsl, eqsl, lotwqsl) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)");
+            SQLite::Statement insert(db,
+                "INSERT INTO logbook (dxccadif, callsign, cq, itu, state, iota, locator, band, "
+                "mode, qsl, eqsl, lotwqsl) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)");
             for (int i = 0; i < qsoCount; ++i) {
                 const Qso q = gen.next();
                 insert.bind(1, q.dxcc);
-                insert.bind(2, q.call); insert.bind(3, q.cq); insert.bind(4, q.itu); insert.bind(5, q.state);
-                insert.bind(6, q.iota); insert.bind(7, q.grid); insert.bind(8, q.band); insert.bind(9, q.mode);
-                insert.bind(10, gen.qsl()); insert.bind(11, gen.qsl()); insert.bind(12, gen.qsl());
+                insert.bind(2, q.call);
+                insert.bind(3, q.cq);
+                insert.bind(4, q.itu);
+                insert.bind(5, q.state);
+                insert.bind(6, q.iota);
+                insert.bind(7, q.grid);
+                insert.bind(8, q.band);
+                insert.bind(9, q.mode);
+                insert.bind(10, gen.qsl());
+                insert.bind(11, gen.qsl());
+                insert.bind(12, gen.qsl());
                 insert.exec();
                 insert.reset();
             }
@@ -106,20 +115,36 @@ struct Logs {
             SQLite::Database db(aether.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
             db.exec(test::aetherSchema);
             SQLite::Transaction t(db);
-            SQLite::Statement entry(db, "INSERT INTO ZCALLBOOKENTRY (Z_PK, ZDXCC, ZCQZONE, ZITUZONE, ZSTATE, ZISLAND, "
-                                        "ZGRIDSQUARE) VALUES (?,?,?,?,?,?,?)");
-            SQLite::Statement qso(db, "INSERT INTO ZQSO (Z_PK, ZCALLBOOKINFO, ZCALLSIGN, ZBAND, ZMODE) VALUES (?,?,?,?,?)");
+            SQLite::Statement entry(db,
+                "INSERT INTO ZCALLBOOKENTRY (Z_PK, ZDXCC, ZCQZONE, ZITUZONE, ZSTATE, ZISLAND, "
+                "ZGRIDSQUARE) VALUES (?,?,?,?,?,?,?)");
+            SQLite::Statement qso(
+                db, "INSERT INTO ZQSO (Z_PK, ZCALLBOOKINFO, ZCALLSIGN, ZBAND, ZMODE) VALUES (?,?,?,?,?)");
             SQLite::Statement qsl(db, "INSERT INTO ZQSLSTATUS (ZQSO, ZRECEIVED, ZQSLMETHOD) VALUES (?,?,?)");
             for (int i = 1; i <= qsoCount; ++i) {
                 const Qso q = gen.next();
-                entry.bind(1, i); entry.bind(2, q.dxcc); entry.bind(3, q.cq); entry.bind(4, q.itu);
-                entry.bind(5, q.state); entry.bind(6, q.iota); entry.bind(7, q.grid);
-                entry.exec(); entry.reset();
-                qso.bind(1, i); qso.bind(2, i); qso.bind(3, q.call); qso.bind(4, q.band); qso.bind(5, q.mode);
-                qso.exec(); qso.reset();
+                entry.bind(1, i);
+                entry.bind(2, q.dxcc);
+                entry.bind(3, q.cq);
+                entry.bind(4, q.itu);
+                entry.bind(5, q.state);
+                entry.bind(6, q.iota);
+                entry.bind(7, q.grid);
+                entry.exec();
+                entry.reset();
+                qso.bind(1, i);
+                qso.bind(2, i);
+                qso.bind(3, q.call);
+                qso.bind(4, q.band);
+                qso.bind(5, q.mode);
+                qso.exec();
+                qso.reset();
                 for (int n = gen.below(3); n > 0; --n) {
-                    qsl.bind(1, i); qsl.bind(2, gen.below(2)); qsl.bind(3, gen.method());
-                    qsl.exec(); qsl.reset();
+                    qsl.bind(1, i);
+                    qsl.bind(2, gen.below(2));
+                    qsl.bind(3, gen.method());
+                    qsl.exec();
+                    qsl.reset();
                 }
             }
             t.commit();
@@ -143,7 +168,7 @@ void RUMlogCombined(benchmark::State& state)
 {
     Logs& l = logs();
     checkSame("RUMlog", RUMlogStatusQuery(l.rumlog, l.settings).answer(record),
-              test::literalRUMlogStatus(l.rumlog, l.settings, record), state);
+        test::literalRUMlogStatus(l.rumlog, l.settings, record), state);
     for (auto _ : state)
         benchmark::DoNotOptimize(RUMlogStatusQuery(l.rumlog, l.settings).answer(record));
 }
@@ -166,7 +191,7 @@ void AetherCombined(benchmark::State& state)
 {
     Logs& l = logs();
     checkSame("Aether", AetherStatusQuery(l.aether, l.settings).answer(record),
-              test::literalAetherStatus(l.aether, l.settings, record), state);
+        test::literalAetherStatus(l.aether, l.settings, record), state);
     for (auto _ : state)
         benchmark::DoNotOptimize(AetherStatusQuery(l.aether, l.settings).answer(record));
 }

@@ -19,11 +19,15 @@ QVariantMap Logger::Status(const QVariantMap& record) const
     if (!m_dbFile)
         return defaultStatusAnswer();
     switch (program()) {
-    case LoggingProgram::MacLoggerDX: return MLDXStatus(record);
+    case LoggingProgram::MacLoggerDX:
+        return MLDXStatus(record);
     case LoggingProgram::RUMlog:
-    case LoggingProgram::RUMlogNG: return RUMlogStatus(record);
-    case LoggingProgram::Aether: return AetherStatus(record);
-    case LoggingProgram::None: break;
+    case LoggingProgram::RUMlogNG:
+        return RUMlogStatus(record);
+    case LoggingProgram::Aether:
+        return AetherStatus(record);
+    case LoggingProgram::None:
+        break;
     }
     return defaultStatusAnswer();
 }

@@ -17,7 +17,8 @@ namespace qm {
 namespace {
 
 const QString entryTable = QStringLiteral("ZCALLBOOKENTRY");
-const QString entryQsoJoin = QStringLiteral("ZCALLBOOKENTRY INNER JOIN ZQSO ON ZCALLBOOKENTRY.Z_PK = ZQSO.ZCALLBOOKINFO");
+const QString entryQsoJoin
+    = QStringLiteral("ZCALLBOOKENTRY INNER JOIN ZQSO ON ZCALLBOOKENTRY.Z_PK = ZQSO.ZCALLBOOKINFO");
 const QString entryQsoQslJoin = QStringLiteral(
     "ZCALLBOOKENTRY INNER JOIN ZQSO ON ZCALLBOOKENTRY.Z_PK = ZQSO.ZCALLBOOKINFO INNER JOIN ZQSLSTATUS ON ZQSO.Z_PK = "
     "ZQSLSTATUS.ZQSO");
@@ -37,13 +38,20 @@ const QString qsoPass = QStringLiteral("ZQSO LEFT JOIN ZQSLSTATUS ON ZQSLSTATUS.
 QString conditionFor(StatusAttribute attribute)
 {
     switch (attribute) {
-    case StatusAttribute::Entity: return QStringLiteral("ZDXCC = ?");
-    case StatusAttribute::Call: return QStringLiteral("ZCALLSIGN = ?");
-    case StatusAttribute::CQ: return QStringLiteral("ZCQZONE = ?");
-    case StatusAttribute::ITU: return QStringLiteral("ZITUZONE = ?");
-    case StatusAttribute::State: return QStringLiteral("ZSTATE = ?");
-    case StatusAttribute::IOTA: return QStringLiteral("ZISLAND = ?");
-    case StatusAttribute::Grid: return QStringLiteral("ZGRIDSQUARE LIKE ?");
+    case StatusAttribute::Entity:
+        return QStringLiteral("ZDXCC = ?");
+    case StatusAttribute::Call:
+        return QStringLiteral("ZCALLSIGN = ?");
+    case StatusAttribute::CQ:
+        return QStringLiteral("ZCQZONE = ?");
+    case StatusAttribute::ITU:
+        return QStringLiteral("ZITUZONE = ?");
+    case StatusAttribute::State:
+        return QStringLiteral("ZSTATE = ?");
+    case StatusAttribute::IOTA:
+        return QStringLiteral("ZISLAND = ?");
+    case StatusAttribute::Grid:
+        return QStringLiteral("ZGRIDSQUARE LIKE ?");
     }
     return {};
 }
@@ -63,11 +71,11 @@ QString confirmationClause(const StatusSettings& settings)
 CountQuestions questionsFor(const StatusRecord& record, const StatusSettings& settings)
 {
     CountQuestions questions;
-    const CountTerm confirmation{confirmationClause(settings), {}};
+    const CountTerm confirmation { confirmationClause(settings), {} };
 
     std::optional<CountTerm> band;
     if (const auto text = record.band())
-        band = CountTerm{QStringLiteral("ZBAND = ? COLLATE NOCASE"), {questions.addValue(*text)}};
+        band = CountTerm { QStringLiteral("ZBAND = ? COLLATE NOCASE"), { questions.addValue(*text) } };
 
     // The group's texts are bound, one placeholder each; the COLLATE after the list stays where it was,
     // applying to the result of the IN test, so the list is compared with the column's own collation.
@@ -79,8 +87,9 @@ CountQuestions questionsFor(const StatusRecord& record, const StatusSettings& se
             values.append(questions.addValue(text));
             marks.append(QStringLiteral("?"));
         }
-        mode = CountTerm{QLatin1String("ZMODE IN (") + marks.join(QLatin1Char(',')) + QLatin1String(") COLLATE NOCASE"),
-                         values};
+        mode = CountTerm {
+            QLatin1String("ZMODE IN (") + marks.join(QLatin1Char(',')) + QLatin1String(") COLLATE NOCASE"), values
+        };
     }
 
     for (StatusAttribute attribute : statusAttributeOrder) {
@@ -92,28 +101,28 @@ CountQuestions questionsFor(const StatusRecord& record, const StatusSettings& se
         const int v = questions.addValue(*value);
         const bool call = attribute == StatusAttribute::Call;
         const int pass = call ? 1 : 0;
-        const CountTerm c{conditionFor(attribute), {v}};
+        const CountTerm c { conditionFor(attribute), { v } };
         // The first question alone counts call-book entries (whether or not a QSO refers to them), and
         // compares a call sign without regard to case.
         if (call)
-            questions.add({statusKey(attribute, false, StatusScope::Log), qsoTable, pass,
-                           {CountTerm{QStringLiteral("ZCALLSIGN = ? COLLATE NOCASE"), {v}}}});
+            questions.add({ statusKey(attribute, false, StatusScope::Log), qsoTable, pass,
+                { CountTerm { QStringLiteral("ZCALLSIGN = ? COLLATE NOCASE"), { v } } } });
         else
-            questions.add({statusKey(attribute, false, StatusScope::Log), entryTable, pass, {c}});
-        questions.add({statusKey(attribute, true, StatusScope::Log), call ? qsoQslJoin : entryQsoQslJoin, pass,
-                       {c, confirmation}});
+            questions.add({ statusKey(attribute, false, StatusScope::Log), entryTable, pass, { c } });
+        questions.add({ statusKey(attribute, true, StatusScope::Log), call ? qsoQslJoin : entryQsoQslJoin, pass,
+            { c, confirmation } });
         const auto ask = [&](StatusScope scope, const QList<CountTerm>& tests) {
-            questions.add({statusKey(attribute, false, scope), call ? qsoTable : entryQsoJoin, pass,
-                           QList<CountTerm>{c} + tests});
-            questions.add({statusKey(attribute, true, scope), call ? qsoQslJoin : entryQsoQslJoin, pass,
-                           QList<CountTerm>{c, confirmation} + tests});
+            questions.add({ statusKey(attribute, false, scope), call ? qsoTable : entryQsoJoin, pass,
+                QList<CountTerm> { c } + tests });
+            questions.add({ statusKey(attribute, true, scope), call ? qsoQslJoin : entryQsoQslJoin, pass,
+                QList<CountTerm> { c, confirmation } + tests });
         };
         if (band && mode)
-            ask(StatusScope::OnBandAndMode, {*band, *mode});
+            ask(StatusScope::OnBandAndMode, { *band, *mode });
         if (band)
-            ask(StatusScope::OnBand, {*band});
+            ask(StatusScope::OnBand, { *band });
         if (mode)
-            ask(StatusScope::OnMode, {*mode});
+            ask(StatusScope::OnMode, { *mode });
     }
     return questions;
 }
@@ -123,11 +132,11 @@ CountQuestions questionsFor(const StatusRecord& record, const StatusSettings& se
 bool hasUsualSchema(SQLite::Database& db)
 {
     const QHash<QString, QStringList> columns = {
-        {QStringLiteral("zqso"), {QStringLiteral("zcallsign"), QStringLiteral("zband"), QStringLiteral("zmode")}},
-        {QStringLiteral("zcallbookentry"),
-         {QStringLiteral("zdxcc"), QStringLiteral("zcqzone"), QStringLiteral("zituzone"), QStringLiteral("zstate"),
-          QStringLiteral("zisland"), QStringLiteral("zgridsquare")}},
-        {QStringLiteral("zqslstatus"), {QStringLiteral("zreceived"), QStringLiteral("zqslmethod")}},
+        { QStringLiteral("zqso"), { QStringLiteral("zcallsign"), QStringLiteral("zband"), QStringLiteral("zmode") } },
+        { QStringLiteral("zcallbookentry"),
+            { QStringLiteral("zdxcc"), QStringLiteral("zcqzone"), QStringLiteral("zituzone"), QStringLiteral("zstate"),
+                QStringLiteral("zisland"), QStringLiteral("zgridsquare") } },
+        { QStringLiteral("zqslstatus"), { QStringLiteral("zreceived"), QStringLiteral("zqslmethod") } },
     };
     try {
         QHash<QString, QSet<QString>> present;
@@ -159,14 +168,15 @@ QVariantMap AetherStatusQuery::answer(const QVariantMap& recordMap) const
         return {};
     }
     log.trace(m_dbFile + QLatin1String("Opened"));
-    if (!db->firstText("SELECT name FROM sqlite_master WHERE type='table' AND name = 'ZQSO' order by name desc limit 1")) {
+    if (!db->firstText(
+            "SELECT name FROM sqlite_master WHERE type='table' AND name = 'ZQSO' order by name desc limit 1")) {
         log.error(QStringLiteral("Can't find DB table"));
         return {};
     }
 
     const StatusRecord record(recordMap);
     const CountQuestions questions = questionsFor(record, StatusSettings::read(m_settings));
-    const QStringList passes = hasUsualSchema(db->connection()) ? QStringList{entryPass, qsoPass} : QStringList();
+    const QStringList passes = hasUsualSchema(db->connection()) ? QStringList { entryPass, qsoPass } : QStringList();
     const QVariantMap answer = questions.ask(db->connection(), m_form, passes, log);
 
     if (log.tracing())

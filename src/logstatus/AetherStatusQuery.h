@@ -15,7 +15,11 @@ class Settings;
 class AetherStatusQuery {
 public:
     AetherStatusQuery(QString dbFile, const Settings& settings, QueryForm form = QueryForm::Combined)
-        : m_dbFile(std::move(dbFile)), m_settings(settings), m_form(form) {}
+        : m_dbFile(std::move(dbFile))
+        , m_settings(settings)
+        , m_form(form)
+    {
+    }
 
     // Only true status keys; empty when the store can't be opened or has no ZQSO table.
     QVariantMap answer(const QVariantMap& record) const;

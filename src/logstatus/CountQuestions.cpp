@@ -41,8 +41,8 @@ int CountQuestions::addValue(const QVariant& value)
     return static_cast<int>(m_values.size() - 1);
 }
 
-QVariantMap CountQuestions::ask(SQLite::Database& db, QueryForm form, const QStringList& passTables,
-                                const StatusLog& log) const
+QVariantMap CountQuestions::ask(
+    SQLite::Database& db, QueryForm form, const QStringList& passTables, const StatusLog& log) const
 {
     if (form == QueryForm::OneByOne)
         return askOneByOne(db);
@@ -84,8 +84,8 @@ QVariantMap CountQuestions::askOneByOne(SQLite::Database& db) const
     return answer;
 }
 
-std::optional<QVariantMap> CountQuestions::askCombined(SQLite::Database& db, const QStringList& passTables,
-                                                       bool& busy) const
+std::optional<QVariantMap> CountQuestions::askCombined(
+    SQLite::Database& db, const QStringList& passTables, bool& busy) const
 {
     busy = false;
     QVariantMap answer;
@@ -109,8 +109,9 @@ std::optional<QVariantMap> CountQuestions::askCombined(SQLite::Database& db, con
                     }
                     refs.append(QLatin1Char('t') + QString::number(index));
                 }
-                const QString condition = QLatin1Char('t') + QString::number(terms.indexOf(
-                    QLatin1Char('(') + numbered(question.terms.first()) + QLatin1Char(')')));
+                const QString condition = QLatin1Char('t')
+                    + QString::number(
+                        terms.indexOf(QLatin1Char('(') + numbered(question.terms.first()) + QLatin1Char(')')));
                 if (!conditions.contains(condition))
                     conditions.append(condition);
                 aggregates.append(QLatin1String("MAX(") + refs.join(QLatin1String(" AND ")) + QLatin1Char(')'));

@@ -17,7 +17,9 @@
 
 #include <optional>
 
-namespace SQLite { class Database; }
+namespace SQLite {
+class Database;
+}
 
 namespace qm {
 
@@ -34,8 +36,8 @@ struct CountTerm {
 
 struct CountQuestion {
     QString key;
-    QString table;          // table expression of the statement asked alone
-    int pass = 0;           // index of the rows it is combined into
+    QString table; // table expression of the statement asked alone
+    int pass = 0; // index of the rows it is combined into
     QList<CountTerm> terms; // joined by " AND "; the first is the attribute condition
 };
 

@@ -27,11 +27,11 @@ bool isWalDatabase(const QString& path)
 
 std::string uriFor(const QString& path)
 {
-    const bool writerPresent = QFileInfo::exists(path + QLatin1String("-shm"))
-        && QFileInfo::exists(path + QLatin1String("-wal"));
+    const bool writerPresent
+        = QFileInfo::exists(path + QLatin1String("-shm")) && QFileInfo::exists(path + QLatin1String("-wal"));
     QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
-    url.setQuery(isWalDatabase(path) && !writerPresent ? QStringLiteral("mode=ro&immutable=1")
-                                                       : QStringLiteral("mode=ro"));
+    url.setQuery(
+        isWalDatabase(path) && !writerPresent ? QStringLiteral("mode=ro&immutable=1") : QStringLiteral("mode=ro"));
     return url.toEncoded().toStdString();
 }
 
@@ -50,8 +50,8 @@ std::unique_ptr<LogDatabase> LogDatabase::open(const QString& path)
     if (path.isEmpty())
         return nullptr;
     try {
-        auto db = std::make_unique<SQLite::Database>(uriFor(path), SQLite::OPEN_READONLY | SQLite::OPEN_URI,
-                                                     busyTimeoutMs);
+        auto db
+            = std::make_unique<SQLite::Database>(uriFor(path), SQLite::OPEN_READONLY | SQLite::OPEN_URI, busyTimeoutMs);
         return std::unique_ptr<LogDatabase>(new LogDatabase(std::move(db)));
     } catch (const std::exception&) {
         return nullptr;

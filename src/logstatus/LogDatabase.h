@@ -13,7 +13,9 @@
 #include <optional>
 #include <string>
 
-namespace SQLite { class Database; }
+namespace SQLite {
+class Database;
+}
 
 namespace qm {
 

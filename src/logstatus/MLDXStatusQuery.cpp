@@ -13,21 +13,28 @@ namespace qm {
 
 namespace {
 
-const char* const selectRows =
-    "select distinct upper(band_tx), upper(mode), upper(replace(replace(replace(replace(replace(replace(replace("
-    "replace(replace(replace(replace(replace(qsl_received, ':', ''), '1', '') , '2', '') , '3', '') , '4', '') , "
-    "'5', '') , '6', '') , '7', '') , '8', '') , '9', '') , '0', ''), ' ', '')) from ";
+const char* const selectRows
+    = "select distinct upper(band_tx), upper(mode), upper(replace(replace(replace(replace(replace(replace(replace("
+      "replace(replace(replace(replace(replace(qsl_received, ':', ''), '1', '') , '2', '') , '3', '') , '4', '') , "
+      "'5', '') , '6', '') , '7', '') , '8', '') , '9', '') , '0', ''), ' ', '')) from ";
 
 QString conditionFor(StatusAttribute attribute)
 {
     switch (attribute) {
-    case StatusAttribute::Entity: return QStringLiteral(" where dxcc_id = ?");
-    case StatusAttribute::Call: return QStringLiteral(" where call = ? COLLATE NOCASE");
-    case StatusAttribute::CQ: return QStringLiteral(" where cq_zone = ? COLLATE NOCASE");
-    case StatusAttribute::ITU: return QStringLiteral(" where itu = ? COLLATE NOCASE");
-    case StatusAttribute::State: return QStringLiteral(" where state = ? COLLATE NOCASE");
-    case StatusAttribute::IOTA: return QStringLiteral(" where iota = ? COLLATE NOCASE");
-    case StatusAttribute::Grid: return QStringLiteral(" where grid LIKE ?");
+    case StatusAttribute::Entity:
+        return QStringLiteral(" where dxcc_id = ?");
+    case StatusAttribute::Call:
+        return QStringLiteral(" where call = ? COLLATE NOCASE");
+    case StatusAttribute::CQ:
+        return QStringLiteral(" where cq_zone = ? COLLATE NOCASE");
+    case StatusAttribute::ITU:
+        return QStringLiteral(" where itu = ? COLLATE NOCASE");
+    case StatusAttribute::State:
+        return QStringLiteral(" where state = ? COLLATE NOCASE");
+    case StatusAttribute::IOTA:
+        return QStringLiteral(" where iota = ? COLLATE NOCASE");
+    case StatusAttribute::Grid:
+        return QStringLiteral(" where grid LIKE ?");
     }
     return {};
 }
@@ -39,8 +46,8 @@ QString columnText(SQLite::Statement& rows, int index)
 }
 
 struct RowMatcher {
-    QString band;       // the record's band, upper-cased
-    QStringList group;  // the data-mode group
+    QString band; // the record's band, upper-cased
+    QStringList group; // the data-mode group
     StatusSettings settings;
 
     void apply(StatusAttribute attribute, SQLite::Statement& rows, QVariantMap& answer) const
@@ -49,7 +56,8 @@ struct RowMatcher {
         const QString rowMode = columnText(rows, 1);
         const SQLite::Column qslColumn = rows.getColumn(2);
         const QString qsl = qslColumn.isText() ? QString::fromStdString(qslColumn.getString()) : QString();
-        const bool confirmed = MLDXStatusQuery::confirms(qsl, settings.checkLoTW, settings.checkEQSL, settings.checkPaper);
+        const bool confirmed
+            = MLDXStatusQuery::confirms(qsl, settings.checkLoTW, settings.checkEQSL, settings.checkPaper);
         const bool inGroup = group.contains(rowMode);
 
         const auto set = [&](StatusScope scope) {
@@ -113,7 +121,8 @@ QVariantMap MLDXStatusQuery::answer(const QVariantMap& recordMap) const
 
     const StatusRecord record(recordMap);
     const StatusSettings settings = StatusSettings::read(m_settings);
-    const RowMatcher matcher{record.band().value_or(QString()).toUpper(), settings.matchedModeGroup(record), settings};
+    const RowMatcher matcher { record.band().value_or(QString()).toUpper(), settings.matchedModeGroup(record),
+        settings };
     // The table name comes from the file, so it is quoted rather than trusted as SQL.
     const std::string head = selectRows + quotedIdentifier(*table).toStdString();
 

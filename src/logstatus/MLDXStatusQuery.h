@@ -11,7 +11,11 @@ class Settings;
 
 class MLDXStatusQuery {
 public:
-    MLDXStatusQuery(QString dbFile, const Settings& settings) : m_dbFile(std::move(dbFile)), m_settings(settings) {}
+    MLDXStatusQuery(QString dbFile, const Settings& settings)
+        : m_dbFile(std::move(dbFile))
+        , m_settings(settings)
+    {
+    }
 
     // Only true status keys; empty when the log can't be opened or has no QSO table.
     QVariantMap answer(const QVariantMap& record) const;

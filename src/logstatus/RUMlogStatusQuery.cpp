@@ -15,13 +15,20 @@ namespace {
 QString conditionFor(StatusAttribute attribute)
 {
     switch (attribute) {
-    case StatusAttribute::Entity: return QStringLiteral("dxccadif = ?");
-    case StatusAttribute::Call: return QStringLiteral("callsign = ? COLLATE NOCASE");
-    case StatusAttribute::CQ: return QStringLiteral("cq = ? COLLATE NOCASE");
-    case StatusAttribute::ITU: return QStringLiteral("itu = ? COLLATE NOCASE");
-    case StatusAttribute::State: return QStringLiteral("state = ? COLLATE NOCASE");
-    case StatusAttribute::IOTA: return QStringLiteral("iota = ? COLLATE NOCASE");
-    case StatusAttribute::Grid: return QStringLiteral("locator LIKE ?");
+    case StatusAttribute::Entity:
+        return QStringLiteral("dxccadif = ?");
+    case StatusAttribute::Call:
+        return QStringLiteral("callsign = ? COLLATE NOCASE");
+    case StatusAttribute::CQ:
+        return QStringLiteral("cq = ? COLLATE NOCASE");
+    case StatusAttribute::ITU:
+        return QStringLiteral("itu = ? COLLATE NOCASE");
+    case StatusAttribute::State:
+        return QStringLiteral("state = ? COLLATE NOCASE");
+    case StatusAttribute::IOTA:
+        return QStringLiteral("iota = ? COLLATE NOCASE");
+    case StatusAttribute::Grid:
+        return QStringLiteral("locator LIKE ?");
     }
     return {};
 }
@@ -37,11 +44,11 @@ QString confirmationClause(const StatusSettings& settings)
 CountQuestions questionsFor(const StatusRecord& record, const StatusSettings& settings)
 {
     CountQuestions questions;
-    const CountTerm confirmation{confirmationClause(settings), {}};
+    const CountTerm confirmation { confirmationClause(settings), {} };
 
     std::optional<CountTerm> band;
     if (const auto text = record.band())
-        band = CountTerm{QStringLiteral("band = ? COLLATE NOCASE"), {questions.addValue(*text)}};
+        band = CountTerm { QStringLiteral("band = ? COLLATE NOCASE"), { questions.addValue(*text) } };
 
     // The group's texts are bound, one placeholder each; the COLLATE after the list stays where it was,
     // applying to the result of the IN test, so the list is compared with the column's own collation.
@@ -53,8 +60,9 @@ CountQuestions questionsFor(const StatusRecord& record, const StatusSettings& se
             values.append(questions.addValue(text));
             marks.append(QStringLiteral("?"));
         }
-        mode = CountTerm{QLatin1String("mode IN (") + marks.join(QLatin1Char(',')) + QLatin1String(") COLLATE NOCASE"),
-                         values};
+        mode
+            = CountTerm { QLatin1String("mode IN (") + marks.join(QLatin1Char(',')) + QLatin1String(") COLLATE NOCASE"),
+                  values };
     }
 
     for (StatusAttribute attribute : statusAttributeOrder) {
@@ -63,18 +71,18 @@ CountQuestions questionsFor(const StatusRecord& record, const StatusSettings& se
         const auto value = record.parameter(attribute);
         if (!value)
             continue;
-        const CountTerm c{conditionFor(attribute), {questions.addValue(*value)}};
+        const CountTerm c { conditionFor(attribute), { questions.addValue(*value) } };
         const auto ask = [&](StatusScope scope, QList<CountTerm> terms) {
-            questions.add({statusKey(attribute, false, scope), QStringLiteral("logbook"), 0, terms});
-            questions.add({statusKey(attribute, true, scope), QStringLiteral("logbook"), 0, terms << confirmation});
+            questions.add({ statusKey(attribute, false, scope), QStringLiteral("logbook"), 0, terms });
+            questions.add({ statusKey(attribute, true, scope), QStringLiteral("logbook"), 0, terms << confirmation });
         };
-        ask(StatusScope::Log, {c});
+        ask(StatusScope::Log, { c });
         if (band && mode)
-            ask(StatusScope::OnBandAndMode, {c, *band, *mode});
+            ask(StatusScope::OnBandAndMode, { c, *band, *mode });
         if (band)
-            ask(StatusScope::OnBand, {c, *band});
+            ask(StatusScope::OnBand, { c, *band });
         if (mode)
-            ask(StatusScope::OnMode, {c, *mode});
+            ask(StatusScope::OnMode, { c, *mode });
     }
     return questions;
 }
@@ -92,14 +100,15 @@ QVariantMap RUMlogStatusQuery::answer(const QVariantMap& recordMap) const
         return {};
     }
     log.trace(m_dbFile + QLatin1String("Opened"));
-    if (!db->firstText("SELECT name FROM sqlite_master WHERE type='table' AND name = 'logbook' order by name desc limit 1")) {
+    if (!db->firstText(
+            "SELECT name FROM sqlite_master WHERE type='table' AND name = 'logbook' order by name desc limit 1")) {
         log.error(QStringLiteral("Can't find DB table"));
         return {};
     }
 
     const StatusRecord record(recordMap);
     const CountQuestions questions = questionsFor(record, StatusSettings::read(m_settings));
-    const QVariantMap answer = questions.ask(db->connection(), m_form, {QStringLiteral("logbook")}, log);
+    const QVariantMap answer = questions.ask(db->connection(), m_form, { QStringLiteral("logbook") }, log);
 
     if (log.tracing())
         log.trace(StatusLog::describe(recordMap) + StatusLog::describe(answer));

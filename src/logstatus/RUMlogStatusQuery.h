@@ -14,7 +14,11 @@ class Settings;
 class RUMlogStatusQuery {
 public:
     RUMlogStatusQuery(QString dbFile, const Settings& settings, QueryForm form = QueryForm::Combined)
-        : m_dbFile(std::move(dbFile)), m_settings(settings), m_form(form) {}
+        : m_dbFile(std::move(dbFile))
+        , m_settings(settings)
+        , m_form(form)
+    {
+    }
 
     // Only true status keys; empty when the log is missing, can't be opened or has no `logbook`.
     QVariantMap answer(const QVariantMap& record) const;

@@ -5,13 +5,20 @@ namespace qm {
 QString attributeName(StatusAttribute attribute)
 {
     switch (attribute) {
-    case StatusAttribute::Entity: return QStringLiteral("Entity");
-    case StatusAttribute::Call: return QStringLiteral("Call");
-    case StatusAttribute::CQ: return QStringLiteral("CQ");
-    case StatusAttribute::ITU: return QStringLiteral("ITU");
-    case StatusAttribute::State: return QStringLiteral("State");
-    case StatusAttribute::IOTA: return QStringLiteral("IOTA");
-    case StatusAttribute::Grid: return QStringLiteral("Grid");
+    case StatusAttribute::Entity:
+        return QStringLiteral("Entity");
+    case StatusAttribute::Call:
+        return QStringLiteral("Call");
+    case StatusAttribute::CQ:
+        return QStringLiteral("CQ");
+    case StatusAttribute::ITU:
+        return QStringLiteral("ITU");
+    case StatusAttribute::State:
+        return QStringLiteral("State");
+    case StatusAttribute::IOTA:
+        return QStringLiteral("IOTA");
+    case StatusAttribute::Grid:
+        return QStringLiteral("Grid");
     }
     return {};
 }
@@ -24,9 +31,12 @@ QString attributeRecordKey(StatusAttribute attribute)
 QString attributeSkipKey(StatusAttribute attribute)
 {
     switch (attribute) {
-    case StatusAttribute::Entity: return QStringLiteral("EntityWorked");
-    case StatusAttribute::Call: return QStringLiteral("CallWorked");
-    default: return {};
+    case StatusAttribute::Entity:
+        return QStringLiteral("EntityWorked");
+    case StatusAttribute::Call:
+        return QStringLiteral("CallWorked");
+    default:
+        return {};
     }
 }
 
@@ -34,10 +44,17 @@ QString statusKey(StatusAttribute attribute, bool confirmed, StatusScope scope)
 {
     QString key = attributeName(attribute) + (confirmed ? QLatin1String("Confirmed") : QLatin1String("Worked"));
     switch (scope) {
-    case StatusScope::Log: break;
-    case StatusScope::OnBand: key += QLatin1String("OnBand"); break;
-    case StatusScope::OnMode: key += QLatin1String("OnMode"); break;
-    case StatusScope::OnBandAndMode: key += QLatin1String("OnBandAndMode"); break;
+    case StatusScope::Log:
+        break;
+    case StatusScope::OnBand:
+        key += QLatin1String("OnBand");
+        break;
+    case StatusScope::OnMode:
+        key += QLatin1String("OnMode");
+        break;
+    case StatusScope::OnBandAndMode:
+        key += QLatin1String("OnBandAndMode");
+        break;
     }
     return key;
 }
@@ -45,8 +62,8 @@ QString statusKey(StatusAttribute attribute, bool confirmed, StatusScope scope)
 QVariantMap defaultStatusAnswer()
 {
     QVariantMap answer;
-    for (const char* key : {"CallWorked", "CallConfirmed", "EntityWorked", "EntityConfirmed", "EntityWorkedOnMode",
-                            "EntityConfirmedOnMode", "EntityWorkedOnBandAndMode", "EntityConfirmedOnBandAndMode"})
+    for (const char* key : { "CallWorked", "CallConfirmed", "EntityWorked", "EntityConfirmed", "EntityWorkedOnMode",
+             "EntityConfirmedOnMode", "EntityWorkedOnBandAndMode", "EntityConfirmedOnBandAndMode" })
         answer.insert(QLatin1String(key), false);
     return answer;
 }

@@ -13,8 +13,13 @@ enum class StatusAttribute { Entity, Call, CQ, ITU, State, IOTA, Grid };
 
 // The order in which every query variant runs its attribute blocks.
 inline constexpr std::array<StatusAttribute, 7> statusAttributeOrder = {
-    StatusAttribute::Entity, StatusAttribute::Call, StatusAttribute::CQ,   StatusAttribute::ITU,
-    StatusAttribute::State,  StatusAttribute::IOTA, StatusAttribute::Grid,
+    StatusAttribute::Entity,
+    StatusAttribute::Call,
+    StatusAttribute::CQ,
+    StatusAttribute::ITU,
+    StatusAttribute::State,
+    StatusAttribute::IOTA,
+    StatusAttribute::Grid,
 };
 
 enum class StatusScope { Log, OnBand, OnMode, OnBandAndMode };

@@ -15,11 +15,15 @@ void write(LogLevel level, const char* function, const QString& message, const s
 QString describeValue(const QVariant& value)
 {
     switch (value.typeId()) {
-    case QMetaType::Bool: return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
     case QMetaType::QVariantList:
-    case QMetaType::QStringList: return QLatin1Char('(') + value.toStringList().join(QLatin1String(", ")) + QLatin1Char(')');
-    case QMetaType::QVariantMap: return StatusLog::describe(value.toMap());
-    default: return value.toString();
+    case QMetaType::QStringList:
+        return QLatin1Char('(') + value.toStringList().join(QLatin1String(", ")) + QLatin1Char(')');
+    case QMetaType::QVariantMap:
+        return StatusLog::describe(value.toMap());
+    default:
+        return value.toString();
     }
 }
 

@@ -11,7 +11,10 @@ namespace qm {
 
 class StatusLog {
 public:
-    explicit StatusLog(const char* function) : m_function(function) {}
+    explicit StatusLog(const char* function)
+        : m_function(function)
+    {
+    }
 
     bool tracing() const;
     void trace(const QString& message, std::source_location where = std::source_location::current()) const;

@@ -14,7 +14,10 @@ namespace qm {
 
 class StatusRecord {
 public:
-    explicit StatusRecord(const QVariantMap& record) : m_record(record) {}
+    explicit StatusRecord(const QVariantMap& record)
+        : m_record(record)
+    {
+    }
 
     // The block runs when the record holds the attribute's key and not its skip key (presence only).
     bool asks(StatusAttribute attribute) const;

@@ -20,7 +20,7 @@ QStringList StatusSettings::matchedModeGroup(const StatusRecord& record) const
     if (dataModes && !dataModes->isEmpty())
         return *dataModes;
     if (const auto mode = record.mode())
-        return {*mode};
+        return { *mode };
     return {};
 }
 
@@ -29,7 +29,7 @@ std::optional<QStringList> StatusSettings::inListModeGroup(const StatusRecord& r
     if (dataModes && !dataModes->join(QStringLiteral("','")).isEmpty())
         return *dataModes;
     if (const auto mode = record.mode())
-        return QStringList{*mode};
+        return QStringList { *mode };
     return std::nullopt;
 }
 

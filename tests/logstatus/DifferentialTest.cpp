@@ -25,11 +25,17 @@ constexpr int recordsPerSettings = 5;
 
 class Generator {
 public:
-    explicit Generator(unsigned s) : m_rng(s) {}
+    explicit Generator(unsigned s)
+        : m_rng(s)
+    {
+    }
 
     bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(m_rng) < p; }
     int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_rng); }
-    template <typename T> T pick(std::initializer_list<T> values) { return *(values.begin() + below(int(values.size()))); }
+    template <typename T> T pick(std::initializer_list<T> values)
+    {
+        return *(values.begin() + below(int(values.size())));
+    }
 
     // An SQL literal from a pool of texts; a null pointer stands for NULL.
     QString sql(std::initializer_list<const char*> values)
@@ -37,29 +43,40 @@ public:
         const char* v = pick(values);
         return v ? sqlText(QString::fromUtf8(v)) : QStringLiteral("NULL");
     }
-    QString call() { return sql({"K1ABC", "k1abc", "DL1XYZ", "", nullptr}); }
-    QString zone() { return sql({"5", "05", "8", "", nullptr}); }
-    QString state() { return sql({"MA", "ma", "NY", "", nullptr}); }
-    QString iota() { return sql({"NA-046", "na-046", "EU-001", "", nullptr}); }
-    QString grid() { return sql({"FN42", "FN42ab", "fn42AB", "JO62", "", nullptr}); }
-    QString band() { return sql({"20m", "20M", "40m", "", nullptr}); }
-    QString mode() { return sql({"JT65", "jt65", "JT9", "FT8", "SSB", "", nullptr}); }
+    QString call() { return sql({ "K1ABC", "k1abc", "DL1XYZ", "", nullptr }); }
+    QString zone() { return sql({ "5", "05", "8", "", nullptr }); }
+    QString state() { return sql({ "MA", "ma", "NY", "", nullptr }); }
+    QString iota() { return sql({ "NA-046", "na-046", "EU-001", "", nullptr }); }
+    QString grid() { return sql({ "FN42", "FN42ab", "fn42AB", "JO62", "", nullptr }); }
+    QString band() { return sql({ "20m", "20M", "40m", "", nullptr }); }
+    QString mode() { return sql({ "JT65", "jt65", "JT9", "FT8", "SSB", "", nullptr }); }
     QString dxcc() { return QString::number(below(4)); }
 
     QVariantMap record()
     {
         QVariantMap r;
-        if (chance(0.6)) r["DXCC"] = below(5);
-        if (chance(0.6)) r["Call"] = pick({"K1ABC", "k1abc", "DL1XYZ", ""});
-        if (chance(0.6)) r["CQ"] = pick({"5", "05", "8", ""});
-        if (chance(0.6)) r["ITU"] = pick({"5", "8", ""});
-        if (chance(0.6)) r["State"] = pick({"MA", "ma", "NY", ""});
-        if (chance(0.6)) r["IOTA"] = pick({"NA-046", "EU-001", ""});
-        if (chance(0.6)) r["Grid"] = pick({"FN42", "fn42", "FN42AB", "JO", "F", ""});
-        if (chance(0.15)) r["EntityWorked"] = chance(0.5);
-        if (chance(0.15)) r["CallWorked"] = chance(0.5);
-        if (chance(0.9)) r["Band"] = pick({"20M", "20m", "40M", "160M"});
-        if (chance(0.8)) r["Mode"] = pick({"JT65", "JT9", "SSB", "jt65", ""});
+        if (chance(0.6))
+            r["DXCC"] = below(5);
+        if (chance(0.6))
+            r["Call"] = pick({ "K1ABC", "k1abc", "DL1XYZ", "" });
+        if (chance(0.6))
+            r["CQ"] = pick({ "5", "05", "8", "" });
+        if (chance(0.6))
+            r["ITU"] = pick({ "5", "8", "" });
+        if (chance(0.6))
+            r["State"] = pick({ "MA", "ma", "NY", "" });
+        if (chance(0.6))
+            r["IOTA"] = pick({ "NA-046", "EU-001", "" });
+        if (chance(0.6))
+            r["Grid"] = pick({ "FN42", "fn42", "FN42AB", "JO", "F", "" });
+        if (chance(0.15))
+            r["EntityWorked"] = chance(0.5);
+        if (chance(0.15))
+            r["CallWorked"] = chance(0.5);
+        if (chance(0.9))
+            r["Band"] = pick({ "20M", "20m", "40M", "160M" });
+        if (chance(0.8))
+            r["Mode"] = pick({ "JT65", "JT9", "SSB", "jt65", "" });
         return r;
     }
 
@@ -69,15 +86,33 @@ public:
         s.set("Check LoTW", chance(0.6));
         s.set("Check eQSL", chance(0.6));
         switch (below(9)) {
-        case 0: s.remove("Data modes"); break; // the registered default
-        case 1: s.set("Data modes", QVariantList{}); break;
-        case 2: s.set("Data modes", QVariantList{QString("")}); break;
-        case 3: s.set("Data modes", QVariantList{QString(""), QString("")}); break;
-        case 4: s.set("Data modes", QVariantList{QString("jt65")}); break;
-        case 5: s.set("Data modes", QVariantList{QString("FT8"), QString("SSB")}); break;
-        case 6: s.set("Data modes", QVariantList{QString("JT9")}); break;
-        case 7: s.set("Data modes", QString("JT65")); break; // not a list
-        default: s.set("Data modes", QVariantList{QString("JT65"), QString("JT9"), QString("")}); break;
+        case 0:
+            s.remove("Data modes");
+            break; // the registered default
+        case 1:
+            s.set("Data modes", QVariantList {});
+            break;
+        case 2:
+            s.set("Data modes", QVariantList { QString("") });
+            break;
+        case 3:
+            s.set("Data modes", QVariantList { QString(""), QString("") });
+            break;
+        case 4:
+            s.set("Data modes", QVariantList { QString("jt65") });
+            break;
+        case 5:
+            s.set("Data modes", QVariantList { QString("FT8"), QString("SSB") });
+            break;
+        case 6:
+            s.set("Data modes", QVariantList { QString("JT9") });
+            break;
+        case 7:
+            s.set("Data modes", QString("JT65"));
+            break; // not a list
+        default:
+            s.set("Data modes", QVariantList { QString("JT65"), QString("JT9"), QString("") });
+            break;
         }
     }
 
@@ -88,7 +123,7 @@ private:
 QString settingsText(const Settings& s)
 {
     QVariantMap m;
-    for (const char* k : {"Check Paper", "Check LoTW", "Check eQSL", "Data modes"})
+    for (const char* k : { "Check Paper", "Check LoTW", "Check eQSL", "Data modes" })
         m[k] = s.object(k);
     return StatusLog::describe(m);
 }
@@ -97,7 +132,7 @@ class DifferentialTest : public ::testing::Test {
 protected:
     void SetUp() override { p.settings->registerDefaults(registeredDefaults()); }
     TestPlatform p;
-    Generator gen{seed};
+    Generator gen { seed };
 };
 
 } // namespace
@@ -108,11 +143,12 @@ TEST_F(DifferentialTest, RUMlogMatchesLiteralQueries)
     QStringList rows;
     for (int i = 0; i < 250; ++i)
         rows << QStringLiteral("(%1,%2,%3,%4,%5,%6,%7,%8,%9,%10,%11,%12)")
-                    .arg(gen.dxcc(), gen.call(), gen.zone(), gen.zone(), gen.state(), gen.iota(), gen.grid(), gen.band(),
-                         gen.mode(), gen.sql({"R", "r", "X", "G", "N", "", nullptr}), gen.sql({"R", "G", "Y", nullptr}),
-                         gen.sql({"R", "x", "N", nullptr}));
-    db.exec("INSERT INTO logbook (dxccadif, callsign, cq, itu, state, iota, locator, band, mode, qsl, eqsl, lotwqsl) VALUES "
-            + rows.join(','));
+                    .arg(gen.dxcc(), gen.call(), gen.zone(), gen.zone(), gen.state(), gen.iota(), gen.grid(),
+                        gen.band(), gen.mode(), gen.sql({ "R", "r", "X", "G", "N", "", nullptr }),
+                        gen.sql({ "R", "G", "Y", nullptr }), gen.sql({ "R", "x", "N", nullptr }));
+    db.exec("INSERT INTO logbook (dxccadif, callsign, cq, itu, state, iota, locator, band, mode, qsl, eqsl, lotwqsl) "
+            "VALUES "
+        + rows.join(','));
     int nonEmpty = 0;
     LogCapture log;
     for (int i = 0; i < recordsPerLog; ++i) {
@@ -138,20 +174,20 @@ TEST_F(DifferentialTest, AetherMatchesLiteralQueries)
     QStringList entries, qsos, qsls;
     for (int i = 1; i <= 60; ++i)
         entries << QStringLiteral("(%1,%2,%3,%4,%5,%6,%7)")
-                       .arg(QString::number(i), i > 50 ? QString("4") : gen.dxcc(), gen.zone(), gen.zone(), gen.state(), gen.iota(), gen.grid());
+                       .arg(QString::number(i), i > 50 ? QString("4") : gen.dxcc(), gen.zone(), gen.zone(), gen.state(),
+                           gen.iota(), gen.grid());
     for (int i = 1; i <= 150; ++i)
         qsos << QStringLiteral("(%1,%2,%3,%4,%5)")
-                    .arg(QString::number(i), gen.chance(0.05) ? QString("NULL") : entryRef(gen.below(55)),
-                         gen.call(), gen.band(), gen.mode());
+                    .arg(QString::number(i), gen.chance(0.05) ? QString("NULL") : entryRef(gen.below(55)), gen.call(),
+                        gen.band(), gen.mode());
     for (int i = 1; i <= 150; ++i)
         qsls << QStringLiteral("(%1,%2,%3)")
-                    .arg(QString::number(1 + gen.below(160)), gen.sql({"1", "0", nullptr}),
-                         gen.sql({"Direct", "Bureau", "LoTW", "eQSL.cc", "lotw", "Card", nullptr}));
+                    .arg(QString::number(1 + gen.below(160)), gen.sql({ "1", "0", nullptr }),
+                        gen.sql({ "Direct", "Bureau", "LoTW", "eQSL.cc", "lotw", "Card", nullptr }));
     db.exec("INSERT INTO ZCALLBOOKENTRY (Z_PK, ZDXCC, ZCQZONE, ZITUZONE, ZSTATE, ZISLAND, ZGRIDSQUARE) VALUES "
-            + entries.join(','));
+        + entries.join(','));
     db.exec("INSERT INTO ZQSO (Z_PK, ZCALLBOOKINFO, ZCALLSIGN, ZBAND, ZMODE) VALUES " + qsos.join(','));
-    db.exec("INSERT INTO ZQSLSTATUS (ZQSO, ZRECEIVED, ZQSLMETHOD) VALUES "
-            + qsls.join(','));
+    db.exec("INSERT INTO ZQSLSTATUS (ZQSO, ZRECEIVED, ZQSLMETHOD) VALUES " + qsls.join(','));
     int nonEmpty = 0;
     LogCapture log;
     for (int i = 0; i < recordsPerLog; ++i) {
@@ -175,12 +211,13 @@ TEST_F(DifferentialTest, MacLoggerDXMatchesLiteralQueries)
     QStringList rows;
     for (int i = 0; i < 250; ++i)
         rows << QStringLiteral("(%1,%2,%3,%4,%5,%6,%7,%8,%9,%10)")
-                    .arg(gen.dxcc(), gen.call(), gen.zone(), gen.zone(), gen.state(), gen.iota(), gen.grid(), gen.band(),
-                         gen.mode(),
-                         gen.sql({"", nullptr, "LOTW", "lotw:2021", "EQSL.CC, B", "N", "no", "B,N", "1234", " LOTW , EQSL.CC ",
-                                  "Card", ",,", "eqsl.cc,lotw"}));
-    db.exec("INSERT INTO qso_table_v3 (dxcc_id, call, cq_zone, itu, state, iota, grid, band_tx, mode, qsl_received) VALUES "
-            + rows.join(','));
+                    .arg(gen.dxcc(), gen.call(), gen.zone(), gen.zone(), gen.state(), gen.iota(), gen.grid(),
+                        gen.band(), gen.mode(),
+                        gen.sql({ "", nullptr, "LOTW", "lotw:2021", "EQSL.CC, B", "N", "no", "B,N", "1234",
+                            " LOTW , EQSL.CC ", "Card", ",,", "eqsl.cc,lotw" }));
+    db.exec(
+        "INSERT INTO qso_table_v3 (dxcc_id, call, cq_zone, itu, state, iota, grid, band_tx, mode, qsl_received) VALUES "
+        + rows.join(','));
     int nonEmpty = 0;
     LogCapture log;
     for (int i = 0; i < recordsPerLog; ++i) {

@@ -25,9 +25,9 @@ using namespace qm::test;
 
 namespace {
 
-const char* const rows =
-    "INSERT INTO logbook (dxccadif, callsign, band, mode, qsl) VALUES (291, 'K1ABC', '20m', 'JT65', 'R');";
-const QVariantMap record{{"DXCC", 291}, {"Call", "K1ABC"}, {"Band", "20M"}};
+const char* const rows
+    = "INSERT INTO logbook (dxccadif, callsign, band, mode, qsl) VALUES (291, 'K1ABC', '20m', 'JT65', 'R');";
+const QVariantMap record { { "DXCC", 291 }, { "Call", "K1ABC" }, { "Band", "20M" } };
 
 QByteArray digest(const QString& path)
 {
@@ -46,10 +46,10 @@ protected:
 
 TEST_F(LogDatabaseTest, ReadingCreatesAndChangesNothing)
 {
-    for (const char* journal : {"DELETE", "WAL"}) {
+    for (const char* journal : { "DELETE", "WAL" }) {
         FixtureDb db(QStringLiteral("PRAGMA journal_mode=%1;").arg(journal) + rumlogSchema + rows);
         const QStringList files = db.files();
-        ASSERT_EQ(files, QStringList{"log.sqlite"}) << journal;
+        ASSERT_EQ(files, QStringList { "log.sqlite" }) << journal;
         const QByteArray before = digest(db.path());
         EXPECT_EQ(Logger(p.platform, "RUMlog", db.path()).Status(record).size(), 16) << journal;
         EXPECT_EQ(db.files(), files) << journal;
@@ -65,9 +65,9 @@ TEST_F(LogDatabaseTest, WalLogWhileItsProgramWrites)
     const Logger logger(p.platform, "RUMlog", db.path());
     EXPECT_EQ(logger.Status(record).size(), 16);
     program.exec("BEGIN IMMEDIATE; INSERT INTO logbook (dxccadif, band) VALUES (230, '20m');");
-    EXPECT_FALSE(logger.Status({{"DXCC", 230}, {"Band", "20M"}}).contains("EntityWorked")); // not yet committed
+    EXPECT_FALSE(logger.Status({ { "DXCC", 230 }, { "Band", "20M" } }).contains("EntityWorked")); // not yet committed
     EXPECT_NO_THROW(program.exec("COMMIT;"));
-    EXPECT_TRUE(logger.Status({{"DXCC", 230}, {"Band", "20M"}}).contains("EntityWorked"));
+    EXPECT_TRUE(logger.Status({ { "DXCC", 230 }, { "Band", "20M" } }).contains("EntityWorked"));
 }
 
 TEST_F(LogDatabaseTest, RollbackLogWhileItsProgramHoldsAWriteLock)
@@ -78,23 +78,23 @@ TEST_F(LogDatabaseTest, RollbackLogWhileItsProgramHoldsAWriteLock)
     const Logger logger(p.platform, "RUMlog", db.path());
     EXPECT_EQ(logger.Status(record).size(), 16);
     EXPECT_NO_THROW(program.exec("COMMIT;")); // our reader is gone: the commit is not kept waiting
-    EXPECT_TRUE(logger.Status({{"DXCC", 230}, {"Band", "20M"}}).contains("EntityWorked"));
+    EXPECT_TRUE(logger.Status({ { "DXCC", 230 }, { "Band", "20M" } }).contains("EntityWorked"));
 }
 
 TEST_F(LogDatabaseTest, ManyCallsAtOnce)
 {
     FixtureDb rumlog(QString(rumlogSchema) + rows);
     FixtureDb aether(QString(aetherSchema)
-                     + "INSERT INTO ZCALLBOOKENTRY (Z_PK, ZDXCC) VALUES (1, 291);"
-                       "INSERT INTO ZQSO (Z_PK, ZCALLBOOKINFO, ZCALLSIGN, ZBAND, ZMODE) VALUES (1, 1, 'K1ABC', '20m', 'JT9');"
-                       "INSERT INTO ZQSLSTATUS (ZQSO, ZRECEIVED, ZQSLMETHOD) VALUES (1, 1, 'LoTW');");
+        + "INSERT INTO ZCALLBOOKENTRY (Z_PK, ZDXCC) VALUES (1, 291);"
+          "INSERT INTO ZQSO (Z_PK, ZCALLBOOKINFO, ZCALLSIGN, ZBAND, ZMODE) VALUES (1, 1, 'K1ABC', '20m', 'JT9');"
+          "INSERT INTO ZQSLSTATUS (ZQSO, ZRECEIVED, ZQSLMETHOD) VALUES (1, 1, 'LoTW');");
     const Logger first(p.platform, "RUMlog", rumlog.path());
     const Logger second(p.platform, "Aether", aether.path());
     const QVariantMap expectedFirst = first.Status(record);
     const QVariantMap expectedSecond = second.Status(record);
     ASSERT_EQ(expectedFirst.size(), 16);
     ASSERT_EQ(expectedSecond.size(), 16);
-    std::atomic<int> mismatches{0};
+    std::atomic<int> mismatches { 0 };
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
         threads.emplace_back([&, t] {
@@ -115,24 +115,25 @@ TEST(LogDatabase, AWritersLongLockEndsTheAsking)
     FixtureDb db(QString(rumlogSchema) + rows);
     CountQuestions questions;
     const int v = questions.addValue(qlonglong(291));
-    for (const char* key : {"EntityWorked", "EntityWorkedOnBand", "EntityWorkedOnMode"})
-        questions.add({key, "logbook", 0, {{"dxccadif = ?", {v}}}});
+    for (const char* key : { "EntityWorked", "EntityWorkedOnBand", "EntityWorkedOnMode" })
+        questions.add({ key, "logbook", 0, { { "dxccadif = ?", { v } } } });
     const auto reader = LogDatabase::open(db.path());
     ASSERT_TRUE(reader);
     int waits = 0; // counts the statements that met the lock, without waiting
-    sqlite3_busy_handler(reader->connection().getHandle(), [](void* n, int) { return ++*static_cast<int*>(n), 0; }, &waits);
+    sqlite3_busy_handler(
+        reader->connection().getHandle(), [](void* n, int) { return ++*static_cast<int*>(n), 0; }, &waits);
 
     SQLite::Database program(db.path().toStdString(), SQLite::OPEN_READWRITE);
     program.exec("BEGIN EXCLUSIVE; INSERT INTO logbook (dxccadif) VALUES (1);");
     EXPECT_TRUE(questions.askOneByOne(reader->connection()).isEmpty());
     EXPECT_EQ(waits, 1);
     bool busy = false;
-    EXPECT_FALSE(questions.askCombined(reader->connection(), {"logbook"}, busy));
+    EXPECT_FALSE(questions.askCombined(reader->connection(), { "logbook" }, busy));
     EXPECT_TRUE(busy);
     program.exec("COMMIT;");
 
     EXPECT_EQ(questions.askOneByOne(reader->connection()).size(), 3);
-    EXPECT_EQ(questions.askCombined(reader->connection(), {"logbook"}, busy).value_or(QVariantMap()).size(), 3);
+    EXPECT_EQ(questions.askCombined(reader->connection(), { "logbook" }, busy).value_or(QVariantMap()).size(), 3);
     EXPECT_FALSE(busy);
 }
 

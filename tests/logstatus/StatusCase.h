@@ -24,7 +24,7 @@ inline void runStatusCases(const Logger& logger, Settings& settings, std::initia
 {
     settings.registerDefaults(registeredDefaults());
     for (const StatusCase& c : cases) {
-        for (const char* key : {"Check Paper", "Check LoTW", "Check eQSL", "Data modes"})
+        for (const char* key : { "Check Paper", "Check LoTW", "Check eQSL", "Data modes" })
             settings.remove(QLatin1String(key));
         for (auto it = c.settings.constBegin(); it != c.settings.constEnd(); ++it)
             settings.set(it.key(), it.value());
@@ -35,10 +35,10 @@ inline void runStatusCases(const Logger& logger, Settings& settings, std::initia
     }
 }
 
-inline const QVariantMap onlyPaper{{"Check LoTW", false}, {"Check eQSL", false}};
-inline const QVariantMap onlyLoTW{{"Check Paper", false}, {"Check eQSL", false}};
-inline const QVariantMap onlyEQSL{{"Check Paper", false}, {"Check LoTW", false}};
-inline const QVariantMap allOff{{"Check Paper", false}, {"Check LoTW", false}, {"Check eQSL", false}};
+inline const QVariantMap onlyPaper { { "Check LoTW", false }, { "Check eQSL", false } };
+inline const QVariantMap onlyLoTW { { "Check Paper", false }, { "Check eQSL", false } };
+inline const QVariantMap onlyEQSL { { "Check Paper", false }, { "Check LoTW", false } };
+inline const QVariantMap allOff { { "Check Paper", false }, { "Check LoTW", false }, { "Check eQSL", false } };
 
 inline QVariantMap withModes(QVariantMap settings, const QStringList& modes)
 {

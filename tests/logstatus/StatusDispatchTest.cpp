@@ -12,11 +12,11 @@ using namespace qm::test;
 
 namespace {
 
-const QStringList eightFalse = {"CallConfirmed=false", "CallWorked=false", "EntityConfirmed=false",
-                                "EntityConfirmedOnBandAndMode=false", "EntityConfirmedOnMode=false",
-                                "EntityWorked=false", "EntityWorkedOnBandAndMode=false", "EntityWorkedOnMode=false"};
+const QStringList eightFalse = { "CallConfirmed=false", "CallWorked=false", "EntityConfirmed=false",
+    "EntityConfirmedOnBandAndMode=false", "EntityConfirmedOnMode=false", "EntityWorked=false",
+    "EntityWorkedOnBandAndMode=false", "EntityWorkedOnMode=false" };
 
-const QVariantMap record{{"DXCC", 291}, {"Call", "K1ABC"}, {"Band", "20M"}, {"Mode", "JT65"}};
+const QVariantMap record { { "DXCC", 291 }, { "Call", "K1ABC" }, { "Band", "20M" }, { "Mode", "JT65" } };
 
 } // namespace
 
@@ -25,10 +25,10 @@ TEST(StatusDispatch, DefaultAnswerWithoutDatabaseOrKnownProgram)
     TestPlatform p;
     p.settings->registerDefaults(registeredDefaults());
     FixtureDb db(QString(rumlogSchema)
-                 + "INSERT INTO logbook (dxccadif, callsign, band, mode, qsl) VALUES (291, 'K1ABC', '20m', 'JT65', 'R');");
-    for (const char* name : {"MacLoggerDX", "RUMlog", "RUMlogNG", "Aether", "None", ""})
+        + "INSERT INTO logbook (dxccadif, callsign, band, mode, qsl) VALUES (291, 'K1ABC', '20m', 'JT65', 'R');");
+    for (const char* name : { "MacLoggerDX", "RUMlog", "RUMlogNG", "Aether", "None", "" })
         EXPECT_EQ(answerKeys(Logger(p.platform, name, std::nullopt).Status(record)), eightFalse) << name;
-    for (const char* name : {"None", "", "rumlog", "RUMLOG", "aether", "Other"})
+    for (const char* name : { "None", "", "rumlog", "RUMLOG", "aether", "Other" })
         EXPECT_EQ(answerKeys(Logger(p.platform, name, db.path()).Status(record)), eightFalse) << name;
 }
 
@@ -37,7 +37,7 @@ TEST(StatusDispatch, VariantAnswerReplacesTheDefault)
     TestPlatform p;
     p.settings->registerDefaults(registeredDefaults());
     FixtureDb db(QString(rumlogSchema)
-                 + "INSERT INTO logbook (dxccadif, callsign, band, mode, qsl) VALUES (291, 'K1ABC', '20m', 'JT65', 'R');");
+        + "INSERT INTO logbook (dxccadif, callsign, band, mode, qsl) VALUES (291, 'K1ABC', '20m', 'JT65', 'R');");
     LogCapture log;
     const QVariantMap rumlog = Logger(p.platform, "RUMlog", db.path()).Status(record);
     QStringList expected = statusKeys("Entity", "all") + statusKeys("Call", "all");
@@ -54,8 +54,9 @@ TEST(StatusKeys, FiftySixDistinctKeys)
 {
     QSet<QString> keys;
     for (StatusAttribute a : statusAttributeOrder)
-        for (bool confirmed : {false, true})
-            for (StatusScope s : {StatusScope::Log, StatusScope::OnBand, StatusScope::OnMode, StatusScope::OnBandAndMode})
+        for (bool confirmed : { false, true })
+            for (StatusScope s :
+                { StatusScope::Log, StatusScope::OnBand, StatusScope::OnMode, StatusScope::OnBandAndMode })
                 keys.insert(statusKey(a, confirmed, s));
     EXPECT_EQ(keys.size(), 56);
     EXPECT_TRUE(keys.contains("EntityConfirmedOnBandAndMode"));

@@ -21,27 +21,31 @@ class InstantServices final : public StationServices {
 public:
     QVariantMap dxccData(const QString&) const override
     {
-        return {{QStringLiteral("Entity"), QStringLiteral("United States")}, {QStringLiteral("DXCC"), 291},
-                {QStringLiteral("ExactCallsign"), false}};
+        return { { QStringLiteral("Entity"), QStringLiteral("United States") }, { QStringLiteral("DXCC"), 291 },
+            { QStringLiteral("ExactCallsign"), false } };
     }
-    QVariantMap status(const QVariantMap&) const override { return {{QStringLiteral("CallWorked"), true}}; }
+    QVariantMap status(const QVariantMap&) const override { return { { QStringLiteral("CallWorked"), true } }; }
     std::optional<QVariantMap> callBookLookup(const QString&) const override
     {
-        return QVariantMap{{QStringLiteral("Name"), QStringLiteral("Ann")}, {QStringLiteral("Grid"), QStringLiteral("FN42")}};
+        return QVariantMap { { QStringLiteral("Name"), QStringLiteral("Ann") },
+            { QStringLiteral("Grid"), QStringLiteral("FN42") } };
     }
-    std::optional<QString> distance(const QString&, const QString&) const override { return QStringLiteral("1,234 km"); }
+    std::optional<QString> distance(const QString&, const QString&) const override
+    {
+        return QStringLiteral("1,234 km");
+    }
     std::optional<QString> bearing(const QString&, const QString&) const override { return QStringLiteral("42°"); }
-    void logQSO(const QVariantMap&) const override {}
+    void logQSO(const QVariantMap&) const override { }
 };
 
 class QuietShell final : public AppShell {
 public:
-    void setWsjtxInfo(const std::optional<QString>&) override {}
-    void reloadTable() override {}
-    void scrollToLastRow() override {}
+    void setWsjtxInfo(const std::optional<QString>&) override { }
+    void reloadTable() override { }
+    void scrollToLastRow() override { }
     bool isMainWindowKey() const override { return false; }
-    void sendNotificationForCQ(const QVariantMap&, const QStringList&) override {}
-    void sendNotification(const QString&, const QString&) override {}
+    void sendNotificationForCQ(const QVariantMap&, const QStringList&) override { }
+    void sendNotification(const QString&, const QString&) override { }
     std::shared_ptr<Logger> logger() const override { return nullptr; }
 };
 
@@ -120,7 +124,8 @@ void BM_HandleRepeatedCq(benchmark::State& state)
 {
     Rig rig;
     for (int i = 0; i < 100; ++i)
-        rig.udp->receiveDatagram(msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("CQ W%1ABC FN42").arg(i)), rig.sender);
+        rig.udp->receiveDatagram(
+            msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("CQ W%1ABC FN42").arg(i)), rig.sender);
     rig.drain();
     const QByteArray repeat = msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("CQ W99ABC FN42"));
     for (auto _ : state)

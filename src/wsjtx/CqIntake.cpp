@@ -105,7 +105,7 @@ void CqIntake::firstStatusArrived(quint64 generation, const QString& key, const 
         m_fileEvents.remove(key);
         return;
     }
-    m_shell.sendNotificationForCQ(*record, {kCall, QStringLiteral("Entity")});
+    m_shell.sendNotificationForCQ(*record, { kCall, QStringLiteral("Entity") });
     m_shell.reloadTable();
     if (const auto fileEvent = m_fileEvents.constFind(key); fileEvent != m_fileEvents.cend())
         QM_DEBUG(QStringLiteral("CQ displayed after ") + fileTiming(*fileEvent, QStringLiteral("s. ")));
@@ -118,33 +118,34 @@ void CqIntake::startCallBook(const QVariantMap& record)
 {
     ++m_tasksInFlight;
     // The copy holds the first status keys, so the second query skips what the first already answered.
-    Dispatch::global([self = weak_from_this(), services = m_services, copy = record, generation = m_generation]() mutable {
-        std::optional<QVariantMap> answer = services->callBookLookup(copy.value(kCall).toString());
-        std::optional<QVariantMap> status;
-        if (answer) {
-            // The locator from the decode wins over the call book's.
-            if (copy.contains(kGrid))
-                answer->remove(kGrid);
-            merge(copy, *answer);
-            status = services->status(copy);
-        }
-        const QString key = listKey(copy);
-        Dispatch::main([self, generation, key, answer = std::move(answer), status = std::move(status)] {
-            if (const auto intake = self.lock()) {
-                --intake->m_tasksInFlight;
-                intake->callBookArrived(generation, key, answer, status);
+    Dispatch::global(
+        [self = weak_from_this(), services = m_services, copy = record, generation = m_generation]() mutable {
+            std::optional<QVariantMap> answer = services->callBookLookup(copy.value(kCall).toString());
+            std::optional<QVariantMap> status;
+            if (answer) {
+                // The locator from the decode wins over the call book's.
+                if (copy.contains(kGrid))
+                    answer->remove(kGrid);
+                merge(copy, *answer);
+                status = services->status(copy);
             }
+            const QString key = listKey(copy);
+            Dispatch::main([self, generation, key, answer = std::move(answer), status = std::move(status)] {
+                if (const auto intake = self.lock()) {
+                    --intake->m_tasksInFlight;
+                    intake->callBookArrived(generation, key, answer, status);
+                }
+            });
         });
-    });
 }
 
 void CqIntake::callBookArrived(quint64 generation, const QString& key, const std::optional<QVariantMap>& answer,
-                               const std::optional<QVariantMap>& status)
+    const std::optional<QVariantMap>& status)
 {
     if (generation != m_generation)
         return;
-    const std::optional<QElapsedTimer> fileEvent =
-        m_fileEvents.contains(key) ? std::optional<QElapsedTimer>(m_fileEvents.take(key)) : std::nullopt;
+    const std::optional<QElapsedTimer> fileEvent
+        = m_fileEvents.contains(key) ? std::optional<QElapsedTimer>(m_fileEvents.take(key)) : std::nullopt;
     QVariantMap* record = m_list.findByUuid(key);
     if (!record)
         return;
@@ -157,8 +158,8 @@ void CqIntake::callBookArrived(quint64 generation, const QString& key, const std
     if (status)
         merge(*record, *status);
     addLocator(*record);
-    m_shell.sendNotificationForCQ(*record, {QStringLiteral("CQ"), QStringLiteral("ITU"), QStringLiteral("State"),
-                                            QStringLiteral("IOTA"), kGrid});
+    m_shell.sendNotificationForCQ(*record,
+        { QStringLiteral("CQ"), QStringLiteral("ITU"), QStringLiteral("State"), QStringLiteral("IOTA"), kGrid });
     m_shell.reloadTable();
     if (fileEvent)
         QM_DEBUG(QStringLiteral("Call book data added to CQ at ") + fileTiming(*fileEvent, QStringLiteral(". ")));

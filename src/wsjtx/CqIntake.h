@@ -58,7 +58,7 @@ private:
     void firstStatusArrived(quint64 generation, const QString& key, const QVariantMap& status);
     void startCallBook(const QVariantMap& record);
     void callBookArrived(quint64 generation, const QString& key, const std::optional<QVariantMap>& answer,
-                         const std::optional<QVariantMap>& status);
+        const std::optional<QVariantMap>& status);
     void addLocator(QVariantMap& record) const;
 
     Settings& m_settings;

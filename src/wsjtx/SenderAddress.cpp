@@ -33,11 +33,11 @@ std::optional<Endpoint> toEndpoint(const QByteArray& data)
     const auto family = valueFromData<sockaddr>(data).sa_family;
     if (family == AF_INET && static_cast<size_t>(data.size()) >= sizeof(sockaddr_in)) {
         const auto in = valueFromData<sockaddr_in>(data);
-        return Endpoint{QHostAddress(ntohl(in.sin_addr.s_addr)), ntohs(in.sin_port)};
+        return Endpoint { QHostAddress(ntohl(in.sin_addr.s_addr)), ntohs(in.sin_port) };
     }
     if (family == AF_INET6 && static_cast<size_t>(data.size()) >= sizeof(sockaddr_in6)) {
         const auto in6 = valueFromData<sockaddr_in6>(data);
-        return Endpoint{QHostAddress(reinterpret_cast<const sockaddr*>(&in6)), ntohs(in6.sin6_port)};
+        return Endpoint { QHostAddress(reinterpret_cast<const sockaddr*>(&in6)), ntohs(in6.sin6_port) };
     }
     return std::nullopt;
 }

@@ -15,8 +15,7 @@
 namespace qm {
 
 // The first sizeof(T) bytes of 'data' as a T; missing bytes are zero, nothing past the value is written.
-template <typename T>
-T valueFromData(const QByteArray& data)
+template <typename T> T valueFromData(const QByteArray& data)
 {
     static_assert(std::is_trivially_copyable_v<T>);
     T value;

@@ -15,7 +15,7 @@ MessageHeader readHeader(WsjtxReader& reader)
 
 IdMessage readIdMessage(WsjtxReader& reader)
 {
-    return IdMessage{reader.readUtf8()};
+    return IdMessage { reader.readUtf8() };
 }
 
 StatusMessage readStatus(WsjtxReader& reader)
@@ -90,7 +90,8 @@ QByteArray bigEndian(quint64 value, int width)
 
 QByteArray header(MessageType type)
 {
-    return bytesFromUInt32(Wsjtx::kMagic) + bytesFromUInt32(Wsjtx::kSchema) + bytesFromUInt32(static_cast<quint32>(type));
+    return bytesFromUInt32(Wsjtx::kMagic) + bytesFromUInt32(Wsjtx::kSchema)
+        + bytesFromUInt32(static_cast<quint32>(type));
 }
 
 // Numbers in a record may arrive as any integer kind; text, Boolean and the rest count as absent.
@@ -156,9 +157,9 @@ QByteArray bytesFromUtf8(const QString& text)
 
 QByteArray replyDatagram(const ReplyMessage& reply)
 {
-    return header(MessageType::Reply) + bytesFromUtf8(reply.id) + bytesFromUInt32(reply.time) + bytesFromInt32(reply.snr)
-        + bytesFromDouble(reply.deltaTime) + bytesFromUInt32(reply.deltaFrequency) + bytesFromUtf8(reply.mode)
-        + bytesFromUtf8(reply.message);
+    return header(MessageType::Reply) + bytesFromUtf8(reply.id) + bytesFromUInt32(reply.time)
+        + bytesFromInt32(reply.snr) + bytesFromDouble(reply.deltaTime) + bytesFromUInt32(reply.deltaFrequency)
+        + bytesFromUtf8(reply.mode) + bytesFromUtf8(reply.message);
 }
 
 QByteArray replayDatagram(const QString& id)

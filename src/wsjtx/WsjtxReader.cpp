@@ -66,8 +66,8 @@ QString WsjtxReader::readString(qint64 length)
         bytes = bytes.first(zero);
     // Strict decoding: a malformed text is dropped whole rather than repaired. A leading byte-order mark
     // is text like any other.
-    QStringDecoder decoder(QStringConverter::Utf8,
-                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QStringDecoder decoder(
+        QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
         return QString("");

@@ -15,9 +15,20 @@ QString getBand(quint64 hertz)
         const char* name;
     };
     static constexpr Row rows[] = {
-        {200000, "2190M"},   {500000, "630M"},    {2000000, "160M"},   {4000000, "80M"},   {6000000, "60M"},
-        {10000000, "40M"},   {11000000, "30M"},   {15000000, "20M"},   {20000000, "17M"},  {22000000, "15M"},
-        {25000000, "12M"},   {30000000, "10M"},   {51000000, "6M"},    {100000000, "4M"},
+        { 200000, "2190M" },
+        { 500000, "630M" },
+        { 2000000, "160M" },
+        { 4000000, "80M" },
+        { 6000000, "60M" },
+        { 10000000, "40M" },
+        { 11000000, "30M" },
+        { 15000000, "20M" },
+        { 20000000, "17M" },
+        { 22000000, "15M" },
+        { 25000000, "12M" },
+        { 30000000, "10M" },
+        { 51000000, "6M" },
+        { 100000000, "4M" },
     };
     for (const Row& row : rows)
         if (hertz < row.below)
@@ -134,8 +145,7 @@ QVariantMap qsoRecordFromLogged(const QsoLoggedMessage& logged)
     qso.insert(QStringLiteral("band"), getBand(logged.dialFrequency));
     // Shortest decimal text that reads back as the same double: 14076000 Hz is "14.076".
     qso.insert(QStringLiteral("freq"),
-               QString::number(static_cast<double>(logged.dialFrequency) / 1000000.0, 'f',
-                               QLocale::FloatingPointShortest));
+        QString::number(static_cast<double>(logged.dialFrequency) / 1000000.0, 'f', QLocale::FloatingPointShortest));
     qso.insert(QStringLiteral("tx_pwr"), logged.txPower);
     qso.insert(QStringLiteral("comment"), logged.comments);
     qso.insert(QStringLiteral("name"), logged.name);

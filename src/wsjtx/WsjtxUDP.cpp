@@ -48,8 +48,8 @@ QString clientKey(const QString& host, const QString& id)
 
 } // namespace
 
-WsjtxUDP::WsjtxUDP(const Platform& platform, AppShell& shell, std::shared_ptr<const StationServices> services,
-                   QObject* parent)
+WsjtxUDP::WsjtxUDP(
+    const Platform& platform, AppShell& shell, std::shared_ptr<const StationServices> services, QObject* parent)
     : QObject(parent)
     , m_platform(platform)
     , m_shell(shell)
@@ -76,16 +76,20 @@ WsjtxUDP::~WsjtxUDP()
 void WsjtxUDP::startReceiving()
 {
     if (!m_socket.bind(QHostAddress::AnyIPv4, *m_listenPort, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint))
-        logError(QStringLiteral("Can't bind UDP port %1: %2").arg(*m_listenPort).arg(m_socket.errorString()), "init()", __LINE__);
+        logError(QStringLiteral("Can't bind UDP port %1: %2").arg(*m_listenPort).arg(m_socket.errorString()), "init()",
+            __LINE__);
 
     const QString group = m_listenAddr.value_or(QString());
     const QHostAddress groupAddress(group);
     if (m_socket.state() != QAbstractSocket::BoundState)
-        logError(QStringLiteral("Can't join multicast group %1: the socket is not bound").arg(group), "init()", __LINE__);
+        logError(
+            QStringLiteral("Can't join multicast group %1: the socket is not bound").arg(group), "init()", __LINE__);
     else if (!groupAddress.isMulticast())
-        logError(QStringLiteral("Can't join multicast group \"%1\": not a multicast address").arg(group), "init()", __LINE__);
+        logError(QStringLiteral("Can't join multicast group \"%1\": not a multicast address").arg(group), "init()",
+            __LINE__);
     else if (!m_socket.joinMulticastGroup(groupAddress, loopbackInterface()))
-        logError(QStringLiteral("Can't join multicast group %1: %2").arg(group, m_socket.errorString()), "init()", __LINE__);
+        logError(
+            QStringLiteral("Can't join multicast group %1: %2").arg(group, m_socket.errorString()), "init()", __LINE__);
 
     if (m_socket.state() != QAbstractSocket::BoundState) {
         logError(QStringLiteral("Can't receive WSJT-X messages: the socket is not bound"), "init()", __LINE__);
@@ -99,9 +103,11 @@ void WsjtxUDP::stop()
     disconnect(&m_socket, &QUdpSocket::readyRead, this, &WsjtxUDP::readPendingDatagrams);
     const QString group = m_listenAddr.value_or(QString());
     if (m_socket.state() != QAbstractSocket::BoundState)
-        logError(QStringLiteral("Can't leave multicast group %1: the socket is not bound").arg(group), "stop()", __LINE__);
+        logError(
+            QStringLiteral("Can't leave multicast group %1: the socket is not bound").arg(group), "stop()", __LINE__);
     else if (!m_socket.leaveMulticastGroup(QHostAddress(group), loopbackInterface()))
-        logError(QStringLiteral("Can't leave multicast group %1: %2").arg(group, m_socket.errorString()), "stop()", __LINE__);
+        logError(QStringLiteral("Can't leave multicast group %1: %2").arg(group, m_socket.errorString()), "stop()",
+            __LINE__);
     m_socket.close();
     m_stopped = true;
     m_band.clear();
@@ -116,7 +122,7 @@ void WsjtxUDP::readPendingDatagrams()
         if (!datagram.isValid())
             break;
         receiveDatagram(datagram.data(),
-                        SenderAddress::fromEndpoint(datagram.senderAddress(), static_cast<quint16>(datagram.senderPort())));
+            SenderAddress::fromEndpoint(datagram.senderAddress(), static_cast<quint16>(datagram.senderPort())));
     }
 }
 

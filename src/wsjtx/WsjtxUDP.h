@@ -30,7 +30,7 @@ public:
     // Reads "WSJTX address" and "WSJTX port", then binds, joins and begins receiving; each step that fails
     // is logged and the next is still tried. A port outside 0..65535 leaves the socket unbound, silently.
     WsjtxUDP(const Platform& platform, AppShell& shell, std::shared_ptr<const StationServices> services,
-             QObject* parent = nullptr);
+        QObject* parent = nullptr);
     ~WsjtxUDP() override;
 
     // Stops receiving, leaves the group, closes the socket and forgets the instances; the CQ list stays.

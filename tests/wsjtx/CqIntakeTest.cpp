@@ -1,6 +1,6 @@
+#include "wsjtx/CqIntake.h"
 #include "TestSupport.h"
 #include "WsjtxFakes.h"
-#include "wsjtx/CqIntake.h"
 
 #include <QTest>
 #include <QThreadPool>
@@ -14,14 +14,12 @@ using qm::test::RecordingShell;
 
 namespace {
 
-QVariantMap cq(const QString& call, const QString& time = QStringLiteral("1200"), const std::optional<QString>& grid = {})
+QVariantMap cq(
+    const QString& call, const QString& time = QStringLiteral("1200"), const std::optional<QString>& grid = {})
 {
-    QVariantMap r{{QStringLiteral("uuid"), QUuid::createUuid()},
-                  {QStringLiteral("Time"), time},
-                  {QStringLiteral("dB"), QStringLiteral("-10")},
-                  {QStringLiteral("Mode"), QStringLiteral("JT65")},
-                  {QStringLiteral("Band"), QStringLiteral("20M")},
-                  {QStringLiteral("Call"), call}};
+    QVariantMap r { { QStringLiteral("uuid"), QUuid::createUuid() }, { QStringLiteral("Time"), time },
+        { QStringLiteral("dB"), QStringLiteral("-10") }, { QStringLiteral("Mode"), QStringLiteral("JT65") },
+        { QStringLiteral("Band"), QStringLiteral("20M") }, { QStringLiteral("Call"), call } };
     if (grid)
         r.insert(QStringLiteral("Grid"), *grid);
     return r;
@@ -29,17 +27,11 @@ QVariantMap cq(const QString& call, const QString& time = QStringLiteral("1200")
 
 class CqIntakeTest : public ::testing::Test {
 protected:
-    CqIntakeTest()
-    {
-        settings().set(QStringLiteral("Grid"), QStringLiteral("EN52"));
-    }
+    CqIntakeTest() { settings().set(QStringLiteral("Grid"), QStringLiteral("EN52")); }
 
     Settings& settings() { return *platform.settings; }
 
-    std::shared_ptr<CqIntake> makeIntake()
-    {
-        return std::make_shared<CqIntake>(settings(), shell, services);
-    }
+    std::shared_ptr<CqIntake> makeIntake() { return std::make_shared<CqIntake>(settings(), shell, services); }
 
     // Lets every worker answer come back to the GUI thread.
     static void settle(CqIntake& intake)
@@ -56,16 +48,14 @@ protected:
 
 TEST_F(CqIntakeTest, FullRoadOfOneRecord)
 {
-    services->dxcc.insert(QStringLiteral("K1ABC"), {{QStringLiteral("Entity"), QStringLiteral("United States")},
-                                                    {QStringLiteral("DXCC"), 291},
-                                                    {QStringLiteral("CQ"), QStringLiteral("5")},
-                                                    {QStringLiteral("ITU"), QStringLiteral("8")},
-                                                    {QStringLiteral("ExactCallsign"), false}});
-    services->callBook.insert(QStringLiteral("K1ABC"), {{QStringLiteral("Name"), QStringLiteral("Ann")},
-                                                        {QStringLiteral("State"), QStringLiteral("MA")},
-                                                        {QStringLiteral("CQ"), QStringLiteral("05")},
-                                                        {QStringLiteral("Grid"), QStringLiteral("FN31")},
-                                                        {QStringLiteral("LoTW"), QStringLiteral("LoTW")}});
+    services->dxcc.insert(QStringLiteral("K1ABC"),
+        { { QStringLiteral("Entity"), QStringLiteral("United States") }, { QStringLiteral("DXCC"), 291 },
+            { QStringLiteral("CQ"), QStringLiteral("5") }, { QStringLiteral("ITU"), QStringLiteral("8") },
+            { QStringLiteral("ExactCallsign"), false } });
+    services->callBook.insert(QStringLiteral("K1ABC"),
+        { { QStringLiteral("Name"), QStringLiteral("Ann") }, { QStringLiteral("State"), QStringLiteral("MA") },
+            { QStringLiteral("CQ"), QStringLiteral("05") }, { QStringLiteral("Grid"), QStringLiteral("FN31") },
+            { QStringLiteral("LoTW"), QStringLiteral("LoTW") } });
     test::LogCapture log;
     auto intake = makeIntake();
     const QVariantMap record = cq(QStringLiteral("K1ABC"), QStringLiteral("1200"), QStringLiteral("FN42"));
@@ -96,11 +86,11 @@ TEST_F(CqIntakeTest, FullRoadOfOneRecord)
     EXPECT_EQ(queries[1].value(QStringLiteral("State")), QStringLiteral("MA"));
 
     ASSERT_EQ(shell.cqNotifications.size(), 2u);
-    EXPECT_EQ(shell.cqNotifications[0].items, QStringList({QStringLiteral("Call"), QStringLiteral("Entity")}));
+    EXPECT_EQ(shell.cqNotifications[0].items, QStringList({ QStringLiteral("Call"), QStringLiteral("Entity") }));
     EXPECT_TRUE(shell.cqNotifications[0].record.contains(QStringLiteral("CallWorked")));
     EXPECT_EQ(shell.cqNotifications[1].items,
-              QStringList({QStringLiteral("CQ"), QStringLiteral("ITU"), QStringLiteral("State"), QStringLiteral("IOTA"),
-                           QStringLiteral("Grid")}));
+        QStringList({ QStringLiteral("CQ"), QStringLiteral("ITU"), QStringLiteral("State"), QStringLiteral("IOTA"),
+            QStringLiteral("Grid") }));
     EXPECT_TRUE(shell.cqNotifications[1].record.contains(QStringLiteral("Distance")));
     EXPECT_EQ(shell.reloads, 3);
 
@@ -128,13 +118,13 @@ TEST_F(CqIntakeTest, DropsRecordsWithoutCallAndDuplicates)
     intake->take(cq(QStringLiteral("K1ABC"), QStringLiteral("1201")));
     EXPECT_EQ(intake->cqList().size(), 2);
     settle(*intake);
-    EXPECT_EQ(services->lookedUp(), (std::vector<QString>{QStringLiteral("K1ABC"), QStringLiteral("K1ABC")}));
+    EXPECT_EQ(services->lookedUp(), (std::vector<QString> { QStringLiteral("K1ABC"), QStringLiteral("K1ABC") }));
 }
 
 TEST_F(CqIntakeTest, CutKeepsTheNewestHundredAndDropsAnswersForCutRecords)
 {
     services->heldCall = QStringLiteral("OLD1");
-    services->callBook.insert(QStringLiteral("OLD1"), {{QStringLiteral("Name"), QStringLiteral("Old")}});
+    services->callBook.insert(QStringLiteral("OLD1"), { { QStringLiteral("Name"), QStringLiteral("Old") } });
     auto intake = makeIntake();
     intake->take(cq(QStringLiteral("OLD1")));
     // Wait until the look-up of OLD1 is running (and held).
@@ -158,7 +148,7 @@ TEST_F(CqIntakeTest, CutKeepsTheNewestHundredAndDropsAnswersForCutRecords)
 
 TEST_F(CqIntakeTest, CallBookGridOnlyWhenTheRecordHasNone)
 {
-    services->callBook.insert(QStringLiteral("K1ABC"), {{QStringLiteral("Grid"), QStringLiteral("FN31")}});
+    services->callBook.insert(QStringLiteral("K1ABC"), { { QStringLiteral("Grid"), QStringLiteral("FN31") } });
     auto intake = makeIntake();
     intake->take(cq(QStringLiteral("K1ABC")));
     settle(*intake);
@@ -205,12 +195,12 @@ TEST_F(CqIntakeTest, OwnCallCheck)
     settings().set(QStringLiteral("Call"), QStringLiteral("call1"));
     auto intake = makeIntake();
     const std::pair<const char*, const char*> cases[] = {
-        {"CALL1 CALL2 FN42", "CALL2"},
-        {"CALL1 CALL2 -12", "CALL2"},
-        {"CALL2 CALL1 FN42", nullptr},
-        {"CALL1 CALL2", nullptr}, // two words
-        {"call1 CALL2 FN42", nullptr},
-        {"CQ CALL1 FN42", nullptr},
+        { "CALL1 CALL2 FN42", "CALL2" },
+        { "CALL1 CALL2 -12", "CALL2" },
+        { "CALL2 CALL1 FN42", nullptr },
+        { "CALL1 CALL2", nullptr }, // two words
+        { "call1 CALL2 FN42", nullptr },
+        { "CQ CALL1 FN42", nullptr },
     };
     for (const auto& [text, caller] : cases) {
         shell.notifications.clear();
@@ -221,7 +211,8 @@ TEST_F(CqIntakeTest, OwnCallCheck)
             continue;
         }
         ASSERT_EQ(shell.notifications.size(), 1u) << text;
-        EXPECT_EQ(shell.notifications[0].first, QStringLiteral("You are being called by ") + QString::fromLatin1(caller));
+        EXPECT_EQ(
+            shell.notifications[0].first, QStringLiteral("You are being called by ") + QString::fromLatin1(caller));
         EXPECT_EQ(shell.notifications[0].second, QString(""));
         shell.notifications.clear();
         settings().set(QStringLiteral("Notification for own call"), false);

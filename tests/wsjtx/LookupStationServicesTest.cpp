@@ -1,5 +1,5 @@
-#include "TestSupport.h"
 #include "wsjtx/LookupStationServices.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ TEST(LookupStationServices, WithNothingChosen)
     EXPECT_EQ(entry.value(QStringLiteral("Entity")), QString(""));
     EXPECT_EQ(entry.value(QStringLiteral("DXCC")).toInt(), 0);
 
-    const QVariantMap status = services.status({{QStringLiteral("Call"), QStringLiteral("K1ABC")}});
+    const QVariantMap status = services.status({ { QStringLiteral("Call"), QStringLiteral("K1ABC") } });
     EXPECT_EQ(status.size(), 8);
     EXPECT_EQ(status.value(QStringLiteral("EntityConfirmedOnBandAndMode")), false);
 
@@ -25,5 +25,5 @@ TEST(LookupStationServices, WithNothingChosen)
     EXPECT_TRUE(services.distance(QStringLiteral("EN52"), QStringLiteral("FN42")));
     EXPECT_TRUE(services.bearing(QStringLiteral("EN52"), QStringLiteral("FN42")).value_or(QString()).endsWith(u'°'));
     EXPECT_FALSE(services.distance(QStringLiteral("EN52"), QStringLiteral("FN4")));
-    services.logQSO({{QStringLiteral("call"), QStringLiteral("K1ABC")}}); // no program: nothing to write to
+    services.logQSO({ { QStringLiteral("call"), QStringLiteral("K1ABC") } }); // no program: nothing to write to
 }

@@ -21,8 +21,9 @@ public:
     QVariantMap dxccData(const QString& call) const override
     {
         std::lock_guard lock(m_mutex);
-        return dxcc.value(call, QVariantMap{{QStringLiteral("Entity"), QString("")}, {QStringLiteral("DXCC"), 0},
-                                            {QStringLiteral("ExactCallsign"), false}});
+        return dxcc.value(call,
+            QVariantMap { { QStringLiteral("Entity"), QString("") }, { QStringLiteral("DXCC"), 0 },
+                { QStringLiteral("ExactCallsign"), false } });
     }
 
     QVariantMap status(const QVariantMap& record) const override
@@ -120,9 +121,12 @@ public:
     bool isMainWindowKey() const override { return true; }
     void sendNotificationForCQ(const QVariantMap& record, const QStringList& items) override
     {
-        cqNotifications.push_back({record.value(QStringLiteral("Call")).toString(), items, record});
+        cqNotifications.push_back({ record.value(QStringLiteral("Call")).toString(), items, record });
     }
-    void sendNotification(const QString& title, const QString& text) override { notifications.push_back({title, text}); }
+    void sendNotification(const QString& title, const QString& text) override
+    {
+        notifications.push_back({ title, text });
+    }
     std::shared_ptr<Logger> logger() const override { return nullptr; }
 
     std::vector<std::optional<QString>> info;

@@ -43,9 +43,15 @@ TEST(WsjtxFuzz, DamagedDatagramsNeverCrash)
     decode.message = QStringLiteral("CQ DX K1ABC FN42");
     msg::QsoFields qso;
     const QList<QByteArray> valid = {
-        msg::heartbeat(), msg::status(QStringLiteral("WSJT-X"), 7074000), msg::decode(decode),
-        msg::clear(),     msg::reply(decode),                              msg::qsoLogged(qso),
-        msg::close(),     msg::replay(),                                   msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("K1ABC W1AW -10")),
+        msg::heartbeat(),
+        msg::status(QStringLiteral("WSJT-X"), 7074000),
+        msg::decode(decode),
+        msg::clear(),
+        msg::reply(decode),
+        msg::qsoLogged(qso),
+        msg::close(),
+        msg::replay(),
+        msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("K1ABC W1AW -10")),
     };
 
     std::mt19937 random(20261217);

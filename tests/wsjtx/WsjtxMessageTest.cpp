@@ -1,6 +1,6 @@
+#include "wsjtx/WsjtxMessage.h"
 #include "WsjtxFakes.h"
 #include "WsjtxMessageBuilder.h"
-#include "wsjtx/WsjtxMessage.h"
 #include "wsjtx/WsjtxReader.h"
 
 #include <gtest/gtest.h>
@@ -25,16 +25,16 @@ TEST(WsjtxReader, NumbersAreBigEndianAndZeroFilledAtTheEnd)
         const char* what;
         quint64 expected;
     } cases[] = {
-        {"", "u32", 0},
-        {"1234", "u32", 0x12340000u},             // short read keeps its bytes at the top
-        {"fffffff6", "i32", static_cast<quint32>(-10)},
-        {"000000070102", "u32", 7},
-        {"0102030405060708", "u64", 0x0102030405060708ull},
-        {"01020304", "u64", 0x0102030400000000ull},
-        {"ff", "u8", 0xff},
-        {"02", "bool", 1},
-        {"00", "bool", 0},
-        {"", "bool", 0},
+        { "", "u32", 0 },
+        { "1234", "u32", 0x12340000u }, // short read keeps its bytes at the top
+        { "fffffff6", "i32", static_cast<quint32>(-10) },
+        { "000000070102", "u32", 7 },
+        { "0102030405060708", "u64", 0x0102030405060708ull },
+        { "01020304", "u64", 0x0102030400000000ull },
+        { "ff", "u8", 0xff },
+        { "02", "bool", 1 },
+        { "00", "bool", 0 },
+        { "", "bool", 0 },
     };
     for (const Case& c : cases) {
         const QByteArray bytes = hex(c.bytes);
@@ -72,18 +72,40 @@ TEST(WsjtxReader, TextFields)
         QString text;
         qsizetype consumed; // by the text field
     } cases[] = {
-        {"00000000" "aa", QString(""), 4},
-        {"ffffffff" "aa", QString(""), 4},                      // null text: only its length
-        {"00000003" "414243", QStringLiteral("ABC"), 7},
-        {"00000005" "4142004344", QStringLiteral("AB"), 9},     // zero byte ends the text, all 5 consumed
-        {"00000001" "ff", QString(""), 5},                      // not UTF-8
-        {"00000002" "c080", QString(""), 6},                    // overlong form
-        {"00000003" "eda080", QString(""), 7},                  // encoded surrogate
-        {"00000003" "e282", QString(""), 6},                    // cut inside a character
-        {"00000003" "e282ac", QStringLiteral("\u20ac"), 7},
-        {"00000010" "414243", QStringLiteral("ABC"), 7},        // longer than what is left
-        {"fffffffe" "4142", QStringLiteral("AB"), 6},           // near 4 GiB: takes what is there
-        {"0000", QString(""), 2},
+        { "00000000"
+          "aa",
+            QString(""), 4 },
+        { "ffffffff"
+          "aa",
+            QString(""), 4 }, // null text: only its length
+        { "00000003"
+          "414243",
+            QStringLiteral("ABC"), 7 },
+        { "00000005"
+          "4142004344",
+            QStringLiteral("AB"), 9 }, // zero byte ends the text, all 5 consumed
+        { "00000001"
+          "ff",
+            QString(""), 5 }, // not UTF-8
+        { "00000002"
+          "c080",
+            QString(""), 6 }, // overlong form
+        { "00000003"
+          "eda080",
+            QString(""), 7 }, // encoded surrogate
+        { "00000003"
+          "e282",
+            QString(""), 6 }, // cut inside a character
+        { "00000003"
+          "e282ac",
+            QStringLiteral("\u20ac"), 7 },
+        { "00000010"
+          "414243",
+            QStringLiteral("ABC"), 7 }, // longer than what is left
+        { "fffffffe"
+          "4142",
+            QStringLiteral("AB"), 6 }, // near 4 GiB: takes what is there
+        { "0000", QString(""), 2 },
     };
     for (const Case& c : cases) {
         const QByteArray bytes = hex(c.bytes);
@@ -95,7 +117,8 @@ TEST(WsjtxReader, TextFields)
     }
 
     // A text that ran past the end leaves every later field zero or empty.
-    const QByteArray overrun = hex("00001000" "41424344");
+    const QByteArray overrun = hex("00001000"
+                                   "41424344");
     WsjtxReader r(overrun);
     EXPECT_EQ(r.readUtf8(), QStringLiteral("ABCD"));
     EXPECT_EQ(r.readUInt32(), 0u);
@@ -117,7 +140,9 @@ TEST(WsjtxWriter, BytesAndTheTwoMessagesWeSend)
     EXPECT_EQ(bytesFromUtf8(QString()), hex("00000000")); // never the null form
 
     const QByteArray replay = replayDatagram(QStringLiteral("WSJT-X"));
-    EXPECT_EQ(replay, hex("adbccbda000000020000000700000006" "57534a542d58"));
+    EXPECT_EQ(replay,
+        hex("adbccbda000000020000000700000006"
+            "57534a542d58"));
     EXPECT_EQ(replay.size(), 22);
 
     // A Reply repeats the Decode it answers, all but the "new" flag: compare with what WSJT-X writes.
@@ -126,22 +151,26 @@ TEST(WsjtxWriter, BytesAndTheTwoMessagesWeSend)
     decode.deltaTime = -0.3;
     decode.deltaFrequency = 1234;
     decode.message = QStringLiteral("CQ DX K1ABC FN42");
-    const QVariantMap record{{QStringLiteral("id"), QStringLiteral("WSJT-X")},
-                             {QStringLiteral("ms_since_midnight"), qlonglong(45240000)},
-                             {QStringLiteral("snr"), qlonglong(-15)},
-                             {QStringLiteral("dTime"), -0.3},
-                             {QStringLiteral("dFreq"), qlonglong(1234)},
-                             {QStringLiteral("mode"), QStringLiteral("#")},
-                             {QStringLiteral("message"), QStringLiteral("CQ DX K1ABC FN42")}};
+    const QVariantMap record { { QStringLiteral("id"), QStringLiteral("WSJT-X") },
+        { QStringLiteral("ms_since_midnight"), qlonglong(45240000) }, { QStringLiteral("snr"), qlonglong(-15) },
+        { QStringLiteral("dTime"), -0.3 }, { QStringLiteral("dFreq"), qlonglong(1234) },
+        { QStringLiteral("mode"), QStringLiteral("#") },
+        { QStringLiteral("message"), QStringLiteral("CQ DX K1ABC FN42") } };
     const QByteArray reply = replyDatagram(replyFromRecord(record));
     EXPECT_EQ(reply, wsjtxmsg::reply(decode));
     EXPECT_EQ(reply.mid(12 + 4 + 6 + 4, 4), hex("fffffff1"));
 
     // Missing keys and values of another kind read as 0 or empty.
-    const QVariantMap odd{{QStringLiteral("snr"), QStringLiteral("-15")}, {QStringLiteral("mode"), 5}};
+    const QVariantMap odd { { QStringLiteral("snr"), QStringLiteral("-15") }, { QStringLiteral("mode"), 5 } };
     EXPECT_EQ(replyDatagram(replyFromRecord(odd)),
-              hex("adbccbda0000000200000004" "00000000" "00000000" "00000000" "0000000000000000" "00000000"
-                  "00000000" "00000000"));
+        hex("adbccbda0000000200000004"
+            "00000000"
+            "00000000"
+            "00000000"
+            "0000000000000000"
+            "00000000"
+            "00000000"
+            "00000000"));
 }
 
 TEST(WsjtxMessage, ReadsWhatWsjtx261Sends)

@@ -1,5 +1,5 @@
-#include "wsjtx/SenderAddress.h"
 #include "wsjtx/WsjtxRecords.h"
+#include "wsjtx/SenderAddress.h"
 
 #include <QTimeZone>
 #include <QUuid>
@@ -13,10 +13,24 @@ using namespace qm;
 TEST(WsjtxRecords, BandsAtTheirBounds)
 {
     const std::pair<quint64, const char*> cases[] = {
-        {0, "2190M"},         {199999, "2190M"},    {200000, "630M"},     {1999999, "160M"},  {2000000, "80M"},
-        {5999999, "60M"},     {7074000, "40M"},     {10136000, "30M"},    {14076000, "20M"},  {18100000, "17M"},
-        {21076000, "15M"},    {24915000, "12M"},    {28076000, "10M"},    {50999999, "6M"},   {51000000, "4M"},
-        {99999999, "4M"},     {100000000, "2M"},    {~0ull, "2M"},
+        { 0, "2190M" },
+        { 199999, "2190M" },
+        { 200000, "630M" },
+        { 1999999, "160M" },
+        { 2000000, "80M" },
+        { 5999999, "60M" },
+        { 7074000, "40M" },
+        { 10136000, "30M" },
+        { 14076000, "20M" },
+        { 18100000, "17M" },
+        { 21076000, "15M" },
+        { 24915000, "12M" },
+        { 28076000, "10M" },
+        { 50999999, "6M" },
+        { 51000000, "4M" },
+        { 99999999, "4M" },
+        { 100000000, "2M" },
+        { ~0ull, "2M" },
     };
     for (const auto& [hz, name] : cases)
         EXPECT_EQ(getBand(hz), QString::fromLatin1(name)) << hz;
@@ -25,7 +39,7 @@ TEST(WsjtxRecords, BandsAtTheirBounds)
 TEST(WsjtxRecords, JulianDaysAreUtcDatesInEveryZone)
 {
     const QByteArray oldTz = qgetenv("TZ");
-    for (const char* zone : {"Etc/GMT+12", "America/Los_Angeles", "UTC", "Asia/Kolkata", "Pacific/Kiritimati"}) {
+    for (const char* zone : { "Etc/GMT+12", "America/Los_Angeles", "UTC", "Asia/Kolkata", "Pacific/Kiritimati" }) {
         qputenv("TZ", zone);
         tzset();
         EXPECT_EQ(dateFromJd(2440588), QStringLiteral("19700101")) << zone;
@@ -49,15 +63,15 @@ TEST(WsjtxRecords, CallAndGridRule)
         const char* call; // nullptr: not set
         const char* grid;
     } cases[] = {
-        {"CQ CALL1 FN42", "CALL1", "FN42"},
-        {"CQ DX CALL1 FN42", "CALL1", "FN42"},
-        {"CQ 000 CALL1 FN42", "CALL1", "FN42"},
-        {"CQ DX CALL1", "CALL1", nullptr},
-        {"CQ CALL1", nullptr, nullptr},
-        {"CQ 145 CALL1 FN42", "145", "CALL1"},
-        {"CQ   DX \t CALL1    FN42", "CALL1", "FN42"},
-        {"CQ\u00a0CALL1\u2003FN42", "CALL1", "FN42"}, // Unicode space separators split too
-        {"CQ POTA CALL1 FN42", "POTA", "CALL1"},
+        { "CQ CALL1 FN42", "CALL1", "FN42" },
+        { "CQ DX CALL1 FN42", "CALL1", "FN42" },
+        { "CQ 000 CALL1 FN42", "CALL1", "FN42" },
+        { "CQ DX CALL1", "CALL1", nullptr },
+        { "CQ CALL1", nullptr, nullptr },
+        { "CQ 145 CALL1 FN42", "145", "CALL1" },
+        { "CQ   DX \t CALL1    FN42", "CALL1", "FN42" },
+        { "CQ\u00a0CALL1\u2003FN42", "CALL1", "FN42" }, // Unicode space separators split too
+        { "CQ POTA CALL1 FN42", "POTA", "CALL1" },
     };
     for (const Case& c : cases) {
         const CallAndGrid found = callAndGrid(QString::fromUtf8(c.text));
@@ -70,7 +84,7 @@ TEST(WsjtxRecords, CallAndGridRule)
             EXPECT_EQ(*found.grid, QString::fromLatin1(c.grid)) << c.text;
         }
     }
-    EXPECT_EQ(splitWords(QStringLiteral("A\nB C")), QStringList({QStringLiteral("A\nB"), QStringLiteral("C")}));
+    EXPECT_EQ(splitWords(QStringLiteral("A\nB C")), QStringList({ QStringLiteral("A\nB"), QStringLiteral("C") }));
     EXPECT_TRUE(isCqCall(QStringLiteral("CQ K1ABC")));
     EXPECT_TRUE(isCqCall(QStringLiteral("CQDX")));
     EXPECT_FALSE(isCqCall(QStringLiteral("cq K1ABC FN42")));
@@ -102,7 +116,8 @@ TEST(WsjtxRecords, CqRecordFromADecode)
     EXPECT_EQ(r.value(QStringLiteral("message")), d.message);
     EXPECT_EQ(r.value(QStringLiteral("mode")), QStringLiteral("#"));
 
-    const std::pair<const char*, const char*> modes[] = {{"#", "JT65"}, {"@", "JT9"}, {"~", nullptr}, {"", nullptr}};
+    const std::pair<const char*, const char*> modes[]
+        = { { "#", "JT65" }, { "@", "JT9" }, { "~", nullptr }, { "", nullptr } };
     for (const auto& [mark, mode] : modes) {
         d.mode = QString::fromLatin1(mark);
         const QVariantMap m = cqRecordFromDecode(d, sender, QString());
@@ -131,21 +146,27 @@ TEST(WsjtxRecords, QsoRecordFromQsoLogged)
     q.comments = QStringLiteral("tnx");
     q.name = QStringLiteral("Ann");
     const QVariantMap r = qsoRecordFromLogged(q);
-    const QVariantMap expected{
-        {QStringLiteral("call"), QStringLiteral("K1ABC")},     {QStringLiteral("gridsquare"), QStringLiteral("FN42")},
-        {QStringLiteral("mode"), QStringLiteral("JT65")},      {QStringLiteral("rst_sent"), QStringLiteral("-13")},
-        {QStringLiteral("rst_rcvd"), QStringLiteral("-11")},   {QStringLiteral("qso_date"), QStringLiteral("20150101")},
-        {QStringLiteral("time_on"), QStringLiteral("1234")},   {QStringLiteral("band"), QStringLiteral("20M")},
-        {QStringLiteral("freq"), QStringLiteral("14.076")},    {QStringLiteral("tx_pwr"), QStringLiteral("5")},
-        {QStringLiteral("comment"), QStringLiteral("tnx")},    {QStringLiteral("name"), QStringLiteral("Ann")},
+    const QVariantMap expected {
+        { QStringLiteral("call"), QStringLiteral("K1ABC") },
+        { QStringLiteral("gridsquare"), QStringLiteral("FN42") },
+        { QStringLiteral("mode"), QStringLiteral("JT65") },
+        { QStringLiteral("rst_sent"), QStringLiteral("-13") },
+        { QStringLiteral("rst_rcvd"), QStringLiteral("-11") },
+        { QStringLiteral("qso_date"), QStringLiteral("20150101") },
+        { QStringLiteral("time_on"), QStringLiteral("1234") },
+        { QStringLiteral("band"), QStringLiteral("20M") },
+        { QStringLiteral("freq"), QStringLiteral("14.076") },
+        { QStringLiteral("tx_pwr"), QStringLiteral("5") },
+        { QStringLiteral("comment"), QStringLiteral("tnx") },
+        { QStringLiteral("name"), QStringLiteral("Ann") },
     };
     EXPECT_EQ(r, expected);
 
     const std::tuple<const char*, const char*, quint64, const char*> cases[] = {
-        {"@", "JT9", 7074000, "7.074"},
-        {"FT8", "FT8", 475000, "0.475"},
-        {"#x", "#x", 50000000, "50"}, // only the whole mark is renamed
-        {"~", "~", 14076700, "14.0767"},
+        { "@", "JT9", 7074000, "7.074" },
+        { "FT8", "FT8", 475000, "0.475" },
+        { "#x", "#x", 50000000, "50" }, // only the whole mark is renamed
+        { "~", "~", 14076700, "14.0767" },
     };
     for (const auto& [mark, mode, hz, freq] : cases) {
         q.mode = QString::fromLatin1(mark);

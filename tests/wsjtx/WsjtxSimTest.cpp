@@ -22,7 +22,7 @@ TEST(WsjtxSim, ScriptedStreamAndTheReplyBack)
     ASSERT_NE(udp.boundPort(), 0);
 
     QProcess sim;
-    sim.start(QStringLiteral(QM_WSJTX_SIM), {QStringLiteral("--port"), QString::number(udp.boundPort())});
+    sim.start(QStringLiteral(QM_WSJTX_SIM), { QStringLiteral("--port"), QString::number(udp.boundPort()) });
     ASSERT_TRUE(sim.waitForStarted(10000));
     sim.write("# one instance calls CQ, then logs a QSO\n"
               "heartbeat\n"

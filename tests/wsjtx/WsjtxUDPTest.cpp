@@ -1,8 +1,8 @@
+#include "wsjtx/WsjtxUDP.h"
 #include "TestSupport.h"
 #include "WsjtxFakes.h"
 #include "WsjtxMessageBuilder.h"
 #include "wsjtx/SenderAddress.h"
-#include "wsjtx/WsjtxUDP.h"
 
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
@@ -39,10 +39,12 @@ public:
             send(datagram);
         send(msg::heartbeat(kProbe));
         const QByteArray probeReplay = msg::replay(kProbe);
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            collect();
-            return m_probeReplays > 0;
-        }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                collect();
+                return m_probeReplays > 0;
+            },
+            10000));
         --m_probeReplays;
     }
 
@@ -144,7 +146,7 @@ TEST_F(WsjtxUDPTest, DecodesCountOnlyAfterStatus)
     wsjtx.send(msg::status(QStringLiteral("WSJT-X"), 14076000));
     wsjtx.send(msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("CQ K1ABC FN42")));
     wsjtx.send(msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("cq W1AW FN31"))); // no CQ call
-    wsjtx.send(msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("CQ W1AW")));      // no call: dropped
+    wsjtx.send(msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("CQ W1AW"))); // no call: dropped
     wsjtx.sendAndSettle(msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("W9XYZ K1ABC FN42")));
     ASSERT_EQ(udp->cqList().size(), 1);
     const QVariantMap& r = udp->cqList().at(0);
@@ -237,7 +239,7 @@ TEST_F(WsjtxUDPTest, QsoLoggedIsHandedOnOnlyWithLogQsos)
 
     settings().set(QStringLiteral("Log QSOs"), true);
     const QByteArray oldTz = qgetenv("TZ");
-    for (const char* zone : {"Etc/GMT+12", "Pacific/Kiritimati"}) {
+    for (const char* zone : { "Etc/GMT+12", "Pacific/Kiritimati" }) {
         qputenv("TZ", zone);
         tzset();
         wsjtx.sendAndSettle(msg::qsoLogged(qso)); // from an instance that never sent a Status
@@ -261,7 +263,8 @@ TEST_F(WsjtxUDPTest, QsoLoggedIsHandedOnOnlyWithLogQsos)
     EXPECT_EQ(logged[2].value(QStringLiteral("call")), QStringLiteral("K1ABC"));
     EXPECT_EQ(logged[2].value(QStringLiteral("gridsquare")), QStringLiteral("FN42"));
     EXPECT_EQ(logged[2].value(QStringLiteral("freq")), QStringLiteral("14.0767"));
-    EXPECT_EQ(logged[2].value(QStringLiteral("qso_date")), QDate::fromJulianDay(2461392).toString(QStringLiteral("yyyyMMdd")));
+    EXPECT_EQ(logged[2].value(QStringLiteral("qso_date")),
+        QDate::fromJulianDay(2461392).toString(QStringLiteral("yyyyMMdd")));
     EXPECT_EQ(logged[2].value(QStringLiteral("time_on")), QStringLiteral("0346"));
     EXPECT_EQ(logged[2].value(QStringLiteral("rst_sent")), QStringLiteral("-13"));
     EXPECT_EQ(logged[2].value(QStringLiteral("rst_rcvd")), QStringLiteral("-11"));
@@ -274,7 +277,7 @@ TEST_F(WsjtxUDPTest, QsosKeepTheirOrderAndNeverHoldTheGuiThread)
     services->holdQsos = true;
     auto udp = start();
     const QByteArray sender = SenderAddress::fromEndpoint(QHostAddress::LocalHost, 2237);
-    for (const char* call : {"K1AAA", "K1BBB", "K1CCC"}) {
+    for (const char* call : { "K1AAA", "K1BBB", "K1CCC" }) {
         msg::QsoFields qso;
         qso.call = QString::fromLatin1(call);
         udp->receiveDatagram(msg::qsoLogged(qso), sender); // returns while the logging program is busy
@@ -305,10 +308,12 @@ TEST_F(WsjtxUDPTest, ReplyGoesBackToTheDecodingSender)
     udp->reply(-1);
     udp->reply(1);
     udp->reply(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        wsjtx.collect();
-        return !wsjtx.received.isEmpty();
-    }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            wsjtx.collect();
+            return !wsjtx.received.isEmpty();
+        },
+        10000));
     wsjtx.sendAndSettle();
     ASSERT_EQ(wsjtx.received.size(), 1);
     EXPECT_EQ(wsjtx.received[0], msg::reply(decode));
@@ -380,7 +385,7 @@ TEST_F(WsjtxUDPTest, SocketSetUpFailures)
         EXPECT_TRUE(stopErrors[0].contains(QStringLiteral("stop()")));
     }
     settings().set(QStringLiteral("WSJTX port"), 0);
-    for (const QVariant& address : {QVariant(QStringLiteral("127.0.0.1")), QVariant()}) {
+    for (const QVariant& address : { QVariant(QStringLiteral("127.0.0.1")), QVariant() }) {
         settings().set(QStringLiteral("WSJTX address"), address);
         test::LogCapture log;
         WsjtxUDP unicast(platform.platform, shell, services);

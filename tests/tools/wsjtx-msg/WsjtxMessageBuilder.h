@@ -4,15 +4,24 @@
 
 #include <QByteArray>
 #include <QDataStream>
-#include <QIODevice>
 #include <QDate>
+#include <QIODevice>
 #include <QString>
 
 namespace qm::wsjtxmsg {
 
 inline constexpr quint32 kMagic = 0xadbccbdau;
 
-enum Type : quint32 { Heartbeat = 0, Status = 1, Decode = 2, Clear = 3, Reply = 4, QsoLogged = 5, Close = 6, Replay = 7 };
+enum Type : quint32 {
+    Heartbeat = 0,
+    Status = 1,
+    Decode = 2,
+    Clear = 3,
+    Reply = 4,
+    QsoLogged = 5,
+    Close = 6,
+    Replay = 7
+};
 
 class MessageWriter {
 public:
@@ -25,7 +34,7 @@ public:
     MessageWriter& u64(quint64 v);
     MessageWriter& f64(double v);
     MessageWriter& utf8(const QString& text); // length 0 for the empty text
-    MessageWriter& nullText();                // length 0xffffffff
+    MessageWriter& nullText(); // length 0xffffffff
     MessageWriter& raw(const QByteArray& bytes);
 
     QByteArray bytes() const { return m_bytes; }

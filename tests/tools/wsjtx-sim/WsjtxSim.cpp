@@ -64,7 +64,12 @@ QString describe(const QByteArray& datagram)
         const QString mode = readText(in);
         const QString message = readText(in);
         return QStringLiteral("reply id=%1 time=%2 snr=%3 dt=%4 df=%5 mode=%6 message=%7")
-            .arg(id).arg(time).arg(snr).arg(dt).arg(df).arg(mode, message);
+            .arg(id)
+            .arg(time)
+            .arg(snr)
+            .arg(dt)
+            .arg(df)
+            .arg(mode, message);
     }
     return QStringLiteral("datagram ") + QString::fromLatin1(datagram.toHex());
 }
@@ -143,7 +148,8 @@ public:
             f.reportReceived = w.at(6);
             f.txPower = w.at(7);
             f.date = QDate::fromString(w.at(8), QStringLiteral("yyyyMMdd"));
-            f.msSinceMidnight = static_cast<quint32>((w.at(9).left(2).toUInt() * 3600 + w.at(9).mid(2, 2).toUInt() * 60) * 1000);
+            f.msSinceMidnight
+                = static_cast<quint32>((w.at(9).left(2).toUInt() * 3600 + w.at(9).mid(2, 2).toUInt() * 60) * 1000);
             f.name = rest(10);
             send(qsoLogged(f));
         } else if (cmd == QLatin1String("raw") && w.size() >= 2)
@@ -176,9 +182,11 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Plays WSJT-X messages to a port on 127.0.0.1."));
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 to send to."), QStringLiteral("N")});
-    parser.addOption({QStringLiteral("from-port"), QStringLiteral("Port to send from (default: any)."), QStringLiteral("N")});
-    parser.addOption({QStringLiteral("script"), QStringLiteral("Script file (default: standard input)."), QStringLiteral("FILE")});
+    parser.addOption({ QStringLiteral("port"), QStringLiteral("Port on 127.0.0.1 to send to."), QStringLiteral("N") });
+    parser.addOption(
+        { QStringLiteral("from-port"), QStringLiteral("Port to send from (default: any)."), QStringLiteral("N") });
+    parser.addOption(
+        { QStringLiteral("script"), QStringLiteral("Script file (default: standard input)."), QStringLiteral("FILE") });
     parser.process(app);
 
     bool ok = false;

@@ -280,6 +280,7 @@ TEST_F(CommanderTest, FiftyConnectionsOfAThousandCommandsEach)
 TEST_F(CommanderTest, RandomBytesAndOverlongTagsNeverCrash)
 {
     startServer();
+    qm::test::LogCapture log;
     CatClient client(port);
     QRandomGenerator random(9);
     for (int round = 0; round < 200; ++round) {
@@ -293,5 +294,11 @@ TEST_F(CommanderTest, RandomBytesAndOverlongTagsNeverCrash)
         tags += "<command:99999999999999999999999999999999999><parameters:18446744073709551615>";
     client.send(tags);
     client.send("<command:" + QByteArray(100000, '9') + ">CmdSendFreq");
+    // The server reads at most a block at a time; a question sent while it is still behind could be cut by
+    // a block's end. The trace of the marker says it has caught up.
+    client.send(QByteArray(200, 'Z'));
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("ZZZZ")), 60000);
     expectNothingPending(client);
+    EXPECT_EQ(
+        logger->calls(), QStringList({ QStringLiteral("setRxFrequency(probe)"), QStringLiteral("getRxFrequency()") }));
 }

@@ -41,7 +41,8 @@ public:
 
     qint64 port() const { return m_port; }
 
-    // Opens the listening socket; a failure is logged and leaves the server not listening.
+    // Opens the listening socket; a failure is logged and leaves the server not listening. Waits for the
+    // server's thread, so call it once, right after construction, while that thread serves nothing yet.
     void start();
     // Closes the listening socket, if any; does not wait for a command that is running.
     void stop();

@@ -32,6 +32,9 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 echo "== sanitizer build: tests =="
 (cd build-asan && ctest -j"$jobs" --output-on-failure --timeout 300) || status=1
 
+echo "== fuzzing: every reader of outside input, a bounded time each =="
+bash scripts/fuzz.sh || status=1
+
 echo "== plain build: tests =="
 (cd build && ctest -j"$jobs" --output-on-failure --timeout 300) || status=1
 

@@ -6,6 +6,7 @@
 #include <plist/plist.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace qm::PropertyList {
@@ -21,7 +22,20 @@ struct PlistFree {
 };
 using PlistPtr = std::unique_ptr<void, PlistFree>;
 
-std::optional<QVariant> toVariant(plist_t node, int depth)
+// Whether a text below 'node' holds a zero character, seen in its XML form, which libplist writes with
+// each text's full length. A binary list may carry one in a UTF-16 dictionary key, and libplist's key
+// accessors then stop the program on an assertion instead of failing; such a key is caught first.
+bool holdsZero(plist_t node)
+{
+    char* xml = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(node, &xml, &length);
+    const bool zero = !xml || std::memchr(xml, 0, length) != nullptr;
+    plist_to_xml_free(xml);
+    return zero;
+}
+
+std::optional<QVariant> toVariant(plist_t node, int depth, bool checkKeys)
 {
     if (!node || depth > kMaxDepth)
         return std::nullopt;
@@ -67,7 +81,7 @@ std::optional<QVariant> toVariant(plist_t node, int depth)
         QVariantList list;
         const uint32_t n = plist_array_get_size(node);
         for (uint32_t i = 0; i < n; ++i) {
-            auto item = toVariant(plist_array_get_item(node, i), depth + 1);
+            auto item = toVariant(plist_array_get_item(node, i), depth + 1, checkKeys);
             if (!item)
                 return std::nullopt;
             list.append(*item);
@@ -81,15 +95,20 @@ std::optional<QVariant> toVariant(plist_t node, int depth)
         if (!it)
             return QVariant(map);
         for (;;) {
-            char* key = nullptr;
             plist_t value = nullptr;
-            plist_dict_next_item(node, it, &key, &value);
-            if (!key) {
+            plist_dict_next_item(node, it, nullptr, &value);
+            if (!value)
                 break;
+            const plist_t keyNode = plist_dict_item_get_key(value);
+            if (plist_get_node_type(keyNode) != PLIST_KEY || (checkKeys && holdsZero(keyNode))) {
+                std::free(it);
+                return std::nullopt;
             }
-            QString k = QString::fromUtf8(key);
+            char* key = nullptr;
+            plist_get_key_val(keyNode, &key);
+            QString k = QString::fromUtf8(key ? key : "");
             std::free(key);
-            auto v = toVariant(value, depth + 1);
+            auto v = toVariant(value, depth + 1, checkKeys);
             if (!v) {
                 std::free(it);
                 return std::nullopt;
@@ -157,12 +176,14 @@ std::optional<QVariant> read(const QByteArray& data)
         return std::nullopt;
     plist_t root = nullptr;
     const auto length = static_cast<uint32_t>(data.size());
-    if (plist_is_binary(data.constData(), length))
+    const bool binary = plist_is_binary(data.constData(), length);
+    if (binary)
         plist_from_bin(data.constData(), length, &root);
     else
         plist_from_xml(data.constData(), length, &root);
     PlistPtr owner(root);
-    return toVariant(root, 0);
+    // Only the binary form can carry a zero character; keys are looked at one by one only when some text has one.
+    return toVariant(root, 0, binary && root && holdsZero(root));
 }
 
 QByteArray toXml(const QVariant& value)

@@ -1,0 +1,135 @@
+#pragma once
+// The preferences window and its controller. The window is built the first time it is shown: the
+// controller's fields are loaded just before (the WSJT-X directory, the data modes, the installed
+// logging programs, the log database, the call-book account) and the three pop-ups are set just after.
+// Later showings bring the same window forward without reading anything again. The settings that no
+// operation writes are edited by controls bound straight to their keys.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QComboBox;
+class QListWidget;
+class QLineEdit;
+class QWidget;
+
+namespace qm {
+
+class DesktopOpener;
+class FileChooser;
+class Keychain;
+class Settings;
+class SettingsBinding;
+struct Platform;
+
+// Where the window's choosers and desktop requests go; tests put fakes in.
+struct PrefControllerSeams {
+    FileChooser* chooser = nullptr; // null: window-modal QFileDialogs
+    DesktopOpener* desktop = nullptr; // null: the desktop's own services
+};
+
+class PrefController final : public QObject {
+    Q_OBJECT
+
+public:
+    using Seams = PrefControllerSeams;
+
+    // Uses the platform's settings and keychain (a missing keychain holds no account). 'showColumns'
+    // applies the "Show " settings to the main window's table.
+    PrefController(
+        const Platform& platform, std::function<void()> showColumns, Seams seams = {}, QObject* parent = nullptr);
+    ~PrefController() override;
+
+    // Shows the window, loading it the first time.
+    void showWindow();
+    // Null until the window is first shown.
+    QWidget* window() const;
+
+    // The window's fields.
+    const QString& wsjtxPath() const { return m_wsjtxPath; }
+    void setWsjtxPath(const QString& path);
+    const QStringList& installedLoggers() const { return m_installedLoggers; }
+    void setInstalledLoggers(const QStringList& loggers);
+    const std::optional<QString>& dbFile() const { return m_dbFile; }
+    void setDbFile(const std::optional<QString>& path);
+    const std::optional<QString>& cbPassword() const { return m_cbPassword; }
+    void setCbPassword(const std::optional<QString>& password);
+    const std::optional<QString>& cbUsername() const { return m_cbUsername; }
+    void setCbUsername(const std::optional<QString>& name);
+    const QStringList& modes() const { return m_modes; }
+
+    // Finds the log database that the chosen logging program's own preferences name, shows it and
+    // stores it as "Log File"; keeps what is shown when they name nothing.
+    void setDbFile();
+
+    // The window's actions.
+    void selectAFolder();
+    void selectLogFile();
+    void setDefaultLogFile();
+    void setLogger();
+    void addRow();
+    void removeRow();
+    void setCBPassword();
+    void openNotificationPreferences();
+    void showColumns();
+
+    // The data-mode list's data source.
+    int numberOfRows() const { return static_cast<int>(m_modes.size()); }
+    QString objectValue(int row) const { return m_modes.value(row); }
+    void setObjectValue(int row, const QString& value);
+
+    // The controls (test and wiring aid); null until the window is loaded.
+    QComboBox* folderButton() const { return m_folderButton; }
+    QComboBox* dbFileButton() const { return m_dbFileButton; }
+    QComboBox* loggerButton() const { return m_loggerButton; }
+    QListWidget* myTableView() const { return m_myTableView; }
+    QLineEdit* usernameField() const { return m_usernameField; }
+    QLineEdit* passwordField() const { return m_passwordField; }
+    // The control bound to a settings key; null when there is none.
+    QWidget* boundControl(const QString& key) const;
+
+private:
+    void windowWillLoad();
+    void loadWindow();
+    void windowDidLoad();
+    QWidget* buildGeneralPage();
+    QWidget* buildLoggerPage();
+    QWidget* buildNotificationsPage();
+    QWidget* buildColumnsPage();
+    QWidget* bindCheckBox(const QString& key, const QString& title);
+    void reloadModes();
+    void writeModes();
+    void folderPanelCompletion(int resultCode, const std::optional<QString>& path);
+    void logFilePanelCompletion(int resultCode, const std::optional<QString>& path);
+
+    Settings& m_settings;
+    Keychain* m_keychain;
+    std::function<void()> m_showColumns;
+    std::unique_ptr<FileChooser> m_ownChooser;
+    std::unique_ptr<DesktopOpener> m_ownDesktop;
+    FileChooser* m_chooser;
+    DesktopOpener* m_desktop;
+
+    QString m_wsjtxPath;
+    QStringList m_installedLoggers { QStringLiteral("None") };
+    std::optional<QString> m_dbFile;
+    std::optional<QString> m_cbPassword;
+    std::optional<QString> m_cbUsername;
+    QStringList m_modes { QString() };
+
+    std::unique_ptr<QWidget> m_window;
+    SettingsBinding* m_binding = nullptr;
+    QComboBox* m_folderButton = nullptr;
+    QComboBox* m_dbFileButton = nullptr;
+    QComboBox* m_loggerButton = nullptr;
+    QListWidget* m_myTableView = nullptr;
+    QLineEdit* m_usernameField = nullptr;
+    QLineEdit* m_passwordField = nullptr;
+};
+
+} // namespace qm

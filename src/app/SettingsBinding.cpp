@@ -1,0 +1,140 @@
+#include "SettingsBinding.h"
+
+#include "platform/Dispatch.h"
+#include "platform/Settings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSignalBlocker>
+#include <QSpinBox>
+
+#include <mutex>
+
+namespace qm {
+
+struct SettingsBinding::Binding {
+    QPointer<QWidget> control;
+    QString key;
+    std::function<void()> show;
+    Settings::ObserverId observer = 0;
+};
+
+// What an observer on any thread reaches: the binding while it lives. Only the GUI thread destroys the
+// binding, and it clears 'owner' under the lock first, so a writer on a worker never posts to a
+// destroyed object.
+struct SettingsBinding::Receiver {
+    std::mutex mutex;
+    SettingsBinding* owner = nullptr;
+};
+
+SettingsBinding::SettingsBinding(Settings& settings, QObject* parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_receiver(std::make_shared<Receiver>())
+{
+    m_receiver->owner = this;
+}
+
+SettingsBinding::~SettingsBinding()
+{
+    {
+        std::lock_guard lock(m_receiver->mutex);
+        m_receiver->owner = nullptr;
+    }
+    for (const auto& binding : m_bindings)
+        m_settings.unobserve(binding->observer);
+}
+
+void SettingsBinding::add(QWidget* control, const QString& key, std::function<void()> show)
+{
+    auto binding = std::make_unique<Binding>();
+    binding->control = control;
+    binding->key = key;
+    binding->show = std::move(show);
+    {
+        const QSignalBlocker blocker(control);
+        binding->show();
+    }
+    binding->observer = m_settings.observe(key, [receiver = m_receiver, key](const QVariant&, const QVariant&) {
+        std::unique_lock lock(receiver->mutex);
+        SettingsBinding* owner = receiver->owner;
+        if (!owner)
+            return;
+        if (!Dispatch::onMainThread()) {
+            QMetaObject::invokeMethod(
+                owner, [owner, key] { owner->follow(key); }, Qt::QueuedConnection);
+            return;
+        }
+        // The GUI thread is the only one that destroys the binding, so it may follow without the lock.
+        lock.unlock();
+        owner->follow(key);
+    });
+    m_bindings.push_back(std::move(binding));
+}
+
+void SettingsBinding::follow(const QString& key)
+{
+    for (const auto& binding : m_bindings) {
+        if (binding->key != key || !binding->control)
+            continue;
+        const QSignalBlocker blocker(binding->control.data());
+        binding->show();
+    }
+}
+
+void SettingsBinding::write(const QString& key, const QVariant& value)
+{
+    m_settings.set(key, value);
+    Q_EMIT controlWrote(key);
+}
+
+void SettingsBinding::bind(QCheckBox* box, const QString& key)
+{
+    add(box, key, [this, box, key] { box->setChecked(m_settings.boolean(key)); });
+    connect(box, &QCheckBox::toggled, this, [this, key](bool on) { write(key, on); });
+}
+
+void SettingsBinding::bind(QLineEdit* edit, const QString& key)
+{
+    add(edit, key, [this, edit, key] {
+        const QString text = m_settings.string(key).value_or(QString());
+        if (edit->text() != text)
+            edit->setText(text);
+    });
+    connect(edit, &QLineEdit::editingFinished, this, [this, edit, key] {
+        if (m_settings.string(key).value_or(QString()) != edit->text() || !m_settings.object(key).isValid())
+            write(key, edit->text());
+    });
+}
+
+void SettingsBinding::bind(QSpinBox* spin, const QString& key)
+{
+    // Without keyboard tracking a typed number is written once, when it is complete.
+    spin->setKeyboardTracking(false);
+    add(spin, key, [this, spin, key] { spin->setValue(static_cast<int>(m_settings.integer(key))); });
+    connect(spin, &QSpinBox::valueChanged, this, [this, key](int value) { write(key, qlonglong(value)); });
+}
+
+void SettingsBinding::bindItemData(QComboBox* combo, const QString& key)
+{
+    add(combo, key, [this, combo, key] { combo->setCurrentIndex(combo->findData(QVariant(m_settings.integer(key)))); });
+    connect(combo, &QComboBox::currentIndexChanged, this, [this, combo, key](int index) {
+        if (index >= 0)
+            write(key, qlonglong(combo->itemData(index).toLongLong()));
+    });
+}
+
+void SettingsBinding::bindItemText(QComboBox* combo, const QString& key)
+{
+    add(combo, key, [this, combo, key] {
+        combo->setCurrentIndex(combo->findText(m_settings.string(key).value_or(QString()), Qt::MatchExactly));
+    });
+    connect(combo, &QComboBox::currentIndexChanged, this, [this, combo, key](int index) {
+        if (index >= 0)
+            write(key, combo->itemText(index));
+    });
+}
+
+} // namespace qm

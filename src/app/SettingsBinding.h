@@ -1,0 +1,56 @@
+#pragma once
+// Two-way binding of controls to settings keys: an edit of the control writes its key at once, and a
+// change of the key made anywhere else (another window, a worker) shows in the control. A writer on
+// another thread is followed on the GUI thread, from the value stored by then.
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QSpinBox;
+
+namespace qm {
+
+class Settings;
+
+class SettingsBinding final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit SettingsBinding(Settings& settings, QObject* parent = nullptr);
+    ~SettingsBinding() override;
+
+    // A Boolean key.
+    void bind(QCheckBox* box, const QString& key);
+    // A text key, written when editing ends and only when the text differs from what is stored.
+    void bind(QLineEdit* edit, const QString& key);
+    // An integer key.
+    void bind(QSpinBox* spin, const QString& key);
+    // An integer key held in the items' data; a value that no item holds selects nothing.
+    void bindItemData(QComboBox* combo, const QString& key);
+    // A text key held in the items' texts; a value that no item holds selects nothing.
+    void bindItemText(QComboBox* combo, const QString& key);
+
+Q_SIGNALS:
+    // A bound control wrote its key (not sent when the control follows the store).
+    void controlWrote(const QString& key);
+
+private:
+    struct Binding;
+    struct Receiver;
+
+    void add(QWidget* control, const QString& key, std::function<void()> show);
+    void write(const QString& key, const QVariant& value);
+    void follow(const QString& key);
+
+    Settings& m_settings;
+    std::vector<std::unique_ptr<Binding>> m_bindings;
+    std::shared_ptr<Receiver> m_receiver;
+};
+
+} // namespace qm

@@ -1,0 +1,127 @@
+#include "UpdateCheck.h"
+
+#include "AlertPresenter.h"
+#include "DesktopOpener.h"
+#include "VersionOrder.h"
+#include "platform/Dispatch.h"
+#include "platform/HttpClient.h"
+#include "platform/Settings.h"
+
+#include <QPointer>
+#include <QStringDecoder>
+
+namespace qm {
+
+namespace {
+
+constexpr char builtInWebsite[] = "https://www.quellmark.org";
+const QString marker = QStringLiteral("id=\"wpfb-file-link-1\">Quellmark ");
+const QString skipKey = QStringLiteral("Skip version");
+
+enum UpdateButton { Download, Later, Skip };
+
+} // namespace
+
+QUrl UpdateCheck::websiteUrl()
+{
+    QString address = qEnvironmentVariable("QUELLMARK_WEBSITE_URL");
+    if (address.isEmpty())
+        address = QString::fromLatin1(builtInWebsite);
+    while (address.endsWith(u'/'))
+        address.chop(1);
+    return QUrl(address);
+}
+
+QUrl UpdateCheck::downloadUrl()
+{
+    return QUrl(websiteUrl().toString() + QStringLiteral("/downloads"));
+}
+
+QString UpdateCheck::newestVersion(const std::optional<QByteArray>& page)
+{
+    if (!page)
+        return {};
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(*page);
+    if (decoder.hasError())
+        return {};
+    const qsizetype at = text.indexOf(marker);
+    if (at < 0)
+        return {};
+    const qsizetype start = at + marker.size();
+    const qsizetype end = text.indexOf(QStringLiteral("</a>"), start);
+    if (end < 0)
+        return {};
+    return text.mid(start, end - start);
+}
+
+UpdateCheck::UpdateCheck(
+    Settings& settings, QString runningVersion, AlertPresenter& alerts, DesktopOpener& desktop, QObject* parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_runningVersion(std::move(runningVersion))
+    , m_alerts(alerts)
+    , m_desktop(desktop)
+{
+}
+
+void UpdateCheck::checkForNewVersion(bool showAlways, std::function<void(bool)> done)
+{
+    // Only the GUI thread follows the pointer; the worker merely carries it back.
+    QPointer<UpdateCheck> self(this);
+    const QUrl url = websiteUrl();
+    Dispatch::global([self, url, showAlways, done = std::move(done)]() mutable {
+        // A failed fetch is the same as a page without a version: neither is shown nor logged.
+        const std::optional<QByteArray> page = HttpClient().get(url, HttpClient::defaultTimeout).body;
+        Dispatch::main([self, page, showAlways, done = std::move(done)] {
+            if (!self)
+                return;
+            const bool shown = self->offer(newestVersion(page), showAlways);
+            // The alert runs its own event loop, during which the check may have gone away.
+            if (!self)
+                return;
+            if (done)
+                done(shown);
+            if (self)
+                Q_EMIT self->checked(shown);
+        });
+    });
+}
+
+bool UpdateCheck::offer(const QString& newest, bool showAlways)
+{
+    const QString skipped = m_settings.string(skipKey).value_or(QString());
+    if (!VersionOrder::isBefore(m_runningVersion, newest))
+        return false;
+    if (newest == skipped && !showAlways)
+        return false;
+    const int choice = m_alerts.runInformational(QStringLiteral("Quellmark ") + newest + QStringLiteral(" available"),
+        QStringLiteral("You have Quellmark ") + m_runningVersion,
+        { QStringLiteral("Download"), QStringLiteral("Later"), QStringLiteral("Skip") });
+    if (choice == Download)
+        m_desktop.openUrl(downloadUrl());
+    else if (choice == Skip)
+        m_settings.set(skipKey, newest);
+    return true;
+}
+
+void UpdateCheck::checkForUpdate()
+{
+    checkForNewVersion(true, [this](bool shown) {
+        if (!shown)
+            m_alerts.runInformational(
+                QStringLiteral("No updates available"), QStringLiteral("You have Quellmark ") + m_runningVersion, {});
+    });
+}
+
+void UpdateCheck::goToWebPage()
+{
+    m_desktop.openUrl(websiteUrl());
+}
+
+void UpdateCheck::colorPanel()
+{
+    m_desktop.openUrl(websiteUrl());
+}
+
+} // namespace qm

@@ -1,0 +1,506 @@
+#include "app/PrefController.h"
+#include "PrefFakes.h"
+#include "TestSupport.h"
+#include "platform/Keychain.h"
+#include "platform/PropertyList.h"
+#include "platform/Settings.h"
+#include "wsjtx/shared/RegisteredDefaults.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace qm::test {
+namespace {
+
+const QString sentinel = QStringLiteral("/old/log.sqlite");
+
+class PrefControllerTest : public ::testing::Test {
+protected:
+    PrefControllerTest()
+    {
+        settings().registerDefaults(registeredDefaults());
+        tp.platform.keychain = &keychain;
+    }
+
+    Settings& settings() { return *tp.settings; }
+
+    PrefController& prefs()
+    {
+        if (!m_prefs)
+            m_prefs = std::make_unique<PrefController>(
+                tp.platform, [this] { ++columnsShown; }, PrefController::Seams { &chooser, &desktop });
+        return *m_prefs;
+    }
+    void dropPrefs() { m_prefs.reset(); }
+    // Appends the key to 'order' at each of its changes.
+    void recordOrder(QStringList& order, const QString& key)
+    {
+        m_observers.push_back(
+            settings().observe(key, [&order, key](const QVariant&, const QVariant&) { order.append(key); }));
+    }
+    PrefController& shown()
+    {
+        prefs().showWindow();
+        return prefs();
+    }
+
+    void installApp(const QString& relativeFolder, const QString& name)
+    {
+        ASSERT_TRUE(QDir().mkpath(home.path() + u'/' + relativeFolder + u'/' + name + QStringLiteral(".app")));
+    }
+    void writePreferences(const QString& domain, const QVariantMap& values)
+    {
+        home.write(
+            QStringLiteral("Library/Preferences/") + domain + QStringLiteral(".plist"), PropertyList::toXml(values));
+    }
+    // Every change of the key, as (old, new) with "-" for absent.
+    QStringList& record(const QString& key)
+    {
+        auto& changes = m_changes[key];
+        m_observers.push_back(settings().observe(key, [&changes](const QVariant& oldValue, const QVariant& newValue) {
+            changes.append((oldValue.isValid() ? oldValue.toString() : QStringLiteral("-")) + QStringLiteral(" > ")
+                + (newValue.isValid() ? newValue.toString() : QStringLiteral("-")));
+        }));
+        return changes;
+    }
+
+    ~PrefControllerTest() override
+    {
+        for (auto id : m_observers)
+            settings().unobserve(id);
+    }
+
+    QStringList order;
+
+    TempHome home;
+    TestPlatform tp;
+    MemoryKeychain keychain;
+    RecordingChooser chooser;
+    RecordingDesktop desktop;
+    int columnsShown = 0;
+
+private:
+    std::unique_ptr<PrefController> m_prefs;
+    std::map<QString, QStringList> m_changes;
+    std::vector<Settings::ObserverId> m_observers;
+};
+
+// ---- loading ----
+
+TEST_F(PrefControllerTest, FieldsHoldTheirInitialValuesUntilTheWindowIsFirstShown)
+{
+    settings().set(QStringLiteral("Log File"), sentinel);
+    keychain.store(QStringLiteral("K1ABC"), QStringLiteral("secret"));
+    PrefController& p = prefs();
+    EXPECT_EQ(p.window(), nullptr);
+    EXPECT_EQ(p.wsjtxPath(), QString());
+    EXPECT_EQ(p.installedLoggers(), QStringList { QStringLiteral("None") });
+    EXPECT_FALSE(p.dbFile());
+    EXPECT_FALSE(p.cbUsername());
+    EXPECT_FALSE(p.cbPassword());
+    EXPECT_EQ(p.modes(), QStringList { QString() });
+}
+
+TEST_F(PrefControllerTest, LoadingWithNothingInstalledStoredOrKept)
+{
+    LogCapture log;
+    PrefController& p = shown();
+    ASSERT_NE(p.window(), nullptr);
+    EXPECT_EQ(p.wsjtxPath(), home.path() + QStringLiteral("/.local/share/WSJT-X"));
+    EXPECT_EQ(p.folderButton()->itemText(0), p.wsjtxPath());
+    EXPECT_EQ(p.folderButton()->currentIndex(), 0);
+    EXPECT_EQ(p.modes(), (QStringList { QStringLiteral("JT65"), QStringLiteral("JT9") }));
+    EXPECT_EQ(p.myTableView()->count(), 2);
+    EXPECT_EQ(p.installedLoggers(), QStringList { QStringLiteral("None") });
+    EXPECT_EQ(p.loggerButton()->currentIndex(), 0);
+    EXPECT_EQ(p.dbFile(), QString()) << "an unset \"Log File\" shows the empty text, not nothing";
+    EXPECT_FALSE(settings().isStored(QStringLiteral("Log File")));
+    EXPECT_FALSE(p.cbUsername());
+    EXPECT_FALSE(p.cbPassword());
+    EXPECT_FALSE(log.contains(QStringLiteral(" found at ")));
+}
+
+TEST_F(PrefControllerTest, InstalledLoggingProgramsAreOfferedInTheirOrderAndLogged)
+{
+    installApp(QStringLiteral("Applications"), QStringLiteral("RUMlogNG"));
+    installApp(QStringLiteral("Applications/Radio"), QStringLiteral("RUMlog"));
+    installApp(QStringLiteral("Applications"), QStringLiteral("MacLoggerDX"));
+    installApp(QStringLiteral("Applications/Ham"), QStringLiteral("Aether"));
+    settings().set(QStringLiteral("Logger"), QStringLiteral("RUMlog"));
+    LogCapture log;
+    PrefController& p = shown();
+    const QStringList expected { QStringLiteral("None"), QStringLiteral("Aether"), QStringLiteral("MacLoggerDX"),
+        QStringLiteral("RUMlog"), QStringLiteral("RUMlogNG") };
+    EXPECT_EQ(p.installedLoggers(), expected);
+    ASSERT_EQ(p.loggerButton()->count(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(p.loggerButton()->itemText(i), expected.at(i));
+    EXPECT_EQ(p.loggerButton()->currentIndex(), 3);
+
+    QStringList found;
+    for (const QString& line : log.lines())
+        if (line.contains(QStringLiteral(" found at "))) {
+            EXPECT_TRUE(line.contains(QStringLiteral("DEBUG"))) << line.toStdString();
+            EXPECT_TRUE(line.contains(QStringLiteral("windowWillLoad"))) << line.toStdString();
+            found.append(line.mid(line.indexOf(QStringLiteral("] ")) + 2));
+        }
+    ASSERT_EQ(found.size(), 4);
+    EXPECT_TRUE(found.at(0).endsWith(
+        QStringLiteral("Aether found at ") + home.path() + QStringLiteral("/Applications/Ham/Aether.app")))
+        << found.at(0).toStdString();
+    EXPECT_TRUE(found.at(1).contains(QStringLiteral("MacLoggerDX found at ")));
+    EXPECT_TRUE(found.at(2).contains(QStringLiteral("RUMlog found at ")));
+    EXPECT_TRUE(found.at(3).contains(QStringLiteral("RUMlogNG found at ")));
+}
+
+TEST_F(PrefControllerTest, OnlyTheInstalledProgramIsOfferedAndSelected)
+{
+    installApp(QStringLiteral("Applications"), QStringLiteral("RUMlogNG"));
+    settings().set(QStringLiteral("Logger"), QStringLiteral("RUMlogNG"));
+    PrefController& p = shown();
+    EXPECT_EQ(p.installedLoggers(), (QStringList { QStringLiteral("None"), QStringLiteral("RUMlogNG") }));
+    EXPECT_EQ(p.loggerButton()->currentIndex(), 1);
+}
+
+TEST_F(PrefControllerTest, StoredValuesAndTheLastKeychainAccountAreLoaded)
+{
+    settings().set(QStringLiteral("Log File"), sentinel);
+    settings().set(QStringLiteral("Data modes"), QVariantList {});
+    settings().set(QStringLiteral("WSJTX directory"), QStringLiteral("~/wsjtx"));
+    keychain.store(QStringLiteral("K1ABC"), QStringLiteral("first"));
+    keychain.store(QStringLiteral("W9XYZ"), QStringLiteral("second"));
+    PrefController& p = shown();
+    EXPECT_EQ(p.wsjtxPath(), home.path() + QStringLiteral("/wsjtx"));
+    EXPECT_EQ(p.dbFile(), sentinel);
+    EXPECT_EQ(p.dbFileButton()->itemText(0), sentinel);
+    EXPECT_TRUE(p.modes().isEmpty());
+    EXPECT_EQ(p.myTableView()->count(), 0);
+    EXPECT_EQ(p.cbUsername(), QStringLiteral("W9XYZ"));
+    EXPECT_EQ(p.cbPassword(), QStringLiteral("second"));
+    EXPECT_EQ(p.usernameField()->text(), QStringLiteral("W9XYZ"));
+    EXPECT_EQ(p.passwordField()->text(), QStringLiteral("second"));
+    EXPECT_EQ(p.passwordField()->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(PrefControllerTest, ShowingAgainReadsNothingAgain)
+{
+    PrefController& p = shown();
+    QWidget* window = p.window();
+    p.window()->close();
+    installApp(QStringLiteral("Applications"), QStringLiteral("Aether"));
+    settings().set(QStringLiteral("Log File"), sentinel);
+    keychain.store(QStringLiteral("K1ABC"), QStringLiteral("secret"));
+    p.showWindow();
+    EXPECT_EQ(p.window(), window);
+    EXPECT_EQ(p.installedLoggers(), QStringList { QStringLiteral("None") });
+    EXPECT_EQ(p.dbFile(), QString());
+    EXPECT_FALSE(p.cbUsername());
+}
+
+// ---- the two choosers ----
+
+TEST_F(PrefControllerTest, FolderChooserOptionsAndCancel)
+{
+    PrefController& p = shown();
+    const QString before = p.wsjtxPath();
+    p.folderButton()->setCurrentIndex(1);
+    p.selectAFolder();
+    ASSERT_EQ(chooser.options_.size(), 1u);
+    const FileChooserOptions& o = chooser.options_.front();
+    EXPECT_FALSE(o.allowsMultipleSelection);
+    EXPECT_TRUE(o.canChooseDirectories);
+    EXPECT_FALSE(o.canCreateDirectories);
+    EXPECT_FALSE(o.canChooseFiles);
+    EXPECT_TRUE(o.showsHiddenFiles);
+    EXPECT_EQ(o.message, QStringLiteral("Select WSJTX directory"));
+    EXPECT_EQ(o.prompt, QStringLiteral("Select"));
+    EXPECT_EQ(chooser.windows.front(), p.window());
+
+    chooser.cancel();
+    EXPECT_FALSE(settings().isStored(QStringLiteral("WSJTX directory")));
+    EXPECT_EQ(p.wsjtxPath(), before);
+    EXPECT_EQ(p.folderButton()->currentIndex(), 0);
+}
+
+TEST_F(PrefControllerTest, FolderChosenIsStoredAndShown)
+{
+    PrefController& p = shown();
+    auto& changes = record(QStringLiteral("WSJTX directory"));
+    p.folderButton()->setCurrentIndex(1);
+    p.selectAFolder();
+    const QString chosen = home.path() + QStringLiteral("/Other WSJT-X");
+    chooser.answer(chosen);
+    EXPECT_EQ(settings().url(QStringLiteral("WSJTX directory")), chosen);
+    EXPECT_EQ(changes.size(), 1);
+    EXPECT_EQ(p.wsjtxPath(), chosen);
+    EXPECT_EQ(p.folderButton()->itemText(0), chosen);
+    EXPECT_EQ(p.folderButton()->currentIndex(), 0);
+}
+
+TEST_F(PrefControllerTest, LogFileChooserOptionsCancelAndChoice)
+{
+    settings().set(QStringLiteral("Log File"), sentinel);
+    PrefController& p = shown();
+    p.dbFileButton()->setCurrentIndex(1);
+    p.selectLogFile();
+    ASSERT_EQ(chooser.options_.size(), 1u);
+    const FileChooserOptions& o = chooser.options_.front();
+    EXPECT_FALSE(o.allowsMultipleSelection);
+    EXPECT_FALSE(o.canChooseDirectories);
+    EXPECT_FALSE(o.canCreateDirectories);
+    EXPECT_TRUE(o.canChooseFiles);
+    EXPECT_FALSE(o.showsHiddenFiles);
+    EXPECT_EQ(o.message, QStringLiteral("Select log file"));
+    EXPECT_EQ(o.prompt, QStringLiteral("Select"));
+
+    chooser.cancel();
+    EXPECT_EQ(settings().string(QStringLiteral("Log File")), sentinel);
+    EXPECT_EQ(p.dbFile(), sentinel);
+    EXPECT_EQ(p.dbFileButton()->currentIndex(), 0);
+
+    // Any file is taken, whatever it holds.
+    const QString picked = home.write(QStringLiteral("notes.txt"), "not a database");
+    p.dbFileButton()->setCurrentIndex(1);
+    p.selectLogFile();
+    chooser.answer(picked);
+    EXPECT_EQ(p.dbFile(), picked);
+    EXPECT_EQ(p.dbFileButton()->itemText(0), picked);
+    EXPECT_EQ(settings().string(QStringLiteral("Log File")), picked);
+    EXPECT_EQ(p.dbFileButton()->currentIndex(), 0);
+}
+
+TEST_F(PrefControllerTest, AChooserAnsweredAfterTheControllerWentAwayDoesNothing)
+{
+    shown().selectAFolder();
+    dropPrefs(); // the chooser still holds its completion
+    chooser.answer(QStringLiteral("/somewhere"));
+    EXPECT_FALSE(settings().isStored(QStringLiteral("WSJTX directory")));
+}
+
+// ---- the log database ----
+
+struct DiscoveryCase {
+    const char* name;
+    const char* logger; // stored "Logger"
+    std::optional<QString> shownBefore; // dbFile before the run
+    std::optional<QString> expectedLogFile; // none: removed
+    QString expectedShown;
+};
+
+TEST_F(PrefControllerTest, SetDbFileOutcomes)
+{
+    const QString mldxPath = home.path() + QStringLiteral("/MLDX/log.sqlite");
+    writePreferences(QStringLiteral("com.dogparksoftware.MacLoggerDX"),
+        { { QStringLiteral("qso_data_source_sql_db_path"), mldxPath } });
+    writePreferences(QStringLiteral("com.aetherlog.Aether"),
+        { { QStringLiteral("LastOpenDocumentsKey"), QVariantList { QStringLiteral("/a.db"), qlonglong(7) } } });
+
+    const DiscoveryCase cases[] = {
+        { "None", "None", sentinel, std::nullopt, QString() },
+        { "lower-case name", "rumlog", sentinel, std::nullopt, QString() },
+        { "found", "MacLoggerDX", sentinel, mldxPath, mldxPath },
+        { "nothing found keeps what is shown", "RUMlog", mldxPath, mldxPath, mldxPath },
+        { "nothing found after None stores the empty text", "RUMlogNG", QString(), QString(), QString() },
+        { "nothing found with nothing shown", "RUMlog", std::nullopt, std::nullopt, QString() },
+        { "a last entry that is no text", "Aether", sentinel, std::nullopt, QString() },
+    };
+    PrefController& p = shown();
+    for (const DiscoveryCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings().set(QStringLiteral("Log File"), QStringLiteral("/before"));
+        settings().set(QStringLiteral("Logger"), QString::fromLatin1(c.logger));
+        p.setDbFile(c.shownBefore);
+        p.setDbFile();
+        EXPECT_EQ(settings().storedObject(QStringLiteral("Log File")).isValid(), c.expectedLogFile.has_value());
+        if (c.expectedLogFile) {
+            EXPECT_EQ(settings().string(QStringLiteral("Log File")), *c.expectedLogFile);
+        }
+        EXPECT_EQ(p.dbFile(), c.expectedShown);
+        EXPECT_EQ(p.dbFileButton()->itemText(0), c.expectedShown);
+    }
+}
+
+TEST_F(PrefControllerTest, SetLoggerStoresTheChoiceBeforeTheDatabase)
+{
+    installApp(QStringLiteral("Applications"), QStringLiteral("RUMlog"));
+    settings().set(QStringLiteral("Logger"), QStringLiteral("RUMlog"));
+    settings().set(QStringLiteral("Log File"), sentinel);
+    PrefController& p = shown();
+    recordOrder(order, QStringLiteral("Logger"));
+    recordOrder(order, QStringLiteral("Log File"));
+
+    p.loggerButton()->setCurrentIndex(0);
+    p.setLogger();
+    EXPECT_EQ(settings().string(QStringLiteral("Logger")), QStringLiteral("None"));
+    EXPECT_FALSE(settings().isStored(QStringLiteral("Log File")));
+    EXPECT_EQ(p.dbFile(), QString());
+    EXPECT_EQ(order, (QStringList { QStringLiteral("Logger"), QStringLiteral("Log File") }));
+}
+
+TEST_F(PrefControllerTest, SetDefaultLogFileRemovesThenStoresWhatIsShown)
+{
+    settings().set(QStringLiteral("Logger"), QStringLiteral("RUMlog"));
+    settings().set(QStringLiteral("Log File"), sentinel);
+    PrefController& p = shown();
+    QStringList& changes = record(QStringLiteral("Log File"));
+    p.dbFileButton()->setCurrentIndex(2);
+    p.setDefaultLogFile();
+    EXPECT_EQ(changes, (QStringList { sentinel + QStringLiteral(" > -"), QStringLiteral("- > ") + sentinel }));
+    EXPECT_EQ(p.dbFile(), sentinel);
+    EXPECT_EQ(p.dbFileButton()->currentIndex(), 0);
+}
+
+// ---- data modes ----
+
+TEST_F(PrefControllerTest, EditingAModePrintsAndStoresTheList)
+{
+    PrefController& p = shown();
+    testing::internal::CaptureStdout();
+    p.myTableView()->item(1)->setText(QStringLiteral("JT9A"));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[JT65, JT9A]\n");
+    EXPECT_EQ(settings().stringArray(QStringLiteral("Data modes")),
+        (QStringList { QStringLiteral("JT65"), QStringLiteral("JT9A") }));
+    EXPECT_EQ(p.objectValue(1), QStringLiteral("JT9A"));
+}
+
+TEST_F(PrefControllerTest, AddedRowIsSavedOnlyWithTheNextEditOrRemoval)
+{
+    PrefController& p = shown();
+    p.addRow();
+    EXPECT_EQ(p.numberOfRows(), 3);
+    EXPECT_EQ(p.myTableView()->count(), 3);
+    EXPECT_EQ(p.myTableView()->currentRow(), 2);
+    EXPECT_EQ(settings().stringArray(QStringLiteral("Data modes"))->size(), 2) << "an added row is not stored yet";
+    // An abandoned edit gives the cell its old text back, which is no change.
+    p.myTableView()->item(2)->setText(QString());
+    EXPECT_FALSE(settings().isStored(QStringLiteral("Data modes")));
+
+    p.myTableView()->setCurrentRow(0);
+    p.removeRow();
+    EXPECT_EQ(settings().stringArray(QStringLiteral("Data modes")), (QStringList { QStringLiteral("JT9"), QString() }));
+    EXPECT_EQ(p.myTableView()->count(), 2);
+}
+
+TEST_F(PrefControllerTest, RemovingWithoutSelectionDoesNothingAndTheLastEntryLeavesAnEmptyList)
+{
+    settings().set(QStringLiteral("Data modes"), QStringList { QStringLiteral("FT8") });
+    PrefController& p = shown();
+    p.myTableView()->clearSelection();
+    p.removeRow();
+    EXPECT_EQ(p.modes(), QStringList { QStringLiteral("FT8") });
+    p.myTableView()->setCurrentRow(0);
+    p.removeRow();
+    EXPECT_TRUE(p.modes().isEmpty());
+    EXPECT_EQ(settings().stringArray(QStringLiteral("Data modes")), QStringList());
+}
+
+// ---- call-book account ----
+
+TEST_F(PrefControllerTest, StoringTheAccountLeavesAtMostOneAndLogsNoPassword)
+{
+    keychain.store(QStringLiteral("OLD1"), QStringLiteral("p1"));
+    keychain.store(QStringLiteral("OLD2"), QStringLiteral("p2"));
+    LogCapture log;
+    PrefController& p = shown();
+
+    p.usernameField()->clear();
+    QTest::keyClicks(p.usernameField(), QStringLiteral("N0CALL"));
+    p.setCbPassword(std::nullopt);
+    p.setCBPassword();
+    EXPECT_TRUE(keychain.accounts().isEmpty()) << "a user name without a password removes every account";
+
+    p.passwordField()->clear();
+    QTest::keyClicks(p.passwordField(), QStringLiteral("hunter2"));
+    p.setCBPassword();
+    EXPECT_EQ(keychain.accounts(), QStringList { QStringLiteral("N0CALL") });
+    EXPECT_EQ(keychain.password(QStringLiteral("N0CALL")), QStringLiteral("hunter2"));
+
+    // An empty text is present: it is stored like any other.
+    p.passwordField()->clear();
+    QTest::keyClick(p.passwordField(), Qt::Key_A);
+    QTest::keyClick(p.passwordField(), Qt::Key_Backspace);
+    p.setCBPassword();
+    EXPECT_EQ(keychain.password(QStringLiteral("N0CALL")), QString());
+
+    for (const QString& line : log.lines()) {
+        EXPECT_FALSE(line.contains(QStringLiteral("hunter2"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("p2"))) << line.toStdString();
+    }
+}
+
+TEST_F(PrefControllerTest, WithoutKeychainTheAccountIsNeitherLoadedNorStored)
+{
+    tp.platform.keychain = nullptr;
+    PrefController& p = shown();
+    EXPECT_FALSE(p.cbUsername());
+    p.setCbUsername(QStringLiteral("N0CALL"));
+    p.setCbPassword(QStringLiteral("x"));
+    p.setCBPassword(); // nothing to reach, nothing to crash
+}
+
+// ---- notification settings and columns ----
+
+TEST_F(PrefControllerTest, NotificationSettingsAndColumnsGoToTheirServices)
+{
+    PrefController& p = shown();
+    p.openNotificationPreferences();
+    EXPECT_EQ(desktop.notificationSettings, 1);
+
+    auto* box = qobject_cast<QCheckBox*>(p.boundControl(QStringLiteral("Show Call")));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isChecked());
+    int storedWhenApplied = -1;
+    columnsShown = 0;
+    box->setChecked(false);
+    storedWhenApplied = settings().boolean(QStringLiteral("Show Call")) ? 1 : 0;
+    EXPECT_EQ(columnsShown, 1);
+    EXPECT_EQ(storedWhenApplied, 0);
+    p.showColumns();
+    EXPECT_EQ(columnsShown, 2);
+}
+
+TEST_F(PrefControllerTest, EveryKeyThatNoOperationWritesHasABoundControl)
+{
+    PrefController& p = shown();
+    QStringList keys { QStringLiteral("WSJTX interface"), QStringLiteral("WSJTX port"), QStringLiteral("WSJTX address"),
+        QStringLiteral("Listen Port"), QStringLiteral("Call"), QStringLiteral("Grid"), QStringLiteral("Call Book"),
+        QStringLiteral("Log QSOs"), QStringLiteral("Notification for own call"),
+        QStringLiteral("Notifications not Confirmed"), QStringLiteral("Notifications Any Band"),
+        QStringLiteral("Notifications Any Mode"), QStringLiteral("Check Paper"), QStringLiteral("Check LoTW"),
+        QStringLiteral("Check eQSL"), QStringLiteral("Log level") };
+    for (const char* item : { "Call", "Entity", "CQ", "ITU", "State", "IOTA", "Grid" })
+        keys.append(QStringLiteral("Notifications for ") + QLatin1String(item));
+    for (const char* column : { "Time", "Call", "Name", "dB", "Band", "Mode", "Entity", "CQ", "ITU", "State", "IOTA",
+             "Grid", "LoTW", "eQSL", "Distance", "Bearing" })
+        keys.append(QStringLiteral("Show ") + QLatin1String(column));
+    for (const QString& key : keys)
+        EXPECT_NE(p.boundControl(key), nullptr) << key.toStdString();
+}
+
+TEST(SystemDesktopOpener, NotificationSettingsProgramFromPath)
+{
+    QTemporaryDir bin;
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8());
+    EXPECT_FALSE(SystemDesktopOpener::notificationSettingsCommand());
+
+    QFile program(bin.path() + QStringLiteral("/systemsettings"));
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.write("#!/bin/sh\n");
+    program.close();
+    program.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const auto command = SystemDesktopOpener::notificationSettingsCommand();
+    qputenv("PATH", oldPath);
+    ASSERT_TRUE(command);
+    EXPECT_EQ(command->program, program.fileName());
+    EXPECT_EQ(command->arguments, QStringList { QStringLiteral("kcm_notifications") });
+}
+
+} // namespace
+} // namespace qm::test

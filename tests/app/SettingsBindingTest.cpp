@@ -1,0 +1,144 @@
+#include "app/SettingsBinding.h"
+#include "TestSupport.h"
+#include "platform/Settings.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace qm::test {
+namespace {
+
+class SettingsBindingTest : public ::testing::Test {
+protected:
+    Settings& settings() { return *tp.settings; }
+    TestPlatform tp;
+    QWidget window;
+};
+
+TEST_F(SettingsBindingTest, ControlsShowTheStoredValueOrTheDefault)
+{
+    settings().registerDefaults({ { QStringLiteral("Check Paper"), true } });
+    settings().set(QStringLiteral("Call"), QStringLiteral("K1ABC"));
+    settings().set(QStringLiteral("WSJTX port"), qlonglong(2237));
+    settings().set(QStringLiteral("Call Book"), qlonglong(2));
+    settings().set(QStringLiteral("Log level"), QStringLiteral("Debug"));
+    auto* paper = new QCheckBox(&window);
+    auto* call = new QLineEdit(&window);
+    auto* port = new QSpinBox(&window);
+    port->setRange(0, 65535);
+    auto* book = new QComboBox(&window);
+    for (qlonglong i = 0; i < 3; ++i)
+        book->addItem(QString::number(i), QVariant(i));
+    auto* level = new QComboBox(&window);
+    level->addItems({ QStringLiteral("Info"), QStringLiteral("Verbose"), QStringLiteral("Debug") });
+
+    SettingsBinding binding(settings());
+    binding.bind(paper, QStringLiteral("Check Paper"));
+    binding.bind(call, QStringLiteral("Call"));
+    binding.bind(port, QStringLiteral("WSJTX port"));
+    binding.bindItemData(book, QStringLiteral("Call Book"));
+    binding.bindItemText(level, QStringLiteral("Log level"));
+    EXPECT_TRUE(paper->isChecked());
+    EXPECT_EQ(call->text(), QStringLiteral("K1ABC"));
+    EXPECT_EQ(port->value(), 2237);
+    EXPECT_EQ(book->currentIndex(), 2);
+    EXPECT_EQ(level->currentIndex(), 2);
+    EXPECT_TRUE(settings().isStored(QStringLiteral("Call")));
+    EXPECT_FALSE(settings().isStored(QStringLiteral("Check Paper"))) << "showing a value writes nothing";
+}
+
+TEST_F(SettingsBindingTest, EditsWriteTheirKeyAndOnlyTheirKey)
+{
+    auto* box = new QCheckBox(&window);
+    auto* edit = new QLineEdit(&window);
+    auto* combo = new QComboBox(&window);
+    combo->addItem(QStringLiteral("files"), QVariant(qlonglong(0)));
+    combo->addItem(QStringLiteral("UDP"), QVariant(qlonglong(1)));
+    SettingsBinding binding(settings());
+    binding.bind(box, QStringLiteral("Log QSOs"));
+    binding.bind(edit, QStringLiteral("Listen Port"));
+    binding.bindItemData(combo, QStringLiteral("WSJTX interface"));
+    QSignalSpy wrote(&binding, &SettingsBinding::controlWrote);
+
+    box->setChecked(true);
+    EXPECT_TRUE(settings().storedObject(QStringLiteral("Log QSOs")).toBool());
+    combo->setCurrentIndex(1);
+    EXPECT_EQ(settings().storedObject(QStringLiteral("WSJTX interface")), QVariant(qlonglong(1)));
+
+    // Text is written when editing ends, not at each key.
+    edit->setText(QStringLiteral("4532"));
+    EXPECT_FALSE(settings().isStored(QStringLiteral("Listen Port")));
+    Q_EMIT edit->editingFinished();
+    EXPECT_EQ(settings().storedObject(QStringLiteral("Listen Port")), QVariant(QStringLiteral("4532")));
+    // Ending an edit that changed nothing writes nothing (an observer would restart the server).
+    Q_EMIT edit->editingFinished();
+    EXPECT_EQ(wrote.count(), 3);
+}
+
+TEST_F(SettingsBindingTest, ControlsFollowChangesMadeElsewhereWithoutWritingBack)
+{
+    auto* box = new QCheckBox(&window);
+    auto* edit = new QLineEdit(&window);
+    auto* combo = new QComboBox(&window);
+    combo->addItem(QStringLiteral("files"), QVariant(qlonglong(0)));
+    combo->addItem(QStringLiteral("UDP"), QVariant(qlonglong(1)));
+    SettingsBinding binding(settings());
+    binding.bind(box, QStringLiteral("Bold"));
+    binding.bind(edit, QStringLiteral("Grid"));
+    binding.bindItemData(combo, QStringLiteral("WSJTX interface"));
+    QSignalSpy wrote(&binding, &SettingsBinding::controlWrote);
+
+    settings().set(QStringLiteral("Bold"), true);
+    settings().set(QStringLiteral("Grid"), QStringLiteral("JO65"));
+    settings().set(QStringLiteral("WSJTX interface"), qlonglong(1));
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(edit->text(), QStringLiteral("JO65"));
+    EXPECT_EQ(combo->currentIndex(), 1);
+
+    // A value no item holds selects nothing; removing a key shows what it reads as then.
+    settings().set(QStringLiteral("WSJTX interface"), qlonglong(5));
+    EXPECT_EQ(combo->currentIndex(), -1);
+    settings().remove(QStringLiteral("Bold"));
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(wrote.count(), 0);
+}
+
+TEST_F(SettingsBindingTest, AWriterOnAnotherThreadIsFollowedOnTheGuiThread)
+{
+    auto* edit = new QLineEdit(&window);
+    SettingsBinding binding(settings());
+    binding.bind(edit, QStringLiteral("Call"));
+
+    std::thread writer([this] { settings().set(QStringLiteral("Call"), QStringLiteral("W1AW")); });
+    writer.join();
+    EXPECT_EQ(edit->text(), QString()) << "a worker never touches the control";
+    QTRY_COMPARE(edit->text(), QStringLiteral("W1AW"));
+}
+
+TEST_F(SettingsBindingTest, WritesAfterTheBindingWentAwayReachNothing)
+{
+    auto* edit = new QLineEdit(&window);
+    {
+        SettingsBinding binding(settings());
+        binding.bind(edit, QStringLiteral("Call"));
+        std::thread writer([this] { settings().set(QStringLiteral("Call"), QStringLiteral("W1AW")); });
+        writer.join();
+    } // the follow-up queued by the worker is dropped with the binding
+    QCoreApplication::processEvents();
+    std::thread writer([this] { settings().set(QStringLiteral("Call"), QStringLiteral("K1ABC")); });
+    writer.join();
+    settings().set(QStringLiteral("Call"), QStringLiteral("N0CALL"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(edit->text(), QString());
+}
+
+} // namespace
+} // namespace qm::test

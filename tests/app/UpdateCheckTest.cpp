@@ -1,0 +1,294 @@
+#include "app/UpdateCheck.h"
+#include "HttpStub.h"
+#include "PrefFakes.h"
+#include "TestSupport.h"
+#include "app/VersionOrder.h"
+#include "platform/Settings.h"
+#include "wsjtx/shared/RegisteredDefaults.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace qm::test {
+namespace {
+
+// ---- the order of versions ----
+
+struct OrderCase {
+    const char* a;
+    const char* b;
+    int expected;
+};
+
+TEST(VersionOrder, Table)
+{
+    const OrderCase cases[] = {
+        { "1.2", "1.3", -1 }, { "1.3", "1.3", 0 }, { "1.9", "1.10", -1 }, // by number, not by text
+        { "1.10", "1.9", 1 }, { "1.01", "1.1", 0 }, { "2.0", "10.0", -1 },
+        { "1.2", "1.2.1", -1 }, // running out of components first
+        { "1.2.0", "1.2", 1 }, { "", "0", -1 }, // the empty text before every other
+        { "", "", 0 }, { "1.3 ", "1.3", 1 }, // a trailing space makes a text component
+        { "1.3", "1.3 ", -1 }, { "2.0b", "2.0a", 1 }, { "1.x", "1.10", 1 }, // number against text: as texts
+        { "99999999999999999999", "100000000000000000000", -1 }, // beyond 64 bits
+    };
+    for (const OrderCase& c : cases) {
+        const QString a = QString::fromLatin1(c.a), b = QString::fromLatin1(c.b);
+        EXPECT_EQ(VersionOrder::compare(a, b), c.expected) << c.a << " vs " << c.b;
+        EXPECT_EQ(VersionOrder::compare(b, a), -c.expected) << c.b << " vs " << c.a;
+    }
+}
+
+// ---- the front page ----
+
+QByteArray pageNaming(const QByteArray& version)
+{
+    return "<html><body><p>News</p><a class=\"dl\" href=\"/downloads/q.dmg\" id=\"wpfb-file-link-1\">Quellmark "
+        + version + "</a></body></html>";
+}
+
+TEST(UpdateCheckPage, NewestVersionFromThePage)
+{
+    const QByteArray marker = "id=\"wpfb-file-link-1\">Quellmark ";
+    const std::pair<std::optional<QByteArray>, QString> cases[] = {
+        { pageNaming("1.3"), QStringLiteral("1.3") },
+        { marker + "2.0</a> and " + marker + "3.0</a>", QStringLiteral("2.0") }, // the first marker counts
+        { marker + " 1.4 beta </a>", QStringLiteral(" 1.4 beta ") }, // whole and untrimmed
+        { marker + "1.4", QString() }, // no "</a>" after the marker
+        { "</a>" + marker + "1.4</A>", QString() },
+        { QByteArray("id=\"wpfb-file-link-1\">quellmark 1.4</a>"), QString() }, // the marker is exact
+        { QByteArray("<html>no version here</html>"), QString() },
+        { marker
+                + "1.\xff"
+                  "5</a>",
+            QString() }, // not UTF-8
+        { QByteArray(), QString() }, { std::nullopt, QString() }, // the fetch failed
+    };
+    for (const auto& [page, expected] : cases)
+        EXPECT_EQ(UpdateCheck::newestVersion(page), expected) << (page ? page->toStdString() : "(none)");
+}
+
+// ---- checks against a local web site ----
+
+class EnvOverride {
+public:
+    EnvOverride(const char* name, const QByteArray& value)
+        : m_name(name)
+        , m_had(qEnvironmentVariableIsSet(name))
+        , m_old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~EnvOverride()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+class UpdateCheckTest : public ::testing::Test {
+protected:
+    UpdateCheckTest() { tp.settings->registerDefaults(registeredDefaults()); }
+
+    std::unique_ptr<UpdateCheck> make(const QString& running)
+    {
+        return std::make_unique<UpdateCheck>(*tp.settings, running, alerts, desktop);
+    }
+    // Starts the check and waits for its answer.
+    static bool run(UpdateCheck& check, bool showAlways)
+    {
+        QSignalSpy answered(&check, &UpdateCheck::checked);
+        check.checkForNewVersion(showAlways);
+        EXPECT_EQ(answered.count(), 0) << "the check never waits for the page";
+        EXPECT_TRUE(answered.wait(20000));
+        return answered.count() == 1 && answered.at(0).at(0).toBool();
+    }
+    static void onDemand(UpdateCheck& check)
+    {
+        QSignalSpy answered(&check, &UpdateCheck::checked);
+        check.checkForUpdate();
+        EXPECT_TRUE(answered.wait(20000));
+    }
+    void servePage(const QByteArray& version) { serve(pageNaming(version)); }
+    // The front page from now on (the stub answers on a thread of its own).
+    void serve(const QByteArray& page)
+    {
+        std::lock_guard lock(m_page->mutex);
+        m_page->body = page;
+    }
+
+    struct Page {
+        std::mutex mutex;
+        QByteArray body;
+        int delayMs = 0;
+    };
+    std::shared_ptr<Page> m_page = std::make_shared<Page>();
+    HttpStub stub;
+    bool handled = [this] {
+        stub.setHandler([page = m_page](const HttpStub::Request& request) {
+            std::lock_guard lock(page->mutex);
+            if (request.path() != QStringLiteral("/"))
+                return HttpStub::Answer { 404, {} };
+            return HttpStub::Answer { 200, page->body, "text/html; charset=utf-8", page->delayMs };
+        });
+        return true;
+    }();
+    EnvOverride site { "QUELLMARK_WEBSITE_URL", stub.baseUrl().toUtf8() };
+    TestPlatform tp;
+    RecordingAlertPresenter alerts;
+    RecordingDesktop desktop;
+};
+
+TEST_F(UpdateCheckTest, ANewerVersionIsOfferedAndEachButtonDoesItsPart)
+{
+    servePage("1.3");
+    auto check = make(QStringLiteral("1.2"));
+
+    alerts.answers = { 0 }; // Download
+    EXPECT_TRUE(run(*check, false));
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].message, QStringLiteral("Quellmark 1.3 available"));
+    EXPECT_EQ(alerts.shown[0].informative, QStringLiteral("You have Quellmark 1.2"));
+    EXPECT_EQ(alerts.shown[0].buttons,
+        (QStringList { QStringLiteral("Download"), QStringLiteral("Later"), QStringLiteral("Skip") }));
+    EXPECT_EQ(desktop.opened, QList<QUrl> { QUrl(stub.baseUrl() + QStringLiteral("/downloads")) });
+    EXPECT_EQ(stub.requests().constLast().method, "GET");
+    EXPECT_EQ(stub.requests().constLast().path(), QStringLiteral("/"));
+
+    alerts.answers = { 1 }; // Later
+    EXPECT_TRUE(run(*check, false));
+    EXPECT_EQ(desktop.opened.size(), 1);
+    EXPECT_FALSE(tp.settings->isStored(QStringLiteral("Skip version")));
+
+    alerts.answers = { -1 }; // closed without a choice: like Later
+    EXPECT_TRUE(run(*check, false));
+    EXPECT_EQ(desktop.opened.size(), 1);
+    EXPECT_FALSE(tp.settings->isStored(QStringLiteral("Skip version")));
+
+    alerts.answers = { 2 }; // Skip
+    EXPECT_TRUE(run(*check, false));
+    EXPECT_EQ(tp.settings->string(QStringLiteral("Skip version")), QStringLiteral("1.3"));
+    EXPECT_EQ(desktop.opened.size(), 1);
+}
+
+TEST_F(UpdateCheckTest, ASkippedVersionIsOfferedOnlyOnDemandUntilANewerOneAppears)
+{
+    tp.settings->set(QStringLiteral("Skip version"), QStringLiteral("1.3"));
+    servePage("1.3");
+    auto check = make(QStringLiteral("1.2"));
+    alerts.answers = { 1, 1, 1 };
+    EXPECT_FALSE(run(*check, false));
+    EXPECT_TRUE(alerts.shown.empty());
+
+    onDemand(*check);
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].message, QStringLiteral("Quellmark 1.3 available"));
+
+    servePage("1.4");
+    EXPECT_TRUE(run(*check, false));
+    ASSERT_EQ(alerts.shown.size(), 2u);
+    EXPECT_EQ(alerts.shown[1].message, QStringLiteral("Quellmark 1.4 available"));
+}
+
+struct OfferCase {
+    const char* running;
+    QByteArray page;
+    bool offered;
+};
+
+TEST_F(UpdateCheckTest, WhatIsOfferedAtLaunch)
+{
+    const QByteArray marker = "id=\"wpfb-file-link-1\">Quellmark ";
+    const OfferCase cases[] = {
+        { "1.9", pageNaming("1.10"), true },
+        { "1.10", pageNaming("1.9"), false },
+        { "1.2", pageNaming("1.2"), false },
+        { "1.2", pageNaming("1.1"), false },
+        { "1.3", pageNaming("1.3 "), true }, // a different text, and later by the order
+        { "1.2", marker + "1.3</a>" + marker + "1.1</a>", true },
+        { "1.2", marker + "1.1</a>" + marker + "1.3</a>", false },
+        { "1.2", marker + "1.3", false },
+    };
+    auto check = make(QString());
+    for (const OfferCase& c : cases) {
+        SCOPED_TRACE(c.running + std::string(" / ") + c.page.toStdString());
+        check = make(QString::fromLatin1(c.running));
+        alerts.shown.clear();
+        alerts.answers = { 1 };
+        serve(c.page);
+        EXPECT_EQ(run(*check, false), c.offered);
+        EXPECT_EQ(alerts.shown.size(), c.offered ? 1u : 0u);
+    }
+}
+
+TEST_F(UpdateCheckTest, OnDemandWithNothingNewSaysSo)
+{
+    servePage("1.2");
+    auto check = make(QStringLiteral("1.2"));
+    onDemand(*check);
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].message, QStringLiteral("No updates available"));
+    EXPECT_EQ(alerts.shown[0].informative, QStringLiteral("You have Quellmark 1.2"));
+    EXPECT_TRUE(alerts.shown[0].buttons.isEmpty());
+}
+
+TEST_F(UpdateCheckTest, WithoutNetworkLaunchShowsNothingAndTheMenuSaysNothingIsNew)
+{
+    quint16 closedPort = 0;
+    {
+        QTcpServer server;
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+        closedPort = server.serverPort();
+    }
+    EnvOverride nowhere("QUELLMARK_WEBSITE_URL", "http://127.0.0.1:" + QByteArray::number(closedPort));
+    auto check = make(QStringLiteral("1.2"));
+    EXPECT_FALSE(run(*check, false));
+    EXPECT_TRUE(alerts.shown.empty());
+    onDemand(*check);
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].message, QStringLiteral("No updates available"));
+}
+
+TEST_F(UpdateCheckTest, AnAnswerAfterTheCheckWentAwayIsDropped)
+{
+    servePage("9.9");
+    m_page->delayMs = 200;
+    auto check = make(QStringLiteral("1.2"));
+    check->checkForNewVersion(false);
+    check.reset();
+    // The worker's answer still reaches the GUI thread, and finds nothing to hand it to.
+    QTRY_COMPARE(stub.requests().size(), 1);
+    QTest::qWait(500);
+    EXPECT_TRUE(alerts.shown.empty());
+}
+
+TEST_F(UpdateCheckTest, WebPageActionsOpenTheFrontPage)
+{
+    auto check = make(QStringLiteral("1.2"));
+    check->goToWebPage();
+    check->colorPanel();
+    EXPECT_EQ(desktop.opened, (QList<QUrl> { QUrl(stub.baseUrl()), QUrl(stub.baseUrl()) }));
+}
+
+TEST(UpdateCheckSite, BuildAddressIsHttpsAndTheVariableOverridesIt)
+{
+    {
+        EnvOverride unset("QUELLMARK_WEBSITE_URL", QByteArray());
+        EXPECT_EQ(UpdateCheck::websiteUrl().scheme(), QStringLiteral("https"));
+    }
+    EnvOverride local("QUELLMARK_WEBSITE_URL", "http://127.0.0.1:8080/site/");
+    EXPECT_EQ(UpdateCheck::websiteUrl(), QUrl(QStringLiteral("http://127.0.0.1:8080/site")));
+    EXPECT_EQ(UpdateCheck::downloadUrl(), QUrl(QStringLiteral("http://127.0.0.1:8080/site/downloads")));
+}
+
+} // namespace
+} // namespace qm::test

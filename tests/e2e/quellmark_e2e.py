@@ -1,0 +1,932 @@
+#!/usr/bin/env python3
+"""Runs the real quellmark executable under Xvfb and drives it only from outside.
+
+  quellmark_e2e.py e2e  --program P --sim S --osascript O [--sanitize ON|OFF] [--keep]
+  quellmark_e2e.py soak --program P --sim S --osascript O [--sanitize ON|OFF] [--keep]
+
+e2e:  one simulated WSJT-X instance (wsjtx-sim) sends Heartbeat, Status and CQ decodes of a confirmed, a
+      worked and a new station; the test reads the intake lines of the program's log file, the colours of
+      the Call cells in a screenshot, the Reply that a double-click on a row sends to the simulator, the
+      QSO that a QSO Logged message hands to the osascript stand-in, and the CAT replies over TCP.
+soak: three simulated instances send about 50 CQ decodes a second in total for 60 seconds while the CAT
+      server is polled; afterwards the program still answers, its table holds the newest 100 records and
+      its resident memory grew by no more than a stated bound. Skipped in a sanitizer build.
+
+Everything talks to 127.0.0.1 only (Xvfb listens on no TCP port). Every process the test starts is
+stopped at the end, also when a check fails; each one also gets SIGKILL should the driver itself die.
+Exit status 0 when every check passed (or the test was skipped because Xvfb is missing), 1 otherwise.
+"""
+
+import argparse
+import ctypes
+import os
+import plistlib
+import re
+import shutil
+import signal
+import socket
+import sqlite3
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+# The three built-in status colours of the table.
+NOT_WORKED = (0xCA, 0x01, 0x04)
+NOT_CONFIRMED = (0x66, 0x33, 0x1A)
+CONFIRMED = (0x19, 0x7F, 0x1A)
+COLOUR_NAMES = {NOT_WORKED: "not worked 0xca0104", NOT_CONFIRMED: "worked/not confirmed 0x66331a",
+                CONFIRMED: "confirmed 0x197f1a"}
+
+SCREEN_WIDTH, SCREEN_HEIGHT = 1280, 1024
+STARTUP_TIMEOUT = 90.0      # generous: the sanitizer build on a loaded machine starts slowly
+STEP_TIMEOUT = 60.0
+STOP_GRACE = 10.0
+
+# The soak's figures.
+SOAK_INSTANCES = 3
+SOAK_SECONDS = 60
+SOAK_RATE = 50              # CQ decodes a second, all instances together
+SOAK_WARMUP_SECONDS = 10    # the list is full by then; memory is sampled here as the baseline
+SOAK_RSS_GROWTH_BOUND_KIB = 32 * 1024
+SOAK_MIN_DELIVERED = 0.9    # share of the sent decodes that must reach the list (UDP may drop under load)
+LIST_SIZE = 100
+
+STATION_CALL = "W1QM"
+STATION_GRID = "FN31"
+DIAL_HZ = 14076000          # 20M
+OSASCRIPT_ANSWER = "14074.000"
+
+
+class Failure(Exception):
+    pass
+
+
+def log(text):
+    print(text, flush=True)
+
+
+def wait_until(predicate, timeout, interval=0.1):
+    """Calls predicate until it returns a true value or the time is up; returns the last value."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value or time.monotonic() >= deadline:
+            return value
+        time.sleep(interval)
+
+
+def free_port(kind):
+    with socket.socket(socket.AF_INET, kind) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+_LIBC = ctypes.CDLL("libc.so.6", use_errno=True)  # loaded here: a forked child must not load libraries
+_PR_SET_PDEATHSIG = 1
+
+
+def _die_with_parent():
+    # The child gets SIGKILL when the driver goes, however it goes (a CTest time-out included).
+    _LIBC.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL)
+    os.setpgrp()
+
+
+# ---------------------------------------------------------------------------------------------------------
+# The fixture: a temporary HOME with the settings file and a RUMlog installation with its log database.
+
+RUMLOG_DXCC_SCHEMA = """
+CREATE TABLE dxcc (dxcc TEXT, cntry TEXT, zone INTEGER, itu INTEGER, adif INTEGER);
+CREATE TABLE prefix (prefix TEXT, dxcc TEXT, fromdate TEXT, todate TEXT);
+CREATE TABLE fullcalls (prefix TEXT, dxcc TEXT, fromdate TEXT, todate TEXT);
+CREATE TABLE area (area TEXT, dxcc TEXT);
+INSERT INTO dxcc VALUES ('K', 'United States', 5, 8, 291);
+INSERT INTO dxcc VALUES ('DL', 'Germany', 14, 28, 230);
+INSERT INTO dxcc VALUES ('JA', 'Japan', 25, 45, 339);
+INSERT INTO prefix VALUES ('W', 'K', '1900-01-01', '2999-12-31');
+INSERT INTO prefix VALUES ('N', 'K', '1900-01-01', '2999-12-31');
+INSERT INTO prefix VALUES ('DA', 'DL', '1900-01-01', '2999-12-31');
+INSERT INTO prefix VALUES ('JH', 'JA', '1900-01-01', '2999-12-31');
+"""
+
+RUMLOG_LOG_SCHEMA = """
+CREATE TABLE logbook (id INTEGER PRIMARY KEY, dxccadif INTEGER, callsign TEXT, cq TEXT, itu TEXT, state TEXT,
+                      iota TEXT, locator TEXT, band TEXT, mode TEXT, qsl TEXT, eqsl TEXT, lotwqsl TEXT);
+"""
+
+# A few QSOs: K1ABC confirmed on paper, DL1XYZ worked (no QSL), a confirmed QSO with another US station.
+RUMLOG_QSOS = [
+    (291, "K1ABC", "5", "8", "CT", "", "FN42ab", "20M", "JT65", "R", "N", "N"),
+    (291, "K1ABC", "5", "8", "CT", "", "FN42ab", "40M", "JT9", "N", "N", "N"),
+    (230, "DL1XYZ", "14", "28", "", "", "JO62qm", "20M", "JT65", "N", "N", "N"),
+    (291, "N2OLD", "5", "8", "NY", "", "FN20xx", "20M", "JT65", "N", "N", "Y"),
+]
+
+# The three stations of the end-to-end run and the colour each one's Call cell must get.
+E2E_STATIONS = [
+    # (call, grid, snr, dt, df, expected colour)
+    ("K1ABC", "FN42", -5, 0.3, 1200, CONFIRMED),
+    ("DL1XYZ", "JO62", -12, 0.1, 800, NOT_CONFIRMED),
+    ("JA1NEW", "PM95", -8, -0.2, 1500, NOT_WORKED),
+]
+
+
+def build_database(path, script, rows=None):
+    connection = sqlite3.connect(path)
+    try:
+        connection.executescript(script)
+        if rows:
+            connection.executemany(
+                "INSERT INTO logbook (dxccadif, callsign, cq, itu, state, iota, locator, band, mode, qsl, eqsl,"
+                " lotwqsl) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)", rows)
+        connection.commit()
+    finally:
+        connection.close()
+
+
+class Fixture:
+    """The temporary HOME and everything the program finds there."""
+
+    def __init__(self, root, args, wsjtx_port, listen_port):
+        self.root = root
+        self.home = os.path.join(root, "home")
+        self.config = os.path.join(self.home, ".config")
+        self.state = os.path.join(self.home, ".local", "state")
+        self.runtime = os.path.join(root, "runtime")
+        self.scripts = os.path.join(root, "osascript-runs")
+        self.log_file = os.path.join(self.state, "Quellmark", "Quellmark.log")
+        self.wsjtx_port = wsjtx_port
+        self.listen_port = listen_port
+        for folder in (self.config, self.state, self.scripts, os.path.join(self.home, "Applications", "RUMlog.app"),
+                       os.path.join(self.home, "Documents", "RUMlog")):
+            os.makedirs(folder, exist_ok=True)
+        os.makedirs(self.runtime, mode=0o700, exist_ok=True)
+
+        # RUMlog.app with DXCC.rsd beside it, where the RUMlog loader looks.
+        build_database(os.path.join(self.home, "Applications", "DXCC.rsd"), RUMLOG_DXCC_SCHEMA)
+        self.log_database = os.path.join(self.home, "Documents", "RUMlog", "Logbook.rlog")
+        build_database(self.log_database, RUMLOG_LOG_SCHEMA, RUMLOG_QSOS)
+
+        settings = {
+            "WSJTX interface": 1,
+            "WSJTX port": wsjtx_port,
+            "WSJTX address": "127.0.0.1",
+            "Logger": "RUMlog",
+            "Log File": self.log_database,
+            "Log QSOs": True,
+            "Log level": "Verbose",
+            "Listen Port": str(listen_port),
+            "Call": STATION_CALL,
+            "Grid": STATION_GRID,
+            # Only the Call column carries a status colour, so each colour in a screenshot marks one row.
+            "Show Entity": False,
+            "Show CQ": False,
+            "Show ITU": False,
+            "Show State": False,
+            "Show IOTA": False,
+            "Show Grid": False,
+            # Bold and large: glyph stems are several pixels wide and hold the exact colour.
+            "Bold": True,
+            "Font Size": 18.0,
+            # No update offer at launch.
+            "Skip version": "999999",
+        }
+        self.settings_file = os.path.join(self.config, "Quellmark", "org.quellmark.quellmark.plist")
+        os.makedirs(os.path.dirname(self.settings_file), exist_ok=True)
+        with open(self.settings_file, "wb") as f:
+            plistlib.dump(settings, f, fmt=plistlib.FMT_XML)
+
+        # Nothing may leave this host: the web site and the call books point at a closed port here.
+        closed = "http://127.0.0.1:%d" % free_port(socket.SOCK_STREAM)
+        self.environment = {
+            "HOME": self.home,
+            "XDG_CONFIG_HOME": self.config,
+            "XDG_STATE_HOME": self.state,
+            "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
+            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
+            "XDG_RUNTIME_DIR": self.runtime,
+            "QUELLMARK_OSASCRIPT": args.osascript,
+            "OSASCRIPT_STUB_RECORD_DIR": self.scripts,
+            "OSASCRIPT_STUB_ANSWER": OSASCRIPT_ANSWER,
+            "QUELLMARK_WEBSITE_URL": closed,
+            "QUELLMARK_QRZ_URL": closed,
+            "QUELLMARK_HAMQTH_URL": closed,
+            # No session bus: notifications and the keychain report that once and carry on.
+            "DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(root, "no-bus"),
+            "QT_QPA_PLATFORM": "xcb",
+            "LC_ALL": "C.UTF-8",
+        }
+
+    def log_lines(self):
+        try:
+            with open(self.log_file, encoding="utf-8", errors="replace") as f:
+                return f.read().splitlines()
+        except FileNotFoundError:
+            return []
+
+    def recorded_scripts(self):
+        scripts = []
+        for name in sorted(os.listdir(self.scripts)):
+            with open(os.path.join(self.scripts, name), encoding="utf-8", errors="replace") as f:
+                scripts.append(f.read())
+        return scripts
+
+
+# ---------------------------------------------------------------------------------------------------------
+# Processes
+
+
+class Processes:
+    """Every process the test starts; stop_all() ends each one, the program first."""
+
+    def __init__(self):
+        self.started = []  # (name, Popen)
+
+    def start(self, name, command, env, stdout=subprocess.DEVNULL, stderr=None, stdin=subprocess.DEVNULL,
+              pass_fds=()):
+        process = subprocess.Popen(command, env=env, stdout=stdout, stderr=stderr, stdin=stdin,
+                                   pass_fds=pass_fds, preexec_fn=_die_with_parent)
+        self.started.append((name, process))
+        return process
+
+    @staticmethod
+    def stop(process, grace=STOP_GRACE):
+        """SIGTERM, then SIGKILL after the grace period. Returns how it ended."""
+        if process.poll() is not None:
+            return "had already ended with status %d" % process.returncode
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(timeout=grace)
+            return "ended on SIGTERM (status %d)" % process.returncode
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+            return "did not end within %.0f s of SIGTERM; killed" % grace
+
+    def stop_all(self):
+        for name, process in reversed(self.started):
+            if process.poll() is None:
+                log("stopping %s: %s" % (name, self.stop(process, grace=5.0)))
+
+
+class Display:
+    """A private Xvfb display, reachable only through its local socket."""
+
+    def __init__(self, processes, base_env):
+        read_end, write_end = os.pipe()
+        self.process = processes.start(
+            "Xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                     "%dx%dx24" % (SCREEN_WIDTH, SCREEN_HEIGHT), "-nolisten", "tcp", "-noreset"],
+            env=base_env, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
+        os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as pipe:
+            # Xvfb writes the display number once it is ready; a dead Xvfb closes the pipe.
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    break
+                number += chunk
+        if not number.strip():
+            raise Failure("Xvfb did not start")
+        self.name = ":" + number.decode().strip()
+        log("Xvfb on display %s" % self.name)
+
+    def env(self, base):
+        env = dict(base)
+        env["DISPLAY"] = self.name
+        return env
+
+
+# ---------------------------------------------------------------------------------------------------------
+# Screen: screenshots with ImageMagick's import, the pointer with xdotool.
+
+
+class Screen:
+    def __init__(self, env, workdir):
+        self.env = env
+        self.workdir = workdir
+        self.shots = 0
+
+    def run(self, *command, timeout=30):
+        return subprocess.run(list(command), env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              timeout=timeout, text=True)
+
+    def main_window(self):
+        """The visible top-level window whose title starts with "Quellmark"."""
+        result = self.run("xdotool", "search", "--onlyvisible", "--name", "^Quellmark")
+        ids = result.stdout.split()
+        return ids[0] if ids else None
+
+    def place(self, window):
+        self.run("xdotool", "windowmove", window, "0", "0")
+        self.run("xdotool", "windowsize", window, str(SCREEN_WIDTH), str(SCREEN_HEIGHT - 40))
+
+    def screenshot(self):
+        """(width, height, RGB bytes) of the whole screen."""
+        self.shots += 1
+        path = os.path.join(self.workdir, "screen-%02d.ppm" % self.shots)
+        result = self.run("import", "-window", "root", "-depth", "8", "ppm:" + path, timeout=60)
+        if result.returncode != 0:
+            raise Failure("import failed: " + result.stderr.strip())
+        with open(path, "rb") as f:
+            data = f.read()
+        # P6 header: magic, width, height, maximum value, each followed by white space.
+        match = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
+        if not match or match.group(3) != b"255":
+            raise Failure("unexpected screenshot format in " + path)
+        width, height = int(match.group(1)), int(match.group(2))
+        return width, height, data[match.end():]
+
+    def double_click(self, x, y):
+        self.run("xdotool", "mousemove", str(x), str(y))
+        time.sleep(0.2)
+        self.run("xdotool", "click", "--repeat", "2", "--delay", "60", "1")
+
+    def wheel(self, x, y, up, clicks):
+        self.run("xdotool", "mousemove", str(x), str(y))
+        self.run("xdotool", "click", "--repeat", str(clicks), "--delay", "15", "4" if up else "5")
+
+
+def colour_pixels(shot, colour):
+    """Positions (x, y) of the pixels of exactly this colour."""
+    width, _, pixels = shot
+    pattern = bytes(colour)
+    found = []
+    at = pixels.find(pattern)
+    while at >= 0:
+        if at % 3 == 0:
+            index = at // 3
+            found.append((index % width, index // width))
+            at = pixels.find(pattern, at + 3)
+        else:
+            at = pixels.find(pattern, at + 1)
+    return found
+
+
+def row_bands(points):
+    """The pixels grouped into horizontal bands (table rows): [(y_top, y_bottom, [(x, y), ...])], top first."""
+    bands = []
+    for x, y in sorted(points, key=lambda p: p[1]):
+        if bands and y - bands[-1][1] <= 4:
+            top, _, members = bands[-1]
+            members.append((x, y))
+            bands[-1] = (top, y, members)
+        else:
+            bands.append((y, y, [(x, y)]))
+    return bands
+
+
+def click_point(band):
+    """A pixel of the band near its middle: on a glyph of the coloured cell."""
+    top, bottom, members = band
+    middle = (top + bottom) / 2
+    return min(members, key=lambda p: abs(p[1] - middle))
+
+
+# ---------------------------------------------------------------------------------------------------------
+# Peers: the CAT client and the WSJT-X simulator.
+
+
+def cat_command(name, parameters=""):
+    return ("<command:%d>%s<parameters:%d>%s" % (len(name), name, len(parameters), parameters)).encode()
+
+
+class CatClient:
+    def __init__(self, port, timeout=STEP_TIMEOUT):
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=timeout)
+        self.buffer = b""
+
+    def close(self):
+        self.sock.close()
+
+    def send(self, data):
+        self.sock.sendall(data)
+
+    def read_reply(self):
+        """One tagged reply "<Tag:n>value"; raises socket.timeout when none comes."""
+        pattern = re.compile(rb"<(\w+):(\d+)>")
+        while True:
+            match = pattern.match(self.buffer)
+            if match and len(self.buffer) >= match.end() + int(match.group(2)):
+                end = match.end() + int(match.group(2))
+                reply, self.buffer = self.buffer[:end], self.buffer[end:]
+                return reply.decode()
+            chunk = self.sock.recv(4096)
+            if not chunk:
+                raise Failure("CAT connection closed by the program")
+            self.buffer += chunk
+
+    def ask(self, name, parameters=""):
+        self.send(cat_command(name, parameters))
+        return self.read_reply()
+
+
+class SimRun:
+    """One wsjtx-sim process playing a script; its output lines are collected as they arrive."""
+
+    def __init__(self, processes, sim, port, script, env, name="wsjtx-sim", from_port=None):
+        command = [sim, "--port", str(port)]
+        if from_port:
+            command += ["--from-port", str(from_port)]
+        self.lines = []
+        self.process = processes.start(name, command, env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                       stderr=subprocess.STDOUT)
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+        self.process.stdin.write(script.encode())
+        self.process.stdin.close()
+
+    def _read(self):
+        for raw in self.process.stdout:
+            self.lines.append(raw.decode(errors="replace").rstrip("\n"))
+
+    def finished(self):
+        return self.process.poll() is not None
+
+
+def decode_reply(datagram):
+    """The fields of a WSJT-X Reply datagram, or None for anything else."""
+    try:
+        magic, _schema, kind = struct.unpack_from(">III", datagram, 0)
+        if magic != 0xADBCCBDA or kind != 4:
+            return None
+        at = 12
+
+        def text():
+            nonlocal at
+            (length,) = struct.unpack_from(">I", datagram, at)
+            at += 4
+            if length == 0xFFFFFFFF:
+                return ""
+            value = datagram[at:at + length].decode("utf-8")
+            at += length
+            return value
+
+        reply = {"id": text()}
+        reply["time"], reply["snr"], reply["dt"], reply["df"] = struct.unpack_from(">IidI", datagram, at)
+        at += 20
+        reply["mode"] = text()
+        reply["message"] = text()
+        return reply
+    except (struct.error, UnicodeDecodeError):
+        return None
+
+
+# ---------------------------------------------------------------------------------------------------------
+# The program's log
+
+
+UUID_IN_OBJECT = re.compile(r'"uuid", QVariant\(QUuid, QUuid\("\{([0-9a-fA-F-]+)\}"\)\)')
+CALL_IN_OBJECT = re.compile(r'"Call", QVariant\(QString, "([^"]*)"\)')
+
+
+def intake(lines):
+    """What the log says about the intake: {uuid: call} of the decoded CQ records, the uuids of the new
+    records in the order they were listed, and the uuids whose first status and call-book stage ended."""
+    calls, listed, status, call_book = {}, [], set(), set()
+    for line in lines:
+        if " Object = " in line:
+            uuid, call = UUID_IN_OBJECT.search(line), CALL_IN_OBJECT.search(line)
+            if uuid and call:
+                calls[uuid.group(1).upper()] = call.group(1)
+        elif " New CQ with uuid " in line:
+            listed.append(line.rsplit(" ", 1)[1].upper())
+        elif " QSL status added to CQ with uuid " in line:
+            status.add(line.rsplit(" ", 1)[1].upper())
+        elif " Call book data added to CQ with uuid " in line:
+            call_book.add(line.rsplit(" ", 1)[1].upper())
+    return calls, listed, status, call_book
+
+
+def vm_rss_kib(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    raise Failure("no VmRSS for process %d" % pid)
+
+
+# ---------------------------------------------------------------------------------------------------------
+# The runs
+
+
+class Run:
+    def __init__(self, args, workdir):
+        self.args = args
+        self.workdir = workdir
+        self.processes = Processes()
+        self.failures = []
+        self.program = None
+        self.program_stderr = os.path.join(workdir, "program-stderr.txt")
+
+    def check(self, condition, text):
+        log(("ok:   " if condition else "FAIL: ") + text)
+        if not condition:
+            self.failures.append(text)
+        return condition
+
+    def require(self, condition, text):
+        if not self.check(condition, text):
+            raise Failure(text)
+
+    def start_program(self, with_sim_port=True):
+        wsjtx_port = free_port(socket.SOCK_DGRAM)
+        listen_port = free_port(socket.SOCK_STREAM)
+        self.fixture = Fixture(self.workdir, self.args, wsjtx_port, listen_port)
+        base = dict(os.environ)
+        base.pop("QT_QPA_PLATFORM", None)
+        self.display = Display(self.processes, base)
+        env = self.display.env(base)
+        env.update(self.fixture.environment)
+        self.env = env
+        self.screen = Screen(env, self.workdir)
+        with open(self.program_stderr, "wb") as stderr:
+            self.program = self.processes.start("quellmark", [self.args.program], env, stderr=stderr)
+        log("quellmark started (pid %d), WSJT-X port %d, Listen Port %d, HOME %s"
+            % (self.program.pid, wsjtx_port, listen_port, self.fixture.home))
+
+        def listening():
+            try:
+                socket.create_connection(("127.0.0.1", listen_port), timeout=2).close()
+                return True
+            except OSError:
+                return False
+
+        self.require(wait_until(lambda: self.program.poll() is not None or listening(), STARTUP_TIMEOUT)
+                     and self.program.poll() is None, "the program runs and its CAT server listens on port %d"
+                     % listen_port)
+        window = wait_until(self.screen.main_window, STARTUP_TIMEOUT, interval=0.5)
+        self.require(window is not None, "the main window is shown")
+        self.screen.place(window)
+        self.window = window
+
+    def stop_program(self):
+        if self.program is not None and self.program.poll() is None:
+            how = Processes.stop(self.program)
+            log("quellmark %s" % how)
+        self.program = None
+
+    def sanitizer_reports(self):
+        try:
+            with open(self.program_stderr, encoding="utf-8", errors="replace") as f:
+                text = f.read()
+        except FileNotFoundError:
+            return ""
+        found = [line for line in text.splitlines()
+                 if "ERROR: AddressSanitizer" in line or "runtime error:" in line or "ERROR: LeakSanitizer" in line]
+        return "\n".join(found)
+
+    def finish(self):
+        try:
+            self.stop_program()
+        finally:
+            self.processes.stop_all()
+        reports = self.sanitizer_reports()
+        self.check(not reports, "no sanitizer report from the program" + (":\n" + reports if reports else ""))
+
+    def wait_for_table(self, expected_colours):
+        """A screenshot in which every expected colour shows; the last one taken when time runs out."""
+        shot = None
+
+        def all_there():
+            nonlocal shot
+            shot = self.screen.screenshot()
+            return all(colour_pixels(shot, c) for c in expected_colours)
+
+        wait_until(all_there, STEP_TIMEOUT, interval=1.0)
+        return shot
+
+
+def run_e2e(run):
+    args = run.args
+    run.start_program()
+    fixture, screen = run.fixture, run.screen
+
+    # Heartbeat before Status: the program asks for a Replay. Then Status, and the three CQ decodes.
+    script = ["id E2E", "heartbeat", "wait 1000", "status %d JT65" % DIAL_HZ, "heartbeat"]
+    for call, grid, snr, dt, df, _ in E2E_STATIONS:
+        script.append("decode 1200 %d %s %d # CQ %s %s" % (snr, dt, df, call, grid))
+    # The simulator stays to receive the Reply of the double-click below; bounded, it ends by itself.
+    script.append("wait 120000")
+    sim = SimRun(run.processes, args.sim, fixture.wsjtx_port, "\n".join(script) + "\n", run.env)
+
+    run.check(wait_until(lambda: "replay id=E2E" in sim.lines, STEP_TIMEOUT) is True,
+              "a Heartbeat before Status is answered with a Replay")
+
+    # The intake, as the log file tells it.
+    def intake_done():
+        calls, listed, status, call_book = intake(fixture.log_lines())
+        done = [u for u in listed if u in status and u in call_book]
+        return (calls, listed, status, call_book) if len(done) >= len(E2E_STATIONS) else None
+
+    result = wait_until(intake_done, STEP_TIMEOUT, interval=0.5)
+    calls, listed, status, call_book = result or intake(fixture.log_lines())
+    expected_calls = [s[0] for s in E2E_STATIONS]
+    run.check(sorted(calls.values()) == sorted(expected_calls),
+              "the log shows each CQ decode as an \"Object = \" record: %s" % sorted(calls.values()))
+    run.check([calls.get(u) for u in listed] == expected_calls,
+              "the log lists the three CQs as new, in the order sent (\"New CQ with uuid\")")
+    run.check(all(u in status for u in listed), "each new CQ got its status (\"QSL status added to CQ with uuid\")")
+    run.check(all(u in call_book for u in listed),
+              "each new CQ finished its call-book stage (\"Call book data added to CQ with uuid\")")
+    lines = fixture.log_lines()
+    rsd = os.path.join(fixture.home, "Applications", "DXCC.rsd")
+    run.check(any(l.endswith(" dxccFile = " + rsd) for l in lines),
+              "the log names the fixture's DXCC.rsd beside RUMlog.app as the DXCC file")
+    trouble = [l for l in lines if " ERROR " in l and re.search(r"RUMlog|DXCC|Can't open|Can't find|Status", l)]
+    run.check(not trouble, "no error about RUMlog, its DXCC file or its log database in the log%s"
+              % (": " + "; ".join(trouble) if trouble else ""))
+
+    # Colours of the Call cells.
+    shot = run.wait_for_table([s[5] for s in E2E_STATIONS])
+    bands = {}
+    for colour, name in COLOUR_NAMES.items():
+        pixels = colour_pixels(shot, colour)
+        bands[colour] = row_bands(pixels)
+        run.check(bool(pixels), "the screenshot holds the %s colour (%d pixels in %d row(s))"
+                  % (name, len(pixels), len(bands[colour])))
+
+    # A double-click on the new station's row sends a Reply with that decode's fields to the simulator.
+    call, grid, snr, dt, df, colour = E2E_STATIONS[2]
+    if bands[colour]:
+        x, y = click_point(bands[colour][0])
+        screen.double_click(x, y)
+        expected = "reply id=E2E time=%d snr=%d dt=%s df=%d mode=# message=CQ %s %s" % (
+            12 * 3600 * 1000, snr, dt, df, call, grid)
+        got = wait_until(lambda: [l for l in sim.lines if l.startswith("reply ")], STEP_TIMEOUT)
+        run.check(got == [expected], "a double-click on the row of %s sends the Reply %r (got %r)"
+                  % (call, expected, got))
+    else:
+        run.check(False, "a double-click on the row of %s sends a Reply (its row was not found)" % call)
+
+    # QSO Logged: the filled RUMlog template reaches the osascript stand-in.
+    qso = SimRun(run.processes, args.sim, fixture.wsjtx_port,
+                 "id E2E\nqso K1ABC FN42 %d JT65 -05 -11 100 20261217 1201 Ann\n" % DIAL_HZ, run.env, "wsjtx-sim qso")
+
+    def qso_script():
+        return [s for s in fixture.recorded_scripts() if "make new qso" in s]
+
+    scripts = wait_until(qso_script, STEP_TIMEOUT, interval=0.2)
+    run.check(len(scripts) == 1, "one QSO script reached the osascript stand-in (%d)" % len(scripts or []))
+    if scripts:
+        text = scripts[0]
+        for line in ['tell application "RUMlog"', 'set callsign of newQSO to "K1ABC"',
+                     'set locator of newQSO to "FN42"', 'set mode of newQSO to "JT65"',
+                     'set rst sent of newQSO to "-05"', 'set rst rcvd of newQSO to "-11"',
+                     'set qso date of newQSO to "20261217"', 'set qso time of newQSO to "1201"',
+                     'set band of newQSO to "20M"', 'set frequency of newQSO to ("%d" as integer)' % DIAL_HZ,
+                     'set power of newQSO to "100"', "save newQSO", "end tell"]:
+            run.check(line in text, "the QSO script holds: %s" % line)
+        statements = [l for l in text.splitlines() if not l.lstrip().startswith("--")]
+        run.check(not any(re.search(r"\[\w+\]", l) for l in statements), "no placeholder is left in the QSO script")
+    wait_until(qso.finished, STEP_TIMEOUT)
+
+    # CAT commands over TCP.
+    cat = CatClient(fixture.listen_port)
+    try:
+        for command, expected in [("CmdGetFreq", "<CmdFreq:%d>%s" % (len(OSASCRIPT_ANSWER), OSASCRIPT_ANSWER)),
+                                  ("CmdSendMode", "<CmdMode:6>DATA-U"),
+                                  ("CmdSendSplit", "<CmdSplit:3>OFF"),
+                                  ("CmdSendTXFreq", "<CmdTXFreq:4>.000")]:
+            reply = cat.ask(command)
+            run.check(reply == expected, "CAT %s is answered %r (got %r)" % (command, expected, reply))
+        # CmdTX has an empty reply; the transmit state then reads ON, and RUMlog was told TxOn.
+        cat.send(cat_command("CmdTX"))
+        reply = cat.ask("CmdSendTx")
+        run.check(reply == "<CmdTX:2>ON", "CAT CmdTX then CmdSendTx is answered '<CmdTX:2>ON' (got %r)" % reply)
+        cat.send(cat_command("CmdRX"))
+        reply = cat.ask("CmdSendTx")
+        run.check(reply == "<CmdTX:3>OFF", "CAT CmdRX then CmdSendTx is answered '<CmdTX:3>OFF' (got %r)" % reply)
+    finally:
+        cat.close()
+    radio = fixture.recorded_scripts()
+    run.check(any("getFrequency" in s for s in radio), "CmdGetFreq asked RUMlog for its frequency")
+    run.check(any("TxOn" in s for s in radio) and any("TxOff" in s for s in radio),
+              "CmdTX and CmdRX keyed RUMlog's transmitter on and off")
+
+
+def run_soak(run):
+    args = run.args
+    run.start_program()
+    fixture, screen = run.fixture, run.screen
+    pid = run.program.pid
+    rss_idle = vm_rss_kib(pid)
+    log("VmRSS after start-up, empty list: %d KiB" % rss_idle)
+
+    # The CAT server is polled all the time, from its own connection.
+    polling = threading.Event()
+    polls = {"ok": 0, "bad": 0, "error": ""}
+
+    def poll_cat():
+        expected = "<CmdFreq:%d>%s" % (len(OSASCRIPT_ANSWER), OSASCRIPT_ANSWER)
+        try:
+            client = CatClient(fixture.listen_port)
+            try:
+                deadline = time.monotonic() + SOAK_SECONDS * 4  # bounded even if the soak misbehaves
+                while not polling.is_set() and time.monotonic() < deadline:
+                    if client.ask("CmdGetFreq") == expected:
+                        polls["ok"] += 1
+                    else:
+                        polls["bad"] += 1
+                    if client.ask("CmdSendMode") == "<CmdMode:6>DATA-U":
+                        polls["ok"] += 1
+                    else:
+                        polls["bad"] += 1
+                    time.sleep(0.05)
+            finally:
+                client.close()
+        except (OSError, Failure) as error:
+            polls["error"] = str(error)
+
+    poller = threading.Thread(target=poll_cat, daemon=True)
+    poller.start()
+
+    # Three WSJT-X instances, each from its own port, together about SOAK_RATE CQ decodes a second.
+    per_instance = SOAK_SECONDS * SOAK_RATE // SOAK_INSTANCES
+    pause_ms = 1000 * SOAK_INSTANCES // SOAK_RATE
+    letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+    sim_ports = [free_port(socket.SOCK_DGRAM) for _ in range(SOAK_INSTANCES)]
+    sims = []
+    sent = 0
+    for i in range(SOAK_INSTANCES):
+        script = ["id SOAK-%d" % (i + 1), "heartbeat", "status %d JT65" % DIAL_HZ]
+        for k in range(per_instance):
+            call = "%s%d%s%s%s" % ("WKN"[i], k % 10, letters[k // 260 % 26], letters[k // 10 % 26], letters[i])
+            minute = k // 60
+            script.append("decode %02d%02d %d %.1f %d # CQ %s FN%02d"
+                          % (minute // 60 % 24, minute % 60, -20 + k % 25, (k % 7) / 10, 300 + (k * 37) % 2000,
+                             call, k % 100))
+            script.append("wait %d" % pause_ms)
+            if k % 250 == 249:
+                script.append("heartbeat")
+        sent += per_instance
+        sims.append(SimRun(run.processes, args.sim, fixture.wsjtx_port, "\n".join(script) + "\n", run.env,
+                           "wsjtx-sim %d" % (i + 1), from_port=sim_ports[i]))
+    started = time.monotonic()
+    log("soak: %d instances, %d CQ decodes each, %d ms apart" % (SOAK_INSTANCES, per_instance, pause_ms))
+
+    time.sleep(SOAK_WARMUP_SECONDS)
+    rss_warm = vm_rss_kib(pid)
+    samples = [rss_warm]
+    log("VmRSS after %d s of decodes (list full): %d KiB" % (SOAK_WARMUP_SECONDS, rss_warm))
+    while not all(s.finished() for s in sims) and time.monotonic() - started < SOAK_SECONDS * 3:
+        time.sleep(5)
+        if run.program.poll() is None:
+            samples.append(vm_rss_kib(pid))
+    run.require(all(s.finished() for s in sims), "the simulators finished their scripts")
+    run.require(run.program.poll() is None, "the program still runs after the soak")
+    polling.set()
+    poller.join(timeout=STEP_TIMEOUT)
+    run.check(polls["ok"] > 0 and polls["bad"] == 0 and not polls["error"],
+              "every CAT question during the soak got its reply (%d replies, %d wrong%s)"
+              % (polls["ok"], polls["bad"], ", " + polls["error"] if polls["error"] else ""))
+
+    # The newest record: one more CQ from the first instance, after everything else.
+    sentinel = "W0END"
+    SimRun(run.processes, args.sim, fixture.wsjtx_port,
+           "id SOAK-1\ndecode 2359 -1 0.1 1000 # CQ %s FN42\n" % sentinel, run.env, "wsjtx-sim last",
+           from_port=sim_ports[0])
+    sent += 1
+
+    # Quiet: the log has not grown for a while, so every enrichment task has come back.
+    def quiet():
+        size = os.path.getsize(fixture.log_file)
+        time.sleep(3)
+        calls, listed, _, _ = intake(fixture.log_lines())
+        return os.path.getsize(fixture.log_file) == size and sentinel in (calls.get(u) for u in listed[-1:])
+
+    run.check(wait_until(quiet, STEP_TIMEOUT, interval=0.5), "the intake comes to rest after the soak")
+    rss_after = vm_rss_kib(pid)
+    samples.append(rss_after)
+    log("VmRSS after the soak: %d KiB (highest sample %d KiB)" % (rss_after, max(samples)))
+
+    # Counts from the log.
+    calls, listed, _, _ = intake(fixture.log_lines())
+    listed_calls = [calls.get(u) for u in listed]
+    log("soak: %d CQ decodes sent, %d listed as new" % (sent, len(listed)))
+    run.check(len(listed) >= SOAK_MIN_DELIVERED * sent and len(listed) <= sent,
+              "at least %d%% of the %d CQ decodes reached the list (%d)" % (SOAK_MIN_DELIVERED * 100, sent,
+                                                                          len(listed)))
+    run.check(len(set(listed_calls)) == len(listed_calls) and None not in listed_calls,
+              "each listed CQ is a distinct decoded call")
+    run.check(listed_calls[-1:] == [sentinel], "the last CQ listed is the last one sent (%s)" % sentinel)
+    run.check(rss_after - rss_warm <= SOAK_RSS_GROWTH_BOUND_KIB,
+              "VmRSS grew by no more than %d KiB from the full list at %d s to the end: %d -> %d KiB (%+d KiB)"
+              % (SOAK_RSS_GROWTH_BOUND_KIB, SOAK_WARMUP_SECONDS, rss_warm, rss_after, rss_after - rss_warm))
+
+    # Still answers.
+    cat = CatClient(fixture.listen_port)
+    try:
+        reply = cat.ask("CmdGetFreq")
+    finally:
+        cat.close()
+    run.check(reply == "<CmdFreq:%d>%s" % (len(OSASCRIPT_ANSWER), OSASCRIPT_ANSWER),
+              "a CAT question after the soak is answered (%r)" % reply)
+
+    # The table holds the newest LIST_SIZE records: its first row is the LIST_SIZE-th newest CQ, its last
+    # row the newest. A double-click on a row sends that row's Reply back to the instance's port.
+    listeners = []
+    for port in sim_ports:
+        s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        s.bind(("127.0.0.1", port))
+        s.settimeout(0.2)
+        listeners.append(s)
+
+    def reply_after_double_click(band):
+        x, y = click_point(band)
+        screen.double_click(x, y)
+        deadline = time.monotonic() + STEP_TIMEOUT
+        while time.monotonic() < deadline:
+            for s in listeners:
+                try:
+                    reply = decode_reply(s.recv(65536))
+                    if reply:
+                        return reply
+                except socket.timeout:
+                    pass
+        return None
+
+    try:
+        table_x, table_y = SCREEN_WIDTH // 2, SCREEN_HEIGHT // 2
+        ends = {}
+        for end, up in (("first", True), ("last", False)):
+            screen.wheel(table_x, table_y, up, 3 * LIST_SIZE // 2)
+            time.sleep(1.0)
+            bands = row_bands(colour_pixels(screen.screenshot(), NOT_WORKED))
+            log("soak: %d rows of the table on screen" % len(bands))
+            if not bands:
+                ends[end] = None
+                continue
+            reply = reply_after_double_click(bands[0] if up else bands[-1])
+            ends[end] = reply["message"].split()[1] if reply and len(reply["message"].split()) > 1 else None
+        want_first = listed_calls[-LIST_SIZE] if len(listed_calls) >= LIST_SIZE else None
+        run.check(ends.get("first") == want_first and want_first is not None,
+                  "the table's first row is the %d-th newest CQ %s (a double-click answers %s)"
+                  % (LIST_SIZE, want_first, ends.get("first")))
+        run.check(ends.get("last") == sentinel,
+                  "the table's last row is the newest CQ %s (a double-click answers %s)" % (sentinel, ends.get("last")))
+    finally:
+        for s in listeners:
+            s.close()
+
+    run.figures = {"idle": rss_idle, "warm": rss_warm, "after": rss_after, "max": max(samples),
+                   "sent": sent, "listed": len(listed), "cat": polls["ok"]}
+    log("soak figures: VmRSS idle %(idle)d KiB, at %(warm)d KiB after warm-up, %(after)d KiB after the soak "
+        "(highest %(max)d KiB); %(sent)d CQ decodes sent, %(listed)d listed; %(cat)d CAT replies" % run.figures)
+
+
+def _interrupt(*_):
+    raise KeyboardInterrupt()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("mode", choices=["e2e", "soak"])
+    parser.add_argument("--program", required=True, help="the quellmark executable")
+    parser.add_argument("--sim", required=True, help="the wsjtx-sim executable")
+    parser.add_argument("--osascript", required=True, help="the recording osascript stand-in")
+    parser.add_argument("--sanitize", default="OFF", help="ON in a sanitizer build (the soak is skipped there)")
+    parser.add_argument("--keep", action="store_true", help="keep the temporary folder (screenshots, log)")
+    args = parser.parse_args()
+
+    if not shutil.which("Xvfb"):
+        log("SKIPPED: Xvfb is not installed")
+        return 0
+    if args.mode == "soak" and args.sanitize.upper() in ("ON", "1", "TRUE", "YES"):
+        log("SKIPPED: the soak runs only in the plain build")
+        return 0
+    for tool in ("import", "xdotool"):
+        if not shutil.which(tool):
+            log("FAIL: %s is needed and not installed" % tool)
+            return 1
+
+    workdir = tempfile.mkdtemp(prefix="quellmark-%s-" % args.mode)
+    run = Run(args, workdir)
+    # A CTest time-out or an interrupt still runs the clean-up below.
+    signal.signal(signal.SIGTERM, _interrupt)
+    try:
+        (run_e2e if args.mode == "e2e" else run_soak)(run)
+    except Failure:
+        pass  # already reported
+    except (OSError, subprocess.SubprocessError) as error:
+        run.check(False, "the run could not go on: %s" % error)
+    except KeyboardInterrupt:
+        run.check(False, "interrupted")
+    finally:
+        run.finish()
+        if args.keep or run.failures:
+            log("files of this run: %s" % workdir)
+        else:
+            shutil.rmtree(workdir, ignore_errors=True)
+    if run.failures:
+        log("%d check(s) failed" % len(run.failures))
+        return 1
+    log("PASSED")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

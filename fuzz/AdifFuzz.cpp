@@ -1,5 +1,5 @@
 // WSJT-X's wsjtx_log.adi as the file interface reads it: the newest record line from the end of the
-// file, its fields, and the same for every line of the input taken as a record line.
+// file and its fields, then the field reader on every line of the input.
 
 #include "FuzzSupport.h"
 
@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     reader.readNewest();
 
     for (const QString& line : QString::fromUtf8(bytes).split(QLatin1Char('\n'))) {
-        if (AdifLogReader::isRecordLine(line))
-            AdifLogReader::fields(line);
+        AdifLogReader::isRecordLine(line);
+        AdifLogReader::fields(line);
     }
     return 0;
 }

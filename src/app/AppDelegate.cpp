@@ -1,0 +1,372 @@
+#include "AppDelegate.h"
+
+#include "CqColumns.h"
+#include "CqTableAppearance.h"
+#include "CqTableModel.h"
+#include "LaunchSteps.h"
+#include "MainWindow.h"
+#include "ShellActions.h"
+#include "Startup.h"
+#include "UserNotifications.h"
+#include "cat/CommandDispatch.h"
+#include "cat/Commander.h"
+#include "logger/Logger.h"
+#include "platform/Application.h"
+#include "platform/Dispatch.h"
+#include "platform/Notifier.h"
+#include "platform/ScriptRunner.h"
+#include "wsjtx/shared/SharedLog.h"
+
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTableView>
+
+namespace qm {
+
+namespace {
+
+const QString kListenPort = QStringLiteral("Listen Port");
+constexpr qint64 kLowestCatPort = 1025;
+
+// A "Listen Port" change is read strictly: the whole text must be a decimal number with an optional sign.
+// Anything else (no text, a blank after the digits, a number too large to hold) reads as 0.
+qint64 strictPort(const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QString)
+        return 0;
+    static const QRegularExpression number(QStringLiteral("\\A[+-]?[0-9]+\\z"));
+    const QString text = value.toString();
+    if (!number.match(text).hasMatch())
+        return 0;
+    bool ok = false;
+    const qint64 port = text.toLongLong(&ok);
+    return ok ? port : 0;
+}
+
+std::optional<QString> textValue(const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
+// The last piece of "address:port" must be the port asked for.
+bool boundToPort(const std::optional<QString>& address, qint64 port)
+{
+    if (!address)
+        return false;
+    bool ok = false;
+    const qint64 bound = address->split(QLatin1Char(':')).constLast().toLongLong(&ok);
+    return ok && bound == port;
+}
+
+} // namespace
+
+const QStringList& AppDelegate::observedKeys()
+{
+    static const QStringList keys { QStringLiteral("WSJTX directory"), kListenPort, QStringLiteral("Logger"),
+        QStringLiteral("Log File"), QStringLiteral("WSJTX port"), QStringLiteral("WSJTX address"),
+        QStringLiteral("WSJTX interface") };
+    return keys;
+}
+
+QString AppDelegate::defaultAppTitle()
+{
+    return QStringLiteral("Quellmark ") + QStringLiteral(QUELLMARK_VERSION);
+}
+
+AppDelegate::AppDelegate(const Platform& platform, Wsjtx::ServicesFactory makeServices, QObject* parent)
+    : QObject(parent)
+    , m_platform(platform)
+    , m_settings(*platform.settings)
+    , m_appTitle(defaultAppTitle())
+    , m_logger(std::make_shared<LoggerSlot>())
+{
+    if (!makeServices)
+        makeServices = Wsjtx::lookupServices(m_platform);
+    m_wsjtxLog = std::make_unique<Wsjtx>(m_platform, *this, std::move(makeServices));
+    // Made before the defaults are registered: it reads "Logger" and "Log File" as stored, and alerts now
+    // when no logging program is chosen.
+    m_logger->logger = std::make_shared<Logger>(m_platform);
+    // The CAT server's commands reach whichever Logger is current when they run; one dispatch for the
+    // program's life keeps the transmit state across restarts of the server.
+    m_catDispatch = std::make_shared<CommandDispatch>([slot = m_logger] {
+        std::lock_guard lock(slot->mutex);
+        return slot->logger;
+    });
+
+    // The main window and its table, with the menus and switches connected.
+    m_model = std::make_unique<CqTableModel>(m_settings, [this]() -> const CqList* {
+        return m_wsjtxLog ? &m_wsjtxLog->cqList() : nullptr;
+    });
+    m_window = std::make_unique<MainWindow>(m_settings, *m_model);
+    m_window->setAppTitle(m_appTitle);
+    m_appearance = std::make_unique<CqTableAppearance>(m_settings, *m_model);
+    connectTableActions(*m_window, *m_model, *m_appearance);
+    connect(m_window.get(), &MainWindow::windowWillClose, this, &AppDelegate::windowWillClose);
+    connect(m_window.get(), &MainWindow::openPreferences, this, &AppDelegate::openPreferences);
+    m_notifications = std::make_unique<UserNotifications>(m_settings, *m_platform.notifier);
+}
+
+AppDelegate::~AppDelegate()
+{
+    applicationWillTerminate();
+    m_platform.notifier->setActivationHandler({});
+    // The interface objects call back into this object while they go; the table and window are still here.
+    m_wsjtxLog.reset();
+    m_catd.reset();
+    m_notifications.reset();
+    m_appearance.reset();
+    m_window.reset();
+    m_model.reset();
+}
+
+void AppDelegate::launch()
+{
+    applicationWillFinishLaunching();
+    applicationDidFinishLaunching();
+    m_window->show();
+}
+
+void AppDelegate::applicationWillFinishLaunching()
+{
+    applyWillFinishLaunching(m_settings, kCqColumnCount);
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    // 1-3: the registered defaults, the obsolete "Notifications" key, the log file.
+    prepareSharedObjects(m_settings, logFilePath());
+    // 4
+    checkForNewVersionAtLaunch();
+    // 5
+    m_wsjtxLog->start();
+    // 6
+    observeSettings();
+    // 7
+    takeOverNotifications();
+    // 8: the launch reads the number at the start of the text.
+    startListener(m_settings.integer(kListenPort));
+    // 9
+    setFont(launchTableFont(m_settings, font()));
+    // 10: the saved layout first, so that a hidden column keeps its saved width.
+    m_window->restoreColumnLayout();
+    showColumns();
+    // 11
+    m_model->setReplyHandler([this](int row) { m_wsjtxLog->reply(row); });
+}
+
+void AppDelegate::checkForNewVersionAtLaunch()
+{
+    // The update check of launch (never asked for by the operator) belongs here, before the WSJT-X
+    // interface starts.
+}
+
+void AppDelegate::observeSettings()
+{
+    if (!m_observers.empty())
+        return;
+    for (const QString& key : observedKeys())
+        m_observers.push_back(m_settings.observe(key, [this, key](const QVariant& oldValue, const QVariant& newValue) {
+            settingChanged(key, oldValue, newValue);
+        }));
+}
+
+void AppDelegate::takeOverNotifications()
+{
+    QPointer<MainWindow> window = m_window.get();
+    const auto raiseWindow = [window] {
+        if (!window)
+            return;
+        window->showNormal();
+        window->raise();
+        window->activateWindow();
+    };
+    // The script may take its time (or fail where nothing answers it); the window mustn't wait for it.
+    ScriptRunner* runner = m_platform.scriptRunner;
+    const auto runScript = [runner](const QString& source) {
+        if (runner)
+            Dispatch::global([runner, source] { runner->run(source); });
+    };
+    m_notifications->becomeActivationHandler(raiseWindow, runScript);
+    m_platform.notifier->removeAllDelivered();
+}
+
+void AppDelegate::applicationWillTerminate()
+{
+    for (const Settings::ObserverId id : m_observers)
+        m_settings.unobserve(id);
+    m_observers.clear();
+}
+
+void AppDelegate::windowWillClose()
+{
+    applicationWillTerminate();
+    m_platform.application->terminate();
+}
+
+void AppDelegate::settingChanged(const QString& key, const QVariant& oldValue, const QVariant& newValue)
+{
+    if (key == kListenPort) {
+        const std::optional<QString> oldText = textValue(oldValue);
+        const std::optional<QString> newText = textValue(newValue);
+        if (oldText == newText)
+            return;
+        startListener(newText ? strictPort(newValue) : 0);
+        return;
+    }
+    if (!observedKeys().contains(key))
+        return;
+    const bool unchanged = oldValue.isValid() == newValue.isValid() && (!oldValue.isValid() || oldValue == newValue);
+    if (unchanged)
+        return;
+    QM_DEBUG(key + QStringLiteral(" changed"));
+    // A restart can change an observed key itself (a new Logger that finds its log database stores "Log
+    // File"). Restarting inside the restart would leave an interface running that nothing stops, so the
+    // change waits for the restart under way and one more restart follows it.
+    if (m_restarting) {
+        m_restartQueued = true;
+        return;
+    }
+    m_restarting = true;
+    do {
+        m_restartQueued = false;
+        restartInterface(key);
+    } while (m_restartQueued);
+    m_restarting = false;
+}
+
+void AppDelegate::restartInterface(const QString& key)
+{
+    QM_VERBOSE(QStringLiteral("Restarting the WSJT-X interface after a change of ") + key);
+    m_wsjtxLog->stop();
+    m_wsjtxLog->start();
+    reloadTable();
+    replaceLogger();
+}
+
+void AppDelegate::replaceLogger()
+{
+    // Made outside the lock: its discovery may write "Log File" and its alert may wait for the operator.
+    auto logger = std::make_shared<Logger>(m_platform);
+    std::shared_ptr<Logger> old;
+    {
+        std::lock_guard lock(m_logger->mutex);
+        old = std::exchange(m_logger->logger, std::move(logger));
+    }
+    // 'old' goes here, or with the last CAT command still running on it.
+}
+
+void AppDelegate::startListener(qint64 port)
+{
+    if (m_catd) {
+        m_catd->stop();
+        setCatPort(std::nullopt);
+    }
+    if (port < kLowestCatPort)
+        return;
+    // The stopped server goes first: its listening socket is closed once it is gone, so the same port can
+    // be taken again at once.
+    m_catd.reset();
+    QPointer<AppDelegate> self = this;
+    m_catd = std::make_unique<Commander>(port, m_catDispatch, [self](const std::optional<QString>& text) {
+        if (self)
+            self->setCatPort(text);
+    });
+    m_catd->start();
+    if (boundToPort(m_catd->listenAddress(), port))
+        setCatPort(QStringLiteral("Listening on port ") + QString::number(port));
+}
+
+void AppDelegate::showColumns()
+{
+    m_window->showColumns(m_model->shownColumns());
+}
+
+void AppDelegate::openPreferences()
+{
+    // The preferences window is shown from here once it exists.
+}
+
+void AppDelegate::setAppTitle(const QString& title)
+{
+    m_appTitle = title;
+    m_window->setAppTitle(title);
+}
+
+void AppDelegate::setCatPort(const std::optional<QString>& text)
+{
+    if (!Dispatch::onMainThread()) {
+        QPointer<AppDelegate> self = this;
+        Dispatch::main([self, text] {
+            if (self)
+                self->setCatPort(text);
+        });
+        return;
+    }
+    m_catPort = text;
+    m_window->setCatPort(text);
+}
+
+QFont AppDelegate::font() const
+{
+    return m_model->font();
+}
+
+void AppDelegate::setFont(const QFont& font)
+{
+    m_model->setFont(font);
+    m_model->reloadData();
+}
+
+void AppDelegate::setWsjtxInfo(const std::optional<QString>& text)
+{
+    if (!Dispatch::onMainThread()) {
+        QPointer<AppDelegate> self = this;
+        Dispatch::main([self, text] {
+            if (self)
+                self->setWsjtxInfo(text);
+        });
+        return;
+    }
+    m_wsjtxInfo = text;
+    if (m_window)
+        m_window->setWsjtxInfo(text);
+}
+
+void AppDelegate::reloadTable()
+{
+    if (m_model)
+        m_model->reloadData();
+}
+
+void AppDelegate::scrollToLastRow()
+{
+    if (m_window)
+        m_window->tableView()->scrollToBottom();
+}
+
+bool AppDelegate::isMainWindowKey() const
+{
+    return m_window && m_window->isActiveWindow();
+}
+
+void AppDelegate::sendNotificationForCQ(const QVariantMap& record, const QStringList& items)
+{
+    if (m_notifications)
+        m_notifications->sendNotificationForCQ(record, items);
+}
+
+void AppDelegate::sendNotification(const QString& title, const QString& text)
+{
+    if (m_notifications)
+        m_notifications->sendNotification(title, text);
+}
+
+std::shared_ptr<Logger> AppDelegate::logger() const
+{
+    std::lock_guard lock(m_logger->mutex);
+    return m_logger->logger;
+}
+
+} // namespace qm

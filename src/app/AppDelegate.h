@@ -1,0 +1,130 @@
+#pragma once
+// The application's central object. It owns what does the work (the WSJT-X interface selector, the
+// program's own Logger, the CAT server) and the main window with its table, runs the launch steps,
+// creates those objects again when their settings change, and ends the settings observation when the
+// application ends. It is the shell that the WSJT-X link talks to.
+//
+// Everything here runs on the GUI thread except logger(), which the CAT server reads from its own thread.
+
+#include "platform/Platform.h"
+#include "platform/Settings.h"
+#include "wsjtx/AppShell.h"
+#include "wsjtx/Wsjtx.h"
+
+#include <QFont>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace qm {
+
+class CommandDispatch;
+class Commander;
+class CqTableAppearance;
+class CqTableModel;
+class MainWindow;
+class UserNotifications;
+
+class AppDelegate final : public QObject, public AppShell {
+    Q_OBJECT
+
+public:
+    // The keys whose change recreates something, in the order they are observed.
+    static const QStringList& observedKeys();
+    // "Quellmark " and the program's version.
+    static QString defaultAppTitle();
+
+    // 'platform' needs settings, alerts, application and notifier; scriptRunner may be empty (a click on a
+    // notification then only raises the window). 'makeServices' makes the station services of every
+    // WSJT-X interface object (the program's own by default).
+    explicit AppDelegate(
+        const Platform& platform, Wsjtx::ServicesFactory makeServices = {}, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // The launch as a whole: the steps before and after launch completes, then the window shows.
+    void launch();
+    // Before launch completes: the stale column layout, the old own-call setting, "Show Columns".
+    void applicationWillFinishLaunching();
+    // The start-up sequence once launch has completed.
+    void applicationDidFinishLaunching();
+    // Ends the settings observation; the interface and the CAT server end with the process.
+    void applicationWillTerminate();
+    // The main window closes: the application ends.
+    void windowWillClose();
+
+    // Stops the CAT server (if any) and, for a port of 1025 or more, starts a new one on it.
+    void startListener(qint64 port);
+    // The settings-change handler of the observed keys; 'oldValue'/'newValue' invalid for "absent".
+    void settingChanged(const QString& key, const QVariant& oldValue, const QVariant& newValue);
+    // Applies the "Show " settings to the table's columns.
+    void showColumns();
+    // The action of the preferences menu item.
+    void openPreferences();
+
+    const QString& appTitle() const { return m_appTitle; }
+    void setAppTitle(const QString& title);
+    const std::optional<QString>& wsjtxInfo() const { return m_wsjtxInfo; }
+    const std::optional<QString>& catPort() const { return m_catPort; }
+    // From any thread; applied on the GUI thread.
+    void setCatPort(const std::optional<QString>& text);
+    QFont font() const;
+    void setFont(const QFont& font);
+
+    MainWindow& window() const { return *m_window; }
+    CqTableModel& tableModel() const { return *m_model; }
+    Wsjtx& wsjtxLog() { return *m_wsjtxLog; }
+    // The CAT server created last, possibly stopped; null before the first one.
+    Commander* catd() const { return m_catd.get(); }
+    bool isObservingSettings() const { return !m_observers.empty(); }
+
+    // AppShell
+    void setWsjtxInfo(const std::optional<QString>& text) override;
+    void reloadTable() override;
+    void scrollToLastRow() override;
+    bool isMainWindowKey() const override;
+    void sendNotificationForCQ(const QVariantMap& record, const QStringList& items) override;
+    void sendNotification(const QString& title, const QString& text) override;
+    std::shared_ptr<Logger> logger() const override;
+
+    AppDelegate(const AppDelegate&) = delete;
+    AppDelegate& operator=(const AppDelegate&) = delete;
+
+private:
+    // The program's own Logger, shared with the CAT server's thread, which may outlive this object while
+    // WSJT-X keeps a connection open.
+    struct LoggerSlot {
+        mutable std::mutex mutex;
+        std::shared_ptr<Logger> logger;
+    };
+
+    void checkForNewVersionAtLaunch();
+    void observeSettings();
+    void takeOverNotifications();
+    void restartInterface(const QString& key);
+    void replaceLogger();
+
+    Platform m_platform;
+    Settings& m_settings;
+    QString m_appTitle;
+    std::optional<QString> m_wsjtxInfo;
+    std::optional<QString> m_catPort;
+    std::unique_ptr<Wsjtx> m_wsjtxLog;
+    std::shared_ptr<LoggerSlot> m_logger;
+    std::shared_ptr<CommandDispatch> m_catDispatch;
+    std::unique_ptr<Commander> m_catd;
+
+    std::unique_ptr<CqTableModel> m_model;
+    std::unique_ptr<MainWindow> m_window;
+    std::unique_ptr<CqTableAppearance> m_appearance;
+    std::unique_ptr<UserNotifications> m_notifications;
+
+    std::vector<Settings::ObserverId> m_observers;
+    bool m_restarting = false;
+    bool m_restartQueued = false;
+};
+
+} // namespace qm

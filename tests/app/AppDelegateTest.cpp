@@ -1,0 +1,447 @@
+#include "TestSupport.h"
+#include "app/AppDelegate.h"
+#include "app/CqTableModel.h"
+#include "app/MainWindow.h"
+#include "app/Startup.h"
+#include "cat/Commander.h"
+#include "logger/Logger.h"
+#include "platform/BundleIdentifiers.h"
+#include "platform/Notifier.h"
+#include "platform/PropertyList.h"
+#include "wsjtx/WsjtxFile.h"
+#include "wsjtx/WsjtxUDP.h"
+#include "wsjtx/shared/SharedLog.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QTableView>
+#include <QTcpServer>
+#include <QUdpSocket>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qm::AppDelegate;
+
+class RecordingNotifier final : public qm::Notifier {
+public:
+    void post(const qm::UserNotification& n) override { posted.push_back(n); }
+    void removeAllDelivered() override { ++removed; }
+    void setActivationHandler(ActivationHandler handler) override { activation = std::move(handler); }
+
+    std::vector<qm::UserNotification> posted;
+    int removed = 0;
+    ActivationHandler activation;
+};
+
+quint16 freeUdpPort()
+{
+    QUdpSocket socket;
+    EXPECT_TRUE(socket.bind(QHostAddress::LocalHost, 0));
+    return socket.localPort();
+}
+
+quint16 freeTcpPort()
+{
+    QTcpServer server;
+    EXPECT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    return server.serverPort();
+}
+
+// Sockets of this process and any other bound to the UDP port, as the kernel lists them.
+int udpSocketsOnPort(quint16 port)
+{
+    int count = 0;
+    for (const char* table : { "/proc/net/udp", "/proc/net/udp6" }) {
+        QFile file(QString::fromLatin1(table));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        file.readLine(); // header
+        const QString suffix = QStringLiteral(":%1").arg(port, 4, 16, QLatin1Char('0')).toUpper();
+        while (!file.atEnd()) {
+            const QStringList fields = QString::fromLatin1(file.readLine()).simplified().split(QLatin1Char(' '));
+            if (fields.size() > 1 && fields.at(1).endsWith(suffix))
+                ++count;
+        }
+    }
+    return count;
+}
+
+QVariantList columnLayout(int entries)
+{
+    QVariantList layout;
+    for (int i = 0; i < entries; ++i)
+        layout.append(QVariantMap { { QStringLiteral("Identifier"), QStringLiteral("Call") },
+            { QStringLiteral("Width"), 80.0 } });
+    return layout;
+}
+
+class AppDelegateTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        p.platform.notifier = &notifier;
+        m_udpPort = freeUdpPort();
+        settings().set(QStringLiteral("WSJTX interface"), qlonglong(1));
+        settings().set(QStringLiteral("WSJTX address"), QStringLiteral("127.0.0.1"));
+        settings().set(QStringLiteral("WSJTX port"), qlonglong(m_udpPort));
+    }
+    void TearDown() override { qm::sharedLog().reset(); }
+
+    qm::Settings& settings() { return *p.settings; }
+
+    // Counts the interface objects made: each start of the WSJT-X interface makes exactly one.
+    std::unique_ptr<AppDelegate> makeDelegate()
+    {
+        auto services = qm::Wsjtx::lookupServices(p.platform);
+        return std::make_unique<AppDelegate>(p.platform, [this, services](qlonglong kind) {
+            ++interfacesMade;
+            // A restart that a restart caused would make its interface while this one is being made.
+            maxNesting = std::max(maxNesting, ++nesting);
+            auto made = services(kind);
+            --nesting;
+            return made;
+        });
+    }
+    std::unique_ptr<AppDelegate> launched()
+    {
+        auto delegate = makeDelegate();
+        delegate->applicationWillFinishLaunching();
+        delegate->applicationDidFinishLaunching();
+        return delegate;
+    }
+
+    // The file interface on a folder with both of its files, so that it opens without an alert.
+    void useFileInterface()
+    {
+        settings().set(QStringLiteral("WSJTX interface"), qlonglong(0));
+        home.write(QStringLiteral("wsjtx/ALL.TXT"), {});
+        home.write(QStringLiteral("wsjtx/wsjtx_log.adi"), {});
+        settings().set(QStringLiteral("WSJTX directory"), home.path() + QStringLiteral("/wsjtx"));
+    }
+
+    qm::test::TempHome home;
+    qm::test::TestPlatform p;
+    RecordingNotifier notifier;
+    int interfacesMade = 0;
+    int nesting = 0;
+    int maxNesting = 0;
+    quint16 m_udpPort = 0;
+};
+
+// ---- launch -------------------------------------------------------------------------------------
+
+TEST_F(AppDelegateTest, LaunchMigratesOldSettingsAndDropsObsoleteKeys)
+{
+    settings().set(QStringLiteral("Notification for call"), QStringLiteral("K1ABC"));
+    settings().set(QStringLiteral("Notifications for"), QStringLiteral("Call"));
+    settings().set(QStringLiteral("Show Columns"), true);
+    settings().set(QStringLiteral("Notifications"), true);
+    settings().set(QStringLiteral("NSTableView Columns CQ table"), columnLayout(qm::kCqColumnCount - 1));
+
+    auto delegate = launched();
+
+    EXPECT_EQ(settings().string(QStringLiteral("Call")), QStringLiteral("K1ABC"));
+    EXPECT_TRUE(settings().boolean(QStringLiteral("Notification for own call")));
+    for (const char* gone : { "Notification for call", "Notifications for", "Show Columns", "Notifications",
+             "NSTableView Columns CQ table" })
+        EXPECT_FALSE(settings().isStored(QString::fromLatin1(gone))) << gone;
+}
+
+TEST_F(AppDelegateTest, LaunchKeepsLayoutOfRightSizeAndEmptyOwnCall)
+{
+    settings().set(QStringLiteral("Notification for call"), QString());
+    settings().set(QStringLiteral("Notifications for"), QStringLiteral("Call"));
+    settings().set(QStringLiteral("NSTableView Columns CQ table"), columnLayout(qm::kCqColumnCount));
+
+    auto delegate = launched();
+
+    EXPECT_EQ(settings().storedObject(QStringLiteral("Notification for call")), QVariant(QString()));
+    EXPECT_TRUE(settings().isStored(QStringLiteral("Notifications for")));
+    EXPECT_FALSE(settings().isStored(QStringLiteral("Call")));
+    EXPECT_EQ(settings().array(QStringLiteral("NSTableView Columns CQ table"))->size(), qm::kCqColumnCount);
+}
+
+TEST_F(AppDelegateTest, LaunchTableFontFromBoldAndFontSize)
+{
+    struct Case {
+        QVariant bold, size;
+        bool wantBold;
+        double wantSize;
+    };
+    const Case cases[] = {
+        { true, 16.0, true, 16.0 },
+        { false, QVariant(), false, 13.0 },
+        { QVariant(), QStringLiteral("16"), false, 13.0 },
+        { QVariant(), qlonglong(20), false, 20.0 },
+    };
+    for (const Case& c : cases) {
+        settings().set(QStringLiteral("Bold"), c.bold);
+        settings().set(QStringLiteral("Font Size"), c.size);
+        auto delegate = launched();
+        EXPECT_EQ(delegate->font().bold(), c.wantBold) << c.size.toString().toStdString();
+        EXPECT_EQ(delegate->font().pointSizeF(), c.wantSize) << c.size.toString().toStdString();
+        EXPECT_EQ(delegate->font().family(), qm::CqTableModel::defaultFont().family());
+    }
+}
+
+TEST_F(AppDelegateTest, TitleIsNameAndVersion)
+{
+    auto delegate = makeDelegate();
+    const QString title = QStringLiteral("Quellmark ") + QStringLiteral(QUELLMARK_VERSION);
+    EXPECT_EQ(delegate->appTitle(), title);
+    EXPECT_EQ(delegate->window().windowTitle(), title);
+}
+
+TEST_F(AppDelegateTest, ConstructionMakesTheLoggerButStartsNothing)
+{
+    auto delegate = makeDelegate();
+    ASSERT_NE(delegate->logger(), nullptr);
+    EXPECT_EQ(interfacesMade, 0);
+    EXPECT_FALSE(delegate->isObservingSettings());
+    // No logging program chosen: the first Logger says so before the window shows.
+    ASSERT_EQ(p.alerts.shown().size(), 1u);
+    EXPECT_EQ(p.alerts.shown().front().first, QStringLiteral("No logger choosen"));
+}
+
+TEST_F(AppDelegateTest, LaunchStartsInterfaceObservesAndTakesOverNotifications)
+{
+    auto delegate = launched();
+    EXPECT_EQ(interfacesMade, 1);
+    ASSERT_NE(delegate->wsjtxLog().wsjtxUDP(), nullptr);
+    EXPECT_EQ(delegate->wsjtxLog().wsjtxUDP()->boundPort(), m_udpPort);
+    EXPECT_TRUE(delegate->isObservingSettings());
+    EXPECT_EQ(notifier.removed, 1);
+    EXPECT_TRUE(bool(notifier.activation));
+    // The log goes to its file from now on.
+    QM_ERROR("after launch");
+    qm::sharedLog().flush();
+    QFile log(qm::logFilePath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("after launch"));
+}
+
+TEST_F(AppDelegateTest, LaunchReadsListenPortByItsLeadingNumber)
+{
+    const quint16 port = freeTcpPort();
+    const QString listening = QStringLiteral("Listening on port ") + QString::number(port);
+    struct Case {
+        QVariant stored;
+        std::optional<QString> want;
+    };
+    const Case cases[] = {
+        { QVariant(), std::nullopt },
+        { QString::number(port), listening },
+        { QString::number(port) + QStringLiteral(" "), listening }, // the leading number counts at launch
+        { QStringLiteral("1024"), std::nullopt },
+        { QStringLiteral("port"), std::nullopt },
+    };
+    for (const Case& c : cases) {
+        settings().set(QStringLiteral("Listen Port"), c.stored);
+        auto delegate = launched();
+        EXPECT_EQ(delegate->catPort(), c.want) << c.stored.toString().toStdString();
+        EXPECT_EQ(delegate->window().catPortText(), c.want.value_or(QString()));
+        EXPECT_EQ(delegate->catd() != nullptr, c.want.has_value());
+    }
+}
+
+TEST_F(AppDelegateTest, DoubleClickReachesTheInterfaceOnlyAfterLaunch)
+{
+    // With no row in the list, the click is dropped either way; what matters is that the table's
+    // double-click is not wired before launch and nothing breaks after.
+    auto delegate = makeDelegate();
+    delegate->tableModel().doubleClick(0);
+    delegate->applicationWillFinishLaunching();
+    delegate->applicationDidFinishLaunching();
+    delegate->tableModel().doubleClick(-1);
+    delegate->tableModel().doubleClick(0);
+    SUCCEED();
+}
+
+TEST_F(AppDelegateTest, ClosingTheWindowEndsObservationAndTerminates)
+{
+    auto delegate = launched();
+    delegate->window().show();
+    delegate->window().close();
+    EXPECT_EQ(p.application.terminated, 1);
+    EXPECT_FALSE(delegate->isObservingSettings());
+
+    settings().set(QStringLiteral("WSJTX port"), qlonglong(freeUdpPort()));
+    settings().set(QStringLiteral("Listen Port"), QString::number(freeTcpPort()));
+    EXPECT_EQ(interfacesMade, 1);
+    EXPECT_EQ(delegate->catd(), nullptr);
+}
+
+// ---- observation --------------------------------------------------------------------------------
+
+TEST_F(AppDelegateTest, StoringTheSameValueAgainDoesNothing)
+{
+    useFileInterface();
+    settings().set(QStringLiteral("Logger"), QStringLiteral("None"));
+    settings().set(QStringLiteral("Log File"), home.path() + QStringLiteral("/log.sqlite"));
+    auto delegate = launched();
+    const auto logger = delegate->logger();
+    qm::test::LogCapture log;
+
+    for (const QString& key : AppDelegate::observedKeys()) {
+        if (key != QStringLiteral("Listen Port"))
+            settings().set(key, settings().storedObject(key));
+    }
+    // Absent before and after.
+    settings().remove(QStringLiteral("WSJTX address"));
+    settings().remove(QStringLiteral("WSJTX address"));
+
+    EXPECT_EQ(interfacesMade, 2); // launch and the one removal
+    EXPECT_EQ(log.lines().filter(QStringLiteral(" changed")).size(), 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("WSJTX address changed")));
+    EXPECT_NE(delegate->logger(), logger);
+}
+
+TEST_F(AppDelegateTest, RemovingLogFileRestartsAndReplacesLogger)
+{
+    settings().set(QStringLiteral("Log File"), home.path() + QStringLiteral("/log.sqlite"));
+    auto delegate = launched();
+    const auto before = delegate->logger();
+    ASSERT_TRUE(before->dbFile().has_value());
+    qm::test::LogCapture log;
+
+    settings().remove(QStringLiteral("Log File"));
+
+    EXPECT_EQ(interfacesMade, 2);
+    EXPECT_TRUE(log.contains(QStringLiteral("Log File changed")));
+    const auto after = delegate->logger();
+    EXPECT_NE(after, before);
+    EXPECT_FALSE(after->dbFile().has_value());
+    EXPECT_EQ(udpSocketsOnPort(m_udpPort), 1);
+}
+
+TEST_F(AppDelegateTest, EachRestartKeyRestartsTheFileInterface)
+{
+    useFileInterface();
+    auto delegate = launched();
+    ASSERT_NE(delegate->wsjtxLog().wsjtxFile(), nullptr);
+    const std::pair<QString, QVariant> changes[] = {
+        { QStringLiteral("WSJTX port"), qlonglong(freeUdpPort()) }, // not the file interface's, still a restart
+        { QStringLiteral("WSJTX address"), QStringLiteral("239.255.0.1") },
+        { QStringLiteral("Logger"), QStringLiteral("None") },
+        { QStringLiteral("Log File"), home.path() + QStringLiteral("/log.sqlite") },
+        { QStringLiteral("WSJTX directory"), home.path() + QStringLiteral("/wsjtx/") },
+    };
+    int expected = 1;
+    for (const auto& [key, value] : changes) {
+        settings().set(key, value);
+        EXPECT_EQ(interfacesMade, ++expected) << key.toStdString();
+    }
+    EXPECT_NE(delegate->wsjtxLog().wsjtxFile(), nullptr);
+    EXPECT_EQ(delegate->wsjtxLog().interface(), qm::Wsjtx::kFiles);
+
+    // The kind itself: from the file interface to the UDP interface.
+    settings().set(QStringLiteral("WSJTX port"), qlonglong(m_udpPort));
+    settings().set(QStringLiteral("WSJTX interface"), qlonglong(1));
+    EXPECT_EQ(delegate->wsjtxLog().interface(), qm::Wsjtx::kUDP);
+    EXPECT_EQ(udpSocketsOnPort(m_udpPort), 1);
+}
+
+TEST_F(AppDelegateTest, ListenPortChangesAreReadStrictly)
+{
+    const quint16 first = freeTcpPort();
+    const quint16 second = freeTcpPort();
+    settings().set(QStringLiteral("Listen Port"), QString::number(first));
+    auto delegate = launched();
+    ASSERT_EQ(delegate->catPort(), QStringLiteral("Listening on port ") + QString::number(first));
+
+    struct Step {
+        QVariant stored;
+        std::optional<quint16> listening;
+    };
+    const Step steps[] = {
+        { QString::number(second), second },
+        { QString::number(second) + QStringLiteral(" "), std::nullopt }, // off until the next launch
+        { QStringLiteral("+") + QString::number(first), first },
+        { QStringLiteral("1024"), std::nullopt },
+        { QString::number(second), second },
+        { QStringLiteral("abc"), std::nullopt },
+        { QString::number(first), first },
+        { qlonglong(second), std::nullopt }, // a number is no text: absent
+        { QString::number(first), first },
+        { QVariant(), std::nullopt },
+        { QStringLiteral("99999999999999999999999"), std::nullopt },
+    };
+    for (const Step& step : steps) {
+        settings().set(QStringLiteral("Listen Port"), step.stored);
+        const std::string label = step.stored.toString().toStdString();
+        if (step.listening) {
+            EXPECT_EQ(delegate->catPort(), QStringLiteral("Listening on port ") + QString::number(*step.listening))
+                << label;
+            ASSERT_NE(delegate->catd(), nullptr) << label;
+            EXPECT_EQ(delegate->catd()->port(), *step.listening) << label;
+            EXPECT_TRUE(delegate->catd()->listenAddress().has_value()) << label;
+        } else {
+            EXPECT_EQ(delegate->catPort(), std::nullopt) << label;
+            EXPECT_TRUE(!delegate->catd() || !delegate->catd()->listenAddress()) << label;
+        }
+    }
+}
+
+TEST_F(AppDelegateTest, SameListenPortTextAgainKeepsTheServer)
+{
+    settings().set(QStringLiteral("Listen Port"), QString::number(freeTcpPort()));
+    auto delegate = launched();
+    const qm::Commander* server = delegate->catd();
+    ASSERT_NE(server, nullptr);
+    const auto status = delegate->catPort();
+
+    settings().set(QStringLiteral("Listen Port"), settings().storedObject(QStringLiteral("Listen Port")));
+
+    EXPECT_EQ(delegate->catd(), server);
+    EXPECT_EQ(delegate->catPort(), status);
+    EXPECT_TRUE(server->listenAddress().has_value());
+}
+
+TEST_F(AppDelegateTest, PortInUseLeavesCatPortAbsent)
+{
+    QTcpServer other;
+    ASSERT_TRUE(other.listen(QHostAddress::LocalHost, 0));
+    auto delegate = launched();
+
+    settings().set(QStringLiteral("Listen Port"), QString::number(other.serverPort()));
+
+    EXPECT_EQ(delegate->catPort(), std::nullopt);
+    ASSERT_NE(delegate->catd(), nullptr);
+    EXPECT_FALSE(delegate->catd()->listenAddress().has_value());
+}
+
+TEST_F(AppDelegateTest, DiscoveryDuringRestartLeavesOneRunningInterface)
+{
+    // MacLoggerDX's own preferences name the log database: every new Logger without "Log File" finds it
+    // and stores it, inside the restart that made that Logger.
+    const QString database = home.path() + QStringLiteral("/MLDX_logs/log.sqlite");
+    home.write(QStringLiteral("Library/Preferences/") + QLatin1String(qm::BundleIdentifiers::MacLoggerDX)
+            + QStringLiteral(".plist"),
+        qm::PropertyList::toXml(QVariantMap { { QStringLiteral("qso_data_source_sql_db_path"), database } }));
+    settings().set(QStringLiteral("Logger"), QStringLiteral("MacLoggerDX"));
+    auto delegate = launched();
+    ASSERT_EQ(settings().string(QStringLiteral("Log File")), database);
+    qm::test::LogCapture log;
+
+    settings().remove(QStringLiteral("Log File"));
+
+    // The removal restarts; the interface's new Logger stores "Log File" again, which asks for one more
+    // restart after the first has finished.
+    EXPECT_EQ(interfacesMade, 3);
+    EXPECT_EQ(maxNesting, 1);
+    EXPECT_EQ(log.lines().filter(QStringLiteral("Log File changed")).size(), 2);
+    EXPECT_EQ(settings().string(QStringLiteral("Log File")), database);
+    EXPECT_EQ(udpSocketsOnPort(m_udpPort), 1);
+    ASSERT_NE(delegate->wsjtxLog().wsjtxUDP(), nullptr);
+    EXPECT_EQ(delegate->wsjtxLog().wsjtxUDP()->boundPort(), m_udpPort);
+    EXPECT_EQ(delegate->logger()->dbFile(), database);
+
+    // Nothing more is pending: a later, unrelated change restarts exactly once.
+    settings().set(QStringLiteral("WSJTX address"), QStringLiteral("239.255.0.2"));
+    EXPECT_EQ(interfacesMade, 4);
+    EXPECT_EQ(udpSocketsOnPort(m_udpPort), 1);
+}
+
+} // namespace

@@ -104,7 +104,8 @@ void SettingsBinding::bind(QLineEdit* edit, const QString& key)
             edit->setText(text);
     });
     connect(edit, &QLineEdit::editingFinished, this, [this, edit, key] {
-        if (m_settings.string(key).value_or(QString()) != edit->text() || !m_settings.object(key).isValid())
+        // Passing through a field without changing it writes nothing: an observer may restart a server.
+        if (m_settings.string(key).value_or(QString()) != edit->text())
             write(key, edit->text());
     });
 }

@@ -41,8 +41,8 @@ COLOUR_NAMES = {NOT_WORKED: "not worked 0xca0104", NOT_CONFIRMED: "worked/not co
                 CONFIRMED: "confirmed 0x197f1a"}
 
 SCREEN_WIDTH, SCREEN_HEIGHT = 1280, 1024
-STARTUP_TIMEOUT = 90.0      # generous: the sanitizer build on a loaded machine starts slowly
-STEP_TIMEOUT = 60.0
+STARTUP_TIMEOUT = 60.0      # generous: the sanitizer build on a loaded machine starts slowly
+STEP_TIMEOUT = 30.0
 STOP_GRACE = 10.0
 
 # The soak's figures.
@@ -532,7 +532,7 @@ class Run:
         if not self.check(condition, text):
             raise Failure(text)
 
-    def start_program(self, with_sim_port=True):
+    def start_program(self):
         wsjtx_port = free_port(socket.SOCK_DGRAM)
         listen_port = free_port(socket.SOCK_STREAM)
         self.fixture = Fixture(self.workdir, self.args, wsjtx_port, listen_port)
@@ -548,6 +548,14 @@ class Run:
         log("quellmark started (pid %d), WSJT-X port %d, Listen Port %d, HOME %s"
             % (self.program.pid, wsjtx_port, listen_port, self.fixture.home))
 
+        window = wait_until(lambda: self.program.poll() is not None or self.screen.main_window(), STARTUP_TIMEOUT,
+                            interval=0.5)
+        self.require(self.program.poll() is None, "the program runs")
+        self.require(bool(window), "the main window is shown with the title \"Quellmark ...\"")
+        self.screen.place(window)
+        self.window = window
+        self.check(os.path.exists(self.fixture.log_file), "the log file is set up at " + self.fixture.log_file)
+
         def listening():
             try:
                 socket.create_connection(("127.0.0.1", listen_port), timeout=2).close()
@@ -555,13 +563,7 @@ class Run:
             except OSError:
                 return False
 
-        self.require(wait_until(lambda: self.program.poll() is not None or listening(), STARTUP_TIMEOUT)
-                     and self.program.poll() is None, "the program runs and its CAT server listens on port %d"
-                     % listen_port)
-        window = wait_until(self.screen.main_window, STARTUP_TIMEOUT, interval=0.5)
-        self.require(window is not None, "the main window is shown")
-        self.screen.place(window)
-        self.window = window
+        self.check(wait_until(listening, STARTUP_TIMEOUT), "the CAT server listens on port %d" % listen_port)
 
     def stop_program(self):
         if self.program is not None and self.program.poll() is None:
@@ -672,14 +674,17 @@ def run_e2e(run):
     scripts = wait_until(qso_script, STEP_TIMEOUT, interval=0.2)
     run.check(len(scripts) == 1, "one QSO script reached the osascript stand-in (%d)" % len(scripts or []))
     if scripts:
-        text = scripts[0]
+        text, missing = scripts[0], []
         for line in ['tell application "RUMlog"', 'set callsign of newQSO to "K1ABC"',
                      'set locator of newQSO to "FN42"', 'set mode of newQSO to "JT65"',
                      'set rst sent of newQSO to "-05"', 'set rst rcvd of newQSO to "-11"',
                      'set qso date of newQSO to "20261217"', 'set qso time of newQSO to "1201"',
                      'set band of newQSO to "20M"', 'set frequency of newQSO to ("%d" as integer)' % DIAL_HZ,
                      'set power of newQSO to "100"', "save newQSO", "end tell"]:
-            run.check(line in text, "the QSO script holds: %s" % line)
+            if line not in text:
+                missing.append(line)
+        run.check(not missing, "the QSO script is RUMlog's template filled with the QSO's fields%s"
+                  % (" (missing: %s)" % missing if missing else ""))
         statements = [l for l in text.splitlines() if not l.lstrip().startswith("--")]
         run.check(not any(re.search(r"\[\w+\]", l) for l in statements), "no placeholder is left in the QSO script")
     wait_until(qso.finished, STEP_TIMEOUT)

@@ -1,12 +1,16 @@
 #include "AppDelegate.h"
 
+#include "AlertPresenter.h"
 #include "CqColumns.h"
 #include "CqTableAppearance.h"
 #include "CqTableModel.h"
+#include "DesktopOpener.h"
 #include "LaunchSteps.h"
 #include "MainWindow.h"
+#include "PrefController.h"
 #include "ShellActions.h"
 #include "Startup.h"
+#include "UpdateCheck.h"
 #include "UserNotifications.h"
 #include "cat/CommandDispatch.h"
 #include "cat/Commander.h"
@@ -75,13 +79,25 @@ QString AppDelegate::defaultAppTitle()
     return QStringLiteral("Quellmark ") + QStringLiteral(QUELLMARK_VERSION);
 }
 
-AppDelegate::AppDelegate(const Platform& platform, Wsjtx::ServicesFactory makeServices, QObject* parent)
+AppDelegate::AppDelegate(
+    const Platform& platform, Wsjtx::ServicesFactory makeServices, Seams seams, QObject* parent)
     : QObject(parent)
     , m_platform(platform)
     , m_settings(*platform.settings)
-    , m_appTitle(defaultAppTitle())
     , m_logger(std::make_shared<LoggerSlot>())
 {
+    if (!seams.presenter) {
+        m_ownPresenter = std::make_unique<MessageBoxAlertPresenter>();
+        seams.presenter = m_ownPresenter.get();
+    }
+    if (!seams.desktop) {
+        m_ownDesktop = std::make_unique<SystemDesktopOpener>();
+        seams.desktop = m_ownDesktop.get();
+    }
+    // Its window is built when it is first shown.
+    m_prefWindow = std::make_unique<PrefController>(m_platform, [this] { showColumns(); },
+        PrefController::Seams { nullptr, seams.desktop });
+    m_appTitle = defaultAppTitle();
     if (!makeServices)
         makeServices = Wsjtx::lookupServices(m_platform);
     m_wsjtxLog = std::make_unique<Wsjtx>(m_platform, *this, std::move(makeServices));
@@ -106,6 +122,11 @@ AppDelegate::AppDelegate(const Platform& platform, Wsjtx::ServicesFactory makeSe
     connect(m_window.get(), &MainWindow::windowWillClose, this, &AppDelegate::windowWillClose);
     connect(m_window.get(), &MainWindow::openPreferences, this, &AppDelegate::openPreferences);
     m_notifications = std::make_unique<UserNotifications>(m_settings, *m_platform.notifier);
+    m_updateCheck = std::make_unique<UpdateCheck>(
+        m_settings, QStringLiteral(QUELLMARK_VERSION), *seams.presenter, *seams.desktop);
+    connect(m_window.get(), &MainWindow::checkForUpdate, m_updateCheck.get(), &UpdateCheck::checkForUpdate);
+    connect(m_window.get(), &MainWindow::goToWebPage, m_updateCheck.get(), &UpdateCheck::goToWebPage);
+    connect(m_window.get(), &MainWindow::colorPanel, m_updateCheck.get(), &UpdateCheck::colorPanel);
 }
 
 AppDelegate::~AppDelegate()
@@ -115,6 +136,8 @@ AppDelegate::~AppDelegate()
     // The interface objects call back into this object while they go; the table and window are still here.
     m_wsjtxLog.reset();
     m_catd.reset();
+    m_updateCheck.reset();
+    m_prefWindow.reset();
     m_notifications.reset();
     m_appearance.reset();
     m_window.reset();
@@ -158,8 +181,9 @@ void AppDelegate::applicationDidFinishLaunching()
 
 void AppDelegate::checkForNewVersionAtLaunch()
 {
-    // The update check of launch (never asked for by the operator) belongs here, before the WSJT-X
-    // interface starts.
+    // The page is fetched on a worker: launch goes on at once, and the answer (an offer, or nothing)
+    // arrives on the GUI thread later.
+    m_updateCheck->checkForNewVersion(false);
 }
 
 void AppDelegate::observeSettings()
@@ -285,7 +309,7 @@ void AppDelegate::showColumns()
 
 void AppDelegate::openPreferences()
 {
-    // The preferences window is shown from here once it exists.
+    m_prefWindow->showWindow();
 }
 
 void AppDelegate::setAppTitle(const QString& title)

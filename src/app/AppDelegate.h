@@ -22,12 +22,22 @@
 
 namespace qm {
 
+class AlertPresenter;
 class CommandDispatch;
 class Commander;
 class CqTableAppearance;
 class CqTableModel;
+class DesktopOpener;
 class MainWindow;
+class PrefController;
+class UpdateCheck;
 class UserNotifications;
+
+// What the update check and the preferences window show and open; null: the desktop's own.
+struct AppDelegateSeams {
+    AlertPresenter* presenter = nullptr;
+    DesktopOpener* desktop = nullptr;
+};
 
 class AppDelegate final : public QObject, public AppShell {
     Q_OBJECT
@@ -38,11 +48,13 @@ public:
     // "Quellmark " and the program's version.
     static QString defaultAppTitle();
 
+    using Seams = AppDelegateSeams;
+
     // 'platform' needs settings, alerts, application and notifier; scriptRunner may be empty (a click on a
     // notification then only raises the window). 'makeServices' makes the station services of every
     // WSJT-X interface object (the program's own by default).
-    explicit AppDelegate(
-        const Platform& platform, Wsjtx::ServicesFactory makeServices = {}, QObject* parent = nullptr);
+    explicit AppDelegate(const Platform& platform, Wsjtx::ServicesFactory makeServices = {}, Seams seams = {},
+        QObject* parent = nullptr);
     ~AppDelegate() override;
 
     // The launch as a whole: the steps before and after launch completes, then the window shows.
@@ -75,6 +87,8 @@ public:
     void setFont(const QFont& font);
 
     MainWindow& window() const { return *m_window; }
+    PrefController& prefWindow() const { return *m_prefWindow; }
+    UpdateCheck& updateCheck() const { return *m_updateCheck; }
     CqTableModel& tableModel() const { return *m_model; }
     Wsjtx& wsjtxLog() { return *m_wsjtxLog; }
     // The CAT server created last, possibly stopped; null before the first one.
@@ -109,6 +123,9 @@ private:
 
     Platform m_platform;
     Settings& m_settings;
+    std::unique_ptr<AlertPresenter> m_ownPresenter;
+    std::unique_ptr<DesktopOpener> m_ownDesktop;
+    std::unique_ptr<PrefController> m_prefWindow;
     QString m_appTitle;
     std::optional<QString> m_wsjtxInfo;
     std::optional<QString> m_catPort;
@@ -121,6 +138,7 @@ private:
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<CqTableAppearance> m_appearance;
     std::unique_ptr<UserNotifications> m_notifications;
+    std::unique_ptr<UpdateCheck> m_updateCheck;
 
     std::vector<Settings::ObserverId> m_observers;
     bool m_restarting = false;

@@ -1,5 +1,9 @@
+#include "HttpStub.h"
+#include "PrefFakes.h"
 #include "TestSupport.h"
 #include "app/AppDelegate.h"
+#include "app/PrefController.h"
+#include "app/UpdateCheck.h"
 #include "app/CqTableModel.h"
 #include "app/MainWindow.h"
 #include "app/Startup.h"
@@ -13,7 +17,9 @@
 #include "wsjtx/shared/SharedLog.h"
 
 #include <QFile>
+#include <QAction>
 #include <QHostAddress>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTcpServer>
 #include <QUdpSocket>
@@ -77,6 +83,29 @@ QVariantList columnLayout(int entries)
     return layout;
 }
 
+class EnvOverride {
+public:
+    EnvOverride(const char* name, const QByteArray& value)
+        : m_name(name)
+        , m_had(qEnvironmentVariableIsSet(name))
+        , m_old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~EnvOverride()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
 class AppDelegateTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -95,14 +124,15 @@ protected:
     std::unique_ptr<AppDelegate> makeDelegate()
     {
         auto services = qm::Wsjtx::lookupServices(p.platform);
-        return std::make_unique<AppDelegate>(p.platform, [this, services](qlonglong kind) {
+        const auto counted = [this, services](qlonglong kind) {
             ++interfacesMade;
             // A restart that a restart caused would make its interface while this one is being made.
             maxNesting = std::max(maxNesting, ++nesting);
             auto made = services(kind);
             --nesting;
             return made;
-        });
+        };
+        return std::make_unique<AppDelegate>(p.platform, counted, AppDelegate::Seams { &presenter, &desktop });
     }
     std::unique_ptr<AppDelegate> launched()
     {
@@ -121,6 +151,11 @@ protected:
         settings().set(QStringLiteral("WSJTX directory"), home.path() + QStringLiteral("/wsjtx"));
     }
 
+    // Every launch asks the web site; here that is a local stub with no front page unless a test serves one.
+    qm::test::HttpStub site;
+    EnvOverride siteUrl { "QUELLMARK_WEBSITE_URL", site.baseUrl().toUtf8() };
+    qm::test::RecordingAlertPresenter presenter;
+    qm::test::RecordingDesktop desktop;
     qm::test::TempHome home;
     qm::test::TestPlatform p;
     RecordingNotifier notifier;
@@ -246,17 +281,33 @@ TEST_F(AppDelegateTest, LaunchReadsListenPortByItsLeadingNumber)
     }
 }
 
-TEST_F(AppDelegateTest, DoubleClickReachesTheInterfaceOnlyAfterLaunch)
+TEST_F(AppDelegateTest, LaunchChecksForUpdateWithoutWaiting)
 {
-    // With no row in the list, the click is dropped either way; what matters is that the table's
-    // double-click is not wired before launch and nothing breaks after.
+    site.enqueue(QStringLiteral("/"),
+        qm::test::HttpStub::Answer { 200, "<a id=\"wpfb-file-link-1\">Quellmark 999.0</a>", "text/html" });
     auto delegate = makeDelegate();
-    delegate->tableModel().doubleClick(0);
+    QSignalSpy answered(&delegate->updateCheck(), &qm::UpdateCheck::checked);
     delegate->applicationWillFinishLaunching();
     delegate->applicationDidFinishLaunching();
-    delegate->tableModel().doubleClick(-1);
-    delegate->tableModel().doubleClick(0);
-    SUCCEED();
+    EXPECT_EQ(answered.count(), 0);
+    EXPECT_EQ(interfacesMade, 1); // the interface started while the page was still on its way
+
+    ASSERT_TRUE(answered.wait(20000));
+    ASSERT_EQ(presenter.shown.size(), 1u);
+    EXPECT_EQ(presenter.shown[0].message, QStringLiteral("Quellmark 999.0 available"));
+}
+
+TEST_F(AppDelegateTest, MenusReachPreferencesAndWebSite)
+{
+    auto delegate = launched();
+    EXPECT_EQ(delegate->prefWindow().window(), nullptr);
+    delegate->window().openPreferences();
+    ASSERT_NE(delegate->prefWindow().window(), nullptr);
+    EXPECT_TRUE(delegate->prefWindow().window()->isVisible());
+
+    delegate->window().goToWebPage();
+    ASSERT_EQ(desktop.opened.size(), 1);
+    EXPECT_EQ(desktop.opened.front().host(), QStringLiteral("127.0.0.1"));
 }
 
 TEST_F(AppDelegateTest, ClosingTheWindowEndsObservationAndTerminates)

@@ -163,10 +163,38 @@ void PrefController::windowWillLoad()
     if (!dbFile())
         setDbFile(QString());
 
-    const QStringList accounts = m_keychain ? m_keychain->accounts() : QStringList();
-    setCbUsername(accounts.isEmpty() ? std::nullopt : std::optional<QString>(accounts.constLast()));
-    if (const std::optional<QString> name = cbUsername())
-        setCbPassword(m_keychain->password(*name));
+    loadAccount();
+}
+
+void PrefController::loadAccount()
+{
+    if (!m_keychain)
+        return;
+    QPointer<PrefController> self(this);
+    m_keychainQueue.async([self, keychain = m_keychain] {
+        const QStringList accounts = keychain->accounts();
+        std::optional<QString> name;
+        std::optional<QString> password;
+        if (!accounts.isEmpty()) {
+            name = accounts.constLast();
+            password = keychain->password(*name);
+        }
+        Dispatch::main([self, name, password] {
+            if (self)
+                self->accountLoaded(name, password);
+        });
+    });
+}
+
+void PrefController::accountLoaded(const std::optional<QString>& name, const std::optional<QString>& password)
+{
+    // What the operator typed meanwhile wins over the stored account.
+    if (!m_accountEdited) {
+        setCbUsername(name);
+        if (cbUsername())
+            setCbPassword(password);
+    }
+    Q_EMIT keychainDone();
 }
 
 void PrefController::windowDidLoad()
@@ -329,12 +357,18 @@ QWidget* PrefController::buildLoggerPage()
     bookForm->addRow(QStringLiteral("Service:"), service);
     m_usernameField = new QLineEdit(cbUsername().value_or(QString()));
     m_usernameField->setObjectName(QStringLiteral("cbUsername"));
-    connect(m_usernameField, &QLineEdit::textEdited, this, [this](const QString& text) { setCbUsername(text); });
+    connect(m_usernameField, &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_accountEdited = true;
+        setCbUsername(text);
+    });
     bookForm->addRow(QStringLiteral("User name:"), m_usernameField);
     m_passwordField = new QLineEdit(cbPassword().value_or(QString()));
     m_passwordField->setObjectName(QStringLiteral("cbPassword"));
     m_passwordField->setEchoMode(QLineEdit::Password);
-    connect(m_passwordField, &QLineEdit::textEdited, this, [this](const QString& text) { setCbPassword(text); });
+    connect(m_passwordField, &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_accountEdited = true;
+        setCbPassword(text);
+    });
     bookForm->addRow(QStringLiteral("Password:"), m_passwordField);
     auto* store = new QPushButton(QStringLiteral("Store"));
     store->setObjectName(QStringLiteral("setCBPassword"));
@@ -538,12 +572,17 @@ void PrefController::setCBPassword()
 {
     if (!m_keychain)
         return;
-    for (const QString& account : m_keychain->accounts())
-        m_keychain->remove(account);
-    const std::optional<QString> name = cbUsername();
-    const std::optional<QString> password = cbPassword();
-    if (name && password)
-        m_keychain->store(*name, *password);
+    QPointer<PrefController> self(this);
+    m_keychainQueue.async([self, keychain = m_keychain, name = cbUsername(), password = cbPassword()] {
+        for (const QString& account : keychain->accounts())
+            keychain->remove(account);
+        if (name && password)
+            keychain->store(*name, *password);
+        Dispatch::main([self] {
+            if (self)
+                Q_EMIT self->keychainDone();
+        });
+    });
 }
 
 void PrefController::openNotificationPreferences()

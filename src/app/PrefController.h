@@ -5,6 +5,8 @@
 // Later showings bring the same window forward without reading anything again. The settings that no
 // operation writes are edited by controls bound straight to their keys.
 
+#include "platform/Dispatch.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -93,6 +95,11 @@ public:
     // The control bound to a settings key; null when there is none.
     QWidget* boundControl(const QString& key) const;
 
+Q_SIGNALS:
+    // The keychain store answered the load of the account or stored it (its calls run on a worker, in
+    // the order they were asked for).
+    void keychainDone();
+
 private:
     void windowWillLoad();
     void loadWindow();
@@ -106,6 +113,8 @@ private:
     void writeModes();
     void folderPanelCompletion(int resultCode, const std::optional<QString>& path);
     void logFilePanelCompletion(int resultCode, const std::optional<QString>& path);
+    void loadAccount();
+    void accountLoaded(const std::optional<QString>& name, const std::optional<QString>& password);
 
     Settings& m_settings;
     Keychain* m_keychain;
@@ -130,6 +139,11 @@ private:
     QListWidget* m_myTableView = nullptr;
     QLineEdit* m_usernameField = nullptr;
     QLineEdit* m_passwordField = nullptr;
+    bool m_accountEdited = false; // the operator typed before the keychain answered the load
+
+    // The keychain talks to its service synchronously; it runs here, never on the GUI thread. Last
+    // member: it waits for its tasks before the rest goes away.
+    SerialQueue m_keychainQueue;
 };
 
 } // namespace qm

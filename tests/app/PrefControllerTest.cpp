@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -38,6 +39,20 @@ protected:
         return *m_prefs;
     }
     void dropPrefs() { m_prefs.reset(); }
+    // Shows the window and waits until the keychain has answered the load of the account.
+    PrefController& shownAndLoaded()
+    {
+        QSignalSpy answered(&prefs(), &PrefController::keychainDone);
+        prefs().showWindow();
+        EXPECT_TRUE(answered.wait(10000));
+        return prefs();
+    }
+    void storeAccount()
+    {
+        QSignalSpy answered(&prefs(), &PrefController::keychainDone);
+        prefs().setCBPassword();
+        EXPECT_TRUE(answered.wait(10000));
+    }
     // Appends the key to 'order' at each of its changes.
     void recordOrder(QStringList& order, const QString& key)
     {
@@ -175,7 +190,7 @@ TEST_F(PrefControllerTest, StoredValuesAndTheLastKeychainAccountAreLoaded)
     settings().set(QStringLiteral("WSJTX directory"), QStringLiteral("~/wsjtx"));
     keychain.store(QStringLiteral("K1ABC"), QStringLiteral("first"));
     keychain.store(QStringLiteral("W9XYZ"), QStringLiteral("second"));
-    PrefController& p = shown();
+    PrefController& p = shownAndLoaded();
     EXPECT_EQ(p.wsjtxPath(), home.path() + QStringLiteral("/wsjtx"));
     EXPECT_EQ(p.dbFile(), sentinel);
     EXPECT_EQ(p.dbFileButton()->itemText(0), sentinel);
@@ -190,7 +205,7 @@ TEST_F(PrefControllerTest, StoredValuesAndTheLastKeychainAccountAreLoaded)
 
 TEST_F(PrefControllerTest, ShowingAgainReadsNothingAgain)
 {
-    PrefController& p = shown();
+    PrefController& p = shownAndLoaded();
     QWidget* window = p.window();
     p.window()->close();
     installApp(QStringLiteral("Applications"), QStringLiteral("Aether"));
@@ -407,17 +422,18 @@ TEST_F(PrefControllerTest, StoringTheAccountLeavesAtMostOneAndLogsNoPassword)
     keychain.store(QStringLiteral("OLD1"), QStringLiteral("p1"));
     keychain.store(QStringLiteral("OLD2"), QStringLiteral("p2"));
     LogCapture log;
-    PrefController& p = shown();
+    PrefController& p = shownAndLoaded();
+    EXPECT_EQ(p.cbUsername(), QStringLiteral("OLD2"));
 
     p.usernameField()->clear();
     QTest::keyClicks(p.usernameField(), QStringLiteral("N0CALL"));
     p.setCbPassword(std::nullopt);
-    p.setCBPassword();
+    storeAccount();
     EXPECT_TRUE(keychain.accounts().isEmpty()) << "a user name without a password removes every account";
 
     p.passwordField()->clear();
     QTest::keyClicks(p.passwordField(), QStringLiteral("hunter2"));
-    p.setCBPassword();
+    storeAccount();
     EXPECT_EQ(keychain.accounts(), QStringList { QStringLiteral("N0CALL") });
     EXPECT_EQ(keychain.password(QStringLiteral("N0CALL")), QStringLiteral("hunter2"));
 
@@ -425,13 +441,24 @@ TEST_F(PrefControllerTest, StoringTheAccountLeavesAtMostOneAndLogsNoPassword)
     p.passwordField()->clear();
     QTest::keyClick(p.passwordField(), Qt::Key_A);
     QTest::keyClick(p.passwordField(), Qt::Key_Backspace);
-    p.setCBPassword();
+    storeAccount();
     EXPECT_EQ(keychain.password(QStringLiteral("N0CALL")), QString());
 
     for (const QString& line : log.lines()) {
         EXPECT_FALSE(line.contains(QStringLiteral("hunter2"))) << line.toStdString();
         EXPECT_FALSE(line.contains(QStringLiteral("p2"))) << line.toStdString();
     }
+}
+
+TEST_F(PrefControllerTest, WhatTheOperatorTypedBeforeTheKeychainAnsweredIsKept)
+{
+    keychain.store(QStringLiteral("OLD1"), QStringLiteral("p1"));
+    QSignalSpy answered(&prefs(), &PrefController::keychainDone);
+    prefs().showWindow(); // the answer can only arrive once the GUI thread is free again
+    QTest::keyClicks(prefs().usernameField(), QStringLiteral("N0CALL"));
+    ASSERT_TRUE(answered.wait(10000));
+    EXPECT_EQ(prefs().cbUsername(), QStringLiteral("N0CALL"));
+    EXPECT_FALSE(prefs().cbPassword());
 }
 
 TEST_F(PrefControllerTest, WithoutKeychainTheAccountIsNeitherLoadedNorStored)

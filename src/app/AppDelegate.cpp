@@ -21,6 +21,7 @@
 #include "platform/ScriptRunner.h"
 #include "wsjtx/shared/SharedLog.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTableView>
@@ -127,6 +128,9 @@ AppDelegate::AppDelegate(
     connect(m_window.get(), &MainWindow::checkForUpdate, m_updateCheck.get(), &UpdateCheck::checkForUpdate);
     connect(m_window.get(), &MainWindow::goToWebPage, m_updateCheck.get(), &UpdateCheck::goToWebPage);
     connect(m_window.get(), &MainWindow::colorPanel, m_updateCheck.get(), &UpdateCheck::colorPanel);
+    // However the application ends (the window, or a Logger that cannot go on), the observation ends first.
+    if (auto* app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
 }
 
 AppDelegate::~AppDelegate()

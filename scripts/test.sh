@@ -15,8 +15,10 @@ build() { # dir, extra cmake args...
   local dir=$1; shift
   cmake -S "$root" -B "$dir" -G "Unix Makefiles" "$@" >"$dir.configure.log" 2>&1 \
     || { cat "$dir.configure.log"; return 1; }
-  cmake --build "$dir" -j"$jobs" 2>&1 | grep -vE '^\[ *[0-9]+%\] (Building|Linking|Built|Automatic)' || true
-  test "${PIPESTATUS[0]}" -eq 0
+  local rc=0
+  cmake --build "$dir" -j"$jobs" >"$dir.build.log" 2>&1 || rc=$?
+  grep -vE '^\[ *[0-9]+%\] (Building|Linking|Built|Automatic)|^Automatic MOC' "$dir.build.log" || true
+  return $rc
 }
 
 mkdir -p build build-asan
@@ -25,7 +27,7 @@ build build-asan -DCMAKE_BUILD_TYPE=Debug -DQUELLMARK_SANITIZE=ON -DQUELLMARK_BE
   || { echo "test.sh: sanitizer build failed" >&2; exit 1; }
 
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 

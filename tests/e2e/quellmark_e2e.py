@@ -50,7 +50,8 @@ SOAK_INSTANCES = 3
 SOAK_SECONDS = 60
 SOAK_RATE = 50              # CQ decodes a second, all instances together
 SOAK_WARMUP_SECONDS = 10    # the list is full by then; memory is sampled here as the baseline
-SOAK_RSS_GROWTH_BOUND_KIB = 32 * 1024
+# Seen: about +0.6 MiB from the full list at 10 s to the end (Debug and RelWithDebInfo builds).
+SOAK_RSS_GROWTH_BOUND_KIB = 8 * 1024
 SOAK_MIN_DELIVERED = 0.9    # share of the sent decodes that must reach the list (UDP may drop under load)
 LIST_SIZE = 100
 
@@ -541,6 +542,9 @@ class Run:
         self.display = Display(self.processes, base)
         env = self.display.env(base)
         env.update(self.fixture.environment)
+        # Only the X keyboard library's reading of the server's replies is excused; see the file.
+        suppressions = os.path.join(os.path.dirname(os.path.abspath(__file__)), "asan-xcb.supp")
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "suppressions=" + suppressions]))
         self.env = env
         self.screen = Screen(env, self.workdir)
         with open(self.program_stderr, "wb") as stderr:
@@ -782,6 +786,7 @@ def run_soak(run):
         if run.program.poll() is None:
             samples.append(vm_rss_kib(pid))
     run.require(all(s.finished() for s in sims), "the simulators finished their scripts")
+    log("soak: the decodes went out over %.0f s" % (time.monotonic() - started))
     run.require(run.program.poll() is None, "the program still runs after the soak")
     polling.set()
     poller.join(timeout=STEP_TIMEOUT)

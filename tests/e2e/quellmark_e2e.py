@@ -328,7 +328,8 @@ class Screen:
     def screenshot(self):
         """(width, height, RGB bytes) of the whole screen."""
         self.shots += 1
-        path = os.path.join(self.workdir, "screen-%02d.ppm" % self.shots)
+        # Only the latest is kept (for a look after a failure): each one is a few MB.
+        path = os.path.join(self.workdir, "screen.ppm")
         result = self.run("import", "-window", "root", "-depth", "8", "ppm:" + path, timeout=60)
         if result.returncode != 0:
             raise Failure("import failed: " + result.stderr.strip())
@@ -340,6 +341,18 @@ class Screen:
             raise Failure("unexpected screenshot format in " + path)
         width, height = int(match.group(1)), int(match.group(2))
         return width, height, data[match.end():]
+
+    def settled_screenshot(self, timeout):
+        """A screenshot equal to the one before it: the window has drawn what it was asked to."""
+        previous = self.screenshot()
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            time.sleep(0.5)
+            shot = self.screenshot()
+            if shot == previous:
+                return shot
+            previous = shot
+        return previous
 
     def double_click(self, x, y):
         self.run("xdotool", "mousemove", str(x), str(y))
@@ -864,8 +877,7 @@ def run_soak(run):
         ends = {}
         for end, up in (("first", True), ("last", False)):
             screen.wheel(table_x, table_y, up, 3 * LIST_SIZE // 2)
-            time.sleep(1.0)
-            bands = row_bands(colour_pixels(screen.screenshot(), NOT_WORKED))
+            bands = row_bands(colour_pixels(screen.settled_screenshot(STEP_TIMEOUT), NOT_WORKED))
             log("soak: %d rows of the table on screen" % len(bands))
             if not bands:
                 ends[end] = None

@@ -22,6 +22,7 @@ import ctypes
 import os
 import plistlib
 import re
+import select
 import shutil
 import signal
 import socket
@@ -240,7 +241,7 @@ class Fixture:
 
 
 class Processes:
-    """Every process the test starts; stop_all() ends each one, the program first."""
+    """Every process the test starts; stop_all() ends those still running, the last started first."""
 
     def __init__(self):
         self.started = []  # (name, Popen)
@@ -283,9 +284,12 @@ class Display:
             env=base_env, stderr=subprocess.DEVNULL, pass_fds=(write_end,))
         os.close(write_end)
         number = b""
-        with os.fdopen(read_end, "rb") as pipe:
+        deadline = time.monotonic() + STARTUP_TIMEOUT
+        with os.fdopen(read_end, "rb", buffering=0) as pipe:
             # Xvfb writes the display number once it is ready; a dead Xvfb closes the pipe.
-            while not number.endswith(b"\n"):
+            while not number.endswith(b"\n") and time.monotonic() < deadline:
+                if not select.select([pipe], [], [], 1.0)[0]:
+                    continue
                 chunk = pipe.read(1)
                 if not chunk:
                     break
@@ -582,6 +586,10 @@ class Run:
 
         self.check(wait_until(listening, STARTUP_TIMEOUT), "the CAT server listens on port %d" % listen_port)
 
+    def still_running(self):
+        # A program that has gone makes every later step wait in vain.
+        self.require(self.program.poll() is None, "the program still runs")
+
     def stop_program(self):
         if self.program is not None and self.program.poll() is None:
             how = Processes.stop(self.program)
@@ -659,6 +667,8 @@ def run_e2e(run):
     run.check(not trouble, "no error about RUMlog, its DXCC file or its log database in the log%s"
               % (": " + "; ".join(trouble) if trouble else ""))
 
+    run.still_running()
+
     # Colours of the Call cells.
     shot = run.wait_for_table([s[5] for s in E2E_STATIONS])
     bands = {}
@@ -680,6 +690,8 @@ def run_e2e(run):
                   % (call, expected, got))
     else:
         run.check(False, "a double-click on the row of %s sends a Reply (its row was not found)" % call)
+
+    run.still_running()
 
     # QSO Logged: the filled RUMlog template reaches the osascript stand-in.
     qso = SimRun(run.processes, args.sim, fixture.wsjtx_port,
@@ -705,6 +717,8 @@ def run_e2e(run):
         statements = [l for l in text.splitlines() if not l.lstrip().startswith("--")]
         run.check(not any(re.search(r"\[\w+\]", l) for l in statements), "no placeholder is left in the QSO script")
     wait_until(qso.finished, STEP_TIMEOUT)
+
+    run.still_running()
 
     # CAT commands over TCP.
     cat = CatClient(fixture.listen_port)

@@ -22,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTcpServer>
+#include <QThreadPool>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
@@ -116,7 +117,13 @@ protected:
         settings().set(QStringLiteral("WSJTX address"), QStringLiteral("127.0.0.1"));
         settings().set(QStringLiteral("WSJTX port"), qlonglong(m_udpPort));
     }
-    void TearDown() override { qm::sharedLog().reset(); }
+    void TearDown() override
+    {
+        // The launch's update check may still be on a worker, with its answer queued behind it.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        qm::sharedLog().reset();
+    }
 
     qm::Settings& settings() { return *p.settings; }
 

@@ -80,8 +80,7 @@ QString AppDelegate::defaultAppTitle()
     return QStringLiteral("Quellmark ") + QStringLiteral(QUELLMARK_VERSION);
 }
 
-AppDelegate::AppDelegate(
-    const Platform& platform, Wsjtx::ServicesFactory makeServices, Seams seams, QObject* parent)
+AppDelegate::AppDelegate(const Platform& platform, Wsjtx::ServicesFactory makeServices, Seams seams, QObject* parent)
     : QObject(parent)
     , m_platform(platform)
     , m_settings(*platform.settings)
@@ -96,8 +95,8 @@ AppDelegate::AppDelegate(
         seams.desktop = m_ownDesktop.get();
     }
     // Its window is built when it is first shown.
-    m_prefWindow = std::make_unique<PrefController>(m_platform, [this] { showColumns(); },
-        PrefController::Seams { nullptr, seams.desktop });
+    m_prefWindow = std::make_unique<PrefController>(
+        m_platform, [this] { showColumns(); }, PrefController::Seams { nullptr, seams.desktop });
     m_appTitle = defaultAppTitle();
     if (!makeServices)
         makeServices = Wsjtx::lookupServices(m_platform);
@@ -113,9 +112,8 @@ AppDelegate::AppDelegate(
     });
 
     // The main window and its table, with the menus and switches connected.
-    m_model = std::make_unique<CqTableModel>(m_settings, [this]() -> const CqList* {
-        return m_wsjtxLog ? &m_wsjtxLog->cqList() : nullptr;
-    });
+    m_model = std::make_unique<CqTableModel>(
+        m_settings, [this]() -> const CqList* { return m_wsjtxLog ? &m_wsjtxLog->cqList() : nullptr; });
     m_window = std::make_unique<MainWindow>(m_settings, *m_model);
     m_window->setAppTitle(m_appTitle);
     m_appearance = std::make_unique<CqTableAppearance>(m_settings, *m_model);

@@ -1,12 +1,12 @@
+#include "app/AppDelegate.h"
 #include "HttpStub.h"
 #include "PrefFakes.h"
 #include "TestSupport.h"
-#include "app/AppDelegate.h"
-#include "app/PrefController.h"
-#include "app/UpdateCheck.h"
 #include "app/CqTableModel.h"
 #include "app/MainWindow.h"
+#include "app/PrefController.h"
 #include "app/Startup.h"
+#include "app/UpdateCheck.h"
 #include "cat/Commander.h"
 #include "logger/Logger.h"
 #include "platform/BundleIdentifiers.h"
@@ -16,8 +16,8 @@
 #include "wsjtx/WsjtxUDP.h"
 #include "wsjtx/shared/SharedLog.h"
 
-#include <QFile>
 #include <QAction>
+#include <QFile>
 #include <QHostAddress>
 #include <QSignalSpy>
 #include <QTableView>
@@ -79,8 +79,8 @@ QVariantList columnLayout(int entries)
 {
     QVariantList layout;
     for (int i = 0; i < entries; ++i)
-        layout.append(QVariantMap { { QStringLiteral("Identifier"), QStringLiteral("Call") },
-            { QStringLiteral("Width"), 80.0 } });
+        layout.append(QVariantMap {
+            { QStringLiteral("Identifier"), QStringLiteral("Call") }, { QStringLiteral("Width"), 80.0 } });
     return layout;
 }
 

@@ -45,6 +45,9 @@ SCREEN_WIDTH, SCREEN_HEIGHT = 1280, 1024
 STARTUP_TIMEOUT = 60.0      # generous: the sanitizer build on a loaded machine starts slowly
 STEP_TIMEOUT = 30.0
 STOP_GRACE = 10.0
+# A double-click whose two clicks reach the window too far apart on a loaded machine is tried again.
+DOUBLE_CLICK_ATTEMPTS = 3
+DOUBLE_CLICK_WAIT = 10.0
 
 # The soak's figures.
 SOAK_INSTANCES = 3
@@ -682,12 +685,17 @@ def run_e2e(run):
     call, grid, snr, dt, df, colour = E2E_STATIONS[2]
     if bands[colour]:
         x, y = click_point(bands[colour][0])
-        screen.double_click(x, y)
         expected = "reply id=E2E time=%d snr=%d dt=%s df=%d mode=# message=CQ %s %s" % (
             12 * 3600 * 1000, snr, dt, df, call, grid)
-        got = wait_until(lambda: [l for l in sim.lines if l.startswith("reply ")], STEP_TIMEOUT)
-        run.check(got == [expected], "a double-click on the row of %s sends the Reply %r (got %r)"
-                  % (call, expected, got))
+        got = []
+        for attempt in range(1, DOUBLE_CLICK_ATTEMPTS + 1):
+            screen.double_click(x, y)
+            got = wait_until(lambda: [l for l in sim.lines if l.startswith("reply ")], DOUBLE_CLICK_WAIT)
+            if got:
+                break
+            log("no Reply after double-click %d" % attempt)
+        run.check(bool(got) and all(l == expected for l in got),
+                  "a double-click on the row of %s sends the Reply %r (got %r)" % (call, expected, got))
     else:
         run.check(False, "a double-click on the row of %s sends a Reply (its row was not found)" % call)
 
@@ -872,10 +880,8 @@ def run_soak(run):
         s.settimeout(0.2)
         listeners.append(s)
 
-    def reply_after_double_click(band):
-        x, y = click_point(band)
-        screen.double_click(x, y)
-        deadline = time.monotonic() + STEP_TIMEOUT
+    def next_reply(timeout):
+        deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             for s in listeners:
                 try:
@@ -884,6 +890,19 @@ def run_soak(run):
                         return reply
                 except socket.timeout:
                     pass
+        return None
+
+    def reply_after_double_click(band):
+        x, y = click_point(band)
+        for attempt in range(1, DOUBLE_CLICK_ATTEMPTS + 1):
+            screen.double_click(x, y)
+            reply = next_reply(DOUBLE_CLICK_WAIT)
+            if reply:
+                # A Reply of an earlier attempt that came late is for the same row; it must not be read later.
+                while next_reply(1.0):
+                    pass
+                return reply
+            log("no Reply after double-click %d" % attempt)
         return None
 
     try:

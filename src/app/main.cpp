@@ -30,6 +30,11 @@ int main(int argc, char* argv[])
     platform.notifier = &notifier;
 
     qm::AppDelegate delegate(platform);
-    delegate.launch();
+    if (!application.terminateRequested())
+        delegate.launch();
+    // A start-up step that could not go on (a logging program's DXCC database that can't be opened) has
+    // asked to end the program; a quit queued then may have been taken by an alert's own event loop.
+    if (application.terminateRequested())
+        return 0;
     return app.exec();
 }

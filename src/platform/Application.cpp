@@ -7,6 +7,7 @@ namespace qm {
 
 void Application::terminate()
 {
+    m_requested = true;
     if (auto* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
 }

@@ -7,25 +7,6 @@
 
 namespace qm {
 
-namespace {
-
-bool isNumber(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
-
 void resetStaleColumnLayout(Settings& settings, int columnCount)
 {
     const QVariant layout = settings.object(ColumnLayout::settingKey());
@@ -57,7 +38,7 @@ QFont launchTableFont(const Settings& settings, QFont font)
         font.setBold(true);
     const QVariant size = settings.object(QStringLiteral("Font Size"));
     // A font can't be made at zero points or less; such a size keeps the one the font has.
-    if (isNumber(size) && std::isfinite(size.toDouble()) && size.toDouble() > 0.0)
+    if (Settings::isNumber(size) && std::isfinite(size.toDouble()) && size.toDouble() > 0.0)
         font.setPointSizeF(size.toDouble());
     return font;
 }

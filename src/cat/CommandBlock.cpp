@@ -1,6 +1,6 @@
 #include "CommandBlock.h"
 
-#include <QStringDecoder>
+#include "platform/Utf8Text.h"
 
 namespace qm {
 
@@ -9,12 +9,11 @@ std::optional<QString> blockText(QByteArrayView block)
     const qsizetype zero = block.indexOf('\0');
     if (zero >= 0)
         block = block.first(zero);
-    // Stateless: a sequence cut by the block's end is an error, not something to finish next time.
-    QStringDecoder decoder(
-        QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decoder.decode(block);
-    if (decoder.hasError())
+    // A sequence cut by the block's end is an error, not something to finish with the next block.
+    std::optional<QString> decoded = Utf8Text::decode(block, Utf8Text::InitialBom::Keep);
+    if (!decoded)
         return std::nullopt;
+    QString text = std::move(*decoded);
     if (text.endsWith(QLatin1String("\r\n")))
         text.chop(2);
     return text;

@@ -1,8 +1,9 @@
 #include "QsoTemplate.h"
 
+#include "platform/Utf8Text.h"
+
 #include <QFile>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <cmath>
@@ -43,11 +44,7 @@ std::optional<QString> QsoTemplate::load(const QString& loggerName)
     QFile file(QStringLiteral(":/qso-templates/") + loggerName + QStringLiteral(".scpt"));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(file.readAll());
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
+    return Utf8Text::decode(file.readAll(), Utf8Text::InitialBom::Drop);
 }
 
 QString QsoTemplate::escape(const QString& value)

@@ -1,33 +1,22 @@
 #include "Utf8TextFile.h"
 
+#include "platform/Utf8Text.h"
+
 #include <QFile>
-#include <QFileInfo>
-#include <QStringDecoder>
 
 namespace qm {
 
 Utf8TextFile::Result Utf8TextFile::read(const QString& path)
 {
-    const QString name = QFileInfo(path).fileName();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (!file.exists())
-            return { std::nullopt,
-                QStringLiteral("The file “%1” couldn’t be opened because there is no such file.").arg(name) };
-        if (file.error() == QFileDevice::PermissionsError)
-            return { std::nullopt,
-                QStringLiteral("The file “%1” couldn’t be opened because you don’t have permission to view it.")
-                    .arg(name) };
-        return { std::nullopt, QStringLiteral("The file “%1” couldn’t be opened.").arg(name) };
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return { std::nullopt, Utf8Text::openErrorText(path) };
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return { std::nullopt, QStringLiteral("The file “%1” couldn’t be opened.").arg(name) };
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return { std::nullopt,
-            QStringLiteral("The file “%1” couldn’t be opened using text encoding Unicode (UTF-8).").arg(name) };
+        return { std::nullopt, Utf8Text::readErrorText(path) };
+    std::optional<QString> text = Utf8Text::decode(bytes, Utf8Text::InitialBom::Drop);
+    if (!text)
+        return { std::nullopt, Utf8Text::encodingErrorText(path) };
     return { std::move(text), QString() };
 }
 

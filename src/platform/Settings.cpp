@@ -62,23 +62,6 @@ bool textIsTrue(const QString& text)
     return i < text.size() && text.at(i) >= u'1' && text.at(i) <= u'9';
 }
 
-bool isNumber(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool isText(const QVariant& v)
 {
     return v.typeId() == QMetaType::QString;
@@ -219,6 +202,23 @@ bool Settings::isStored(const QString& key) const
 {
     std::lock_guard lock(m_mutex);
     return m_stored.contains(key);
+}
+
+bool Settings::isNumber(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return true;
+    default:
+        return false;
+    }
 }
 
 qlonglong Settings::integerValue(const QVariant& v)

@@ -69,6 +69,8 @@ public:
     static double realValue(const QVariant& value);
     static std::optional<QString> stringValue(const QVariant& value);
     static std::optional<QString> urlValue(const QVariant& value);
+    // An integer or real of any width (a Boolean is no number here).
+    static bool isNumber(const QVariant& value);
 
     Settings(const Settings&) = delete;
     Settings& operator=(const Settings&) = delete;

@@ -1,20 +1,12 @@
 #include "BackwardLineReader.h"
 
+#include "platform/Utf8Text.h"
+
 #include <QFileInfo>
-#include <QStringDecoder>
 
 #include <algorithm>
 
 namespace qm {
-
-namespace {
-
-QString quotedName(const QString& path)
-{
-    return QStringLiteral("The file \u201C") + QFileInfo(path).fileName() + QStringLiteral("\u201D");
-}
-
-} // namespace
 
 BackwardLineReader::BackwardLineReader(const QString& path, qint64 chunkSize)
     : m_path(path)
@@ -32,31 +24,17 @@ BackwardLineReader::BackwardLineReader(const QString& path, qint64 chunkSize)
 
 QString BackwardLineReader::openErrorText(const QString& path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return quotedName(path) + QStringLiteral(" couldn\u2019t be opened because there is no such file.");
-    if (!info.isReadable())
-        return quotedName(path)
-            + QStringLiteral(" couldn\u2019t be opened because you don\u2019t have permission to view it.");
-    return quotedName(path) + QStringLiteral(" couldn\u2019t be opened.");
+    return Utf8Text::openErrorText(path);
 }
 
 QString BackwardLineReader::encodingErrorText(const QString& path)
 {
-    return quotedName(path) + QStringLiteral(" couldn\u2019t be opened using text encoding Unicode (UTF-8).");
+    return Utf8Text::encodingErrorText(path);
 }
 
 std::optional<QString> BackwardLineReader::decode(const QByteArray& bytes, bool atFileStart)
 {
-    // Stateless: a sequence cut off at the end of the bytes is an error, not something to wait for.
-    QStringDecoder::Flags flags = QStringDecoder::Flag::Stateless;
-    if (!atFileStart)
-        flags |= QStringDecoder::Flag::ConvertInitialBom;
-    QStringDecoder decoder(QStringDecoder::Utf8, flags);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
+    return Utf8Text::decode(bytes, atFileStart ? Utf8Text::InitialBom::Drop : Utf8Text::InitialBom::Keep);
 }
 
 std::optional<QString> BackwardLineReader::readWhole(const QString& path, QString* error)
@@ -70,7 +48,7 @@ std::optional<QString> BackwardLineReader::readWhole(const QString& path, QStrin
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         if (error)
-            *error = quotedName(path) + QStringLiteral(" couldn\u2019t be opened.");
+            *error = Utf8Text::readErrorText(path);
         return std::nullopt;
     }
     std::optional<QString> text = decode(bytes, true);
@@ -107,7 +85,7 @@ bool BackwardLineReader::readMore()
     if (m_file.seek(start))
         bytes = m_file.read(want);
     if (bytes.size() != want) {
-        m_error = quotedName(m_path) + QStringLiteral(" couldn\u2019t be opened.");
+        m_error = Utf8Text::readErrorText(m_path);
         m_done = true;
         return false;
     }

@@ -1,6 +1,6 @@
 #include "WsjtxReader.h"
 
-#include <QStringDecoder>
+#include "platform/Utf8Text.h"
 
 #include <bit>
 #include <cstring>
@@ -66,12 +66,7 @@ QString WsjtxReader::readString(qint64 length)
         bytes = bytes.first(zero);
     // Strict decoding: a malformed text is dropped whole rather than repaired. A leading byte-order mark
     // is text like any other.
-    QStringDecoder decoder(
-        QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return QString("");
-    return text.isNull() ? QString("") : text;
+    return Utf8Text::decode(bytes, Utf8Text::InitialBom::Keep).value_or(QString(""));
 }
 
 QString WsjtxReader::readUtf8()

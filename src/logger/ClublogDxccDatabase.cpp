@@ -2,9 +2,6 @@
 
 #include "DxccDatabaseRows.h"
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
-#include <SQLiteCpp/Transaction.h>
 
 #include <exception>
 
@@ -58,44 +55,25 @@ private:
     std::optional<SQLite::Statement> m_statement;
 };
 
-template <typename Each> void forEachRow(SQLite::Database& db, const char* sql, Each each)
-{
-    try {
-        SQLite::Statement query(db, sql);
-        while (query.executeStep())
-            each(query);
-    } catch (const std::exception&) {
-    }
-}
-
 } // namespace
 
 bool ClublogDxccDatabase::load(const QString& path, DxccTable& table)
 {
-    std::optional<SQLite::Database> db;
-    try {
-        db.emplace(path.toStdString(), SQLite::OPEN_READONLY);
-    } catch (const std::exception&) {
+    ReadSnapshot snapshot;
+    if (!snapshot.open(path))
         return false;
-    }
-    // One read transaction for the whole load: the file is locked once rather than once per query,
-    // and every query sees the same data. Nothing is written; it ends with a rollback.
-    std::optional<SQLite::Transaction> snapshot;
-    try {
-        snapshot.emplace(*db);
-    } catch (const std::exception&) {
-    }
+    SQLite::Database& db = snapshot.db();
 
-    forEachRow(*db, "SELECT prefix, name, cqz, adif FROM dxcc where deleted != 1", [&](const SQLite::Statement& row) {
+    forEachRow(db, "SELECT prefix, name, cqz, adif FROM dxcc where deleted != 1", [&](const SQLite::Statement& row) {
         const auto key = text(row, "prefix");
         const auto entry = entityEntry(row, false);
         if (key && entry)
             table.insert(*key, *entry);
     });
 
-    Reused join(*db, "SELECT prefix, name, cqz, adif FROM dxcc WHERE adif = ?");
+    Reused join(db, "SELECT prefix, name, cqz, adif FROM dxcc WHERE adif = ?");
     const auto joinRows = [&](const char* sql, const char* keyColumn, bool exactCallsign) {
-        forEachRow(*db, sql, [&](const SQLite::Statement& row) {
+        forEachRow(db, sql, [&](const SQLite::Statement& row) {
             const auto key = text(row, keyColumn);
             const auto adif = integer(row, "adif");
             if (!key || !adif)
@@ -111,7 +89,7 @@ bool ClublogDxccDatabase::load(const QString& path, DxccTable& table)
     joinRows("select callsign, adif from callsigns where start < datetime('now') and end > datetime('now')", "callsign",
         true);
 
-    Reused ituOf(*db, "SELECT itu from itu where adif = ?");
+    Reused ituOf(db, "SELECT itu from itu where adif = ?");
     for (QVariantMap& entry : table) {
         ituOf.run(entry.value(QStringLiteral("DXCC")).toLongLong(), [&](const SQLite::Statement& row) {
             const auto itu = zone(row, "itu");

@@ -2,9 +2,6 @@
 
 #include "DxccDatabaseRows.h"
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
-#include <SQLiteCpp/Transaction.h>
 
 #include <exception>
 
@@ -63,45 +60,25 @@ private:
     std::optional<SQLite::Statement> m_statement;
 };
 
-// Runs 'sql' and hands each row to 'each'; a query that fails yields no (further) rows.
-template <typename Each> void forEachRow(SQLite::Database& db, const char* sql, Each each)
-{
-    try {
-        SQLite::Statement query(db, sql);
-        while (query.executeStep())
-            each(query);
-    } catch (const std::exception&) {
-    }
-}
-
 } // namespace
 
 bool RUMlogDxccDatabase::load(const QString& path, DxccTable& table)
 {
-    std::optional<SQLite::Database> db;
-    try {
-        db.emplace(path.toStdString(), SQLite::OPEN_READONLY);
-    } catch (const std::exception&) {
+    ReadSnapshot snapshot;
+    if (!snapshot.open(path))
         return false;
-    }
-    // One read transaction for the whole load: the file is locked once rather than once per query,
-    // and every query sees the same data. Nothing is written; it ends with a rollback.
-    std::optional<SQLite::Transaction> snapshot;
-    try {
-        snapshot.emplace(*db);
-    } catch (const std::exception&) {
-    }
+    SQLite::Database& db = snapshot.db();
 
-    forEachRow(*db, "SELECT dxcc, cntry, zone, itu, adif FROM dxcc", [&](const SQLite::Statement& row) {
+    forEachRow(db, "SELECT dxcc, cntry, zone, itu, adif FROM dxcc", [&](const SQLite::Statement& row) {
         const auto key = text(row, "dxcc");
         const auto entry = entityEntry(row, false);
         if (key && entry)
             table.insert(*key, *entry);
     });
 
-    EntityJoin join(*db);
+    EntityJoin join(db);
     const auto joinRows = [&](const char* sql, const char* keyColumn, bool exactCallsign) {
-        forEachRow(*db, sql, [&](const SQLite::Statement& row) {
+        forEachRow(db, sql, [&](const SQLite::Statement& row) {
             const auto key = text(row, keyColumn);
             const auto entity = text(row, "dxcc");
             if (key && entity)
@@ -112,7 +89,7 @@ bool RUMlogDxccDatabase::load(const QString& path, DxccTable& table)
     joinRows(
         "SELECT prefix, dxcc FROM fullcalls where fromdate < date('now') AND todate > date('now')", "prefix", true);
 
-    forEachRow(*db, "SELECT area, dxcc FROM area", [&](const SQLite::Statement& row) {
+    forEachRow(db, "SELECT area, dxcc FROM area", [&](const SQLite::Statement& row) {
         const auto area = text(row, "area");
         const auto entity = text(row, "dxcc");
         if (area && entity)

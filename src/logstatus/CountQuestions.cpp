@@ -41,6 +41,27 @@ int CountQuestions::addValue(const QVariant& value)
     return static_cast<int>(m_values.size() - 1);
 }
 
+std::optional<CountTerm> CountQuestions::bandTerm(const QString& column, const std::optional<QString>& band)
+{
+    if (!band)
+        return std::nullopt;
+    return CountTerm { column + QStringLiteral(" = ? COLLATE NOCASE"), { addValue(*band) } };
+}
+
+std::optional<CountTerm> CountQuestions::modeTerm(const QString& column, const std::optional<QStringList>& group)
+{
+    if (!group)
+        return std::nullopt;
+    QStringList marks;
+    QList<int> values;
+    for (const QString& text : *group) {
+        values.append(addValue(text));
+        marks.append(QStringLiteral("?"));
+    }
+    return CountTerm { column + QLatin1String(" IN (") + marks.join(QLatin1Char(',')) + QLatin1String(") COLLATE NOCASE"),
+        values };
+}
+
 QVariantMap CountQuestions::ask(
     SQLite::Database& db, QueryForm form, const QStringList& passTables, const StatusLog& log) const
 {

@@ -45,6 +45,12 @@ class CountQuestions {
 public:
     // A value to bind (an integer or a text); answers its index.
     int addValue(const QVariant& value);
+    // "<column> = ? COLLATE NOCASE" for a band text; nothing without one.
+    std::optional<CountTerm> bandTerm(const QString& column, const std::optional<QString>& band);
+    // "<column> IN (?,…) COLLATE NOCASE" for a data-mode group, each text bound; nothing without a group.
+    // The COLLATE after the list stays where it was, applying to the result of the IN test, so the list
+    // is compared with the column's own collation.
+    std::optional<CountTerm> modeTerm(const QString& column, const std::optional<QStringList>& group);
     void add(CountQuestion question) { m_questions.append(std::move(question)); }
     const QList<CountQuestion>& questions() const { return m_questions; }
 

@@ -46,24 +46,9 @@ CountQuestions questionsFor(const StatusRecord& record, const StatusSettings& se
     CountQuestions questions;
     const CountTerm confirmation { confirmationClause(settings), {} };
 
-    std::optional<CountTerm> band;
-    if (const auto text = record.band())
-        band = CountTerm { QStringLiteral("band = ? COLLATE NOCASE"), { questions.addValue(*text) } };
-
-    // The group's texts are bound, one placeholder each; the COLLATE after the list stays where it was,
-    // applying to the result of the IN test, so the list is compared with the column's own collation.
-    std::optional<CountTerm> mode;
-    if (const auto group = settings.inListModeGroup(record)) {
-        QStringList marks;
-        QList<int> values;
-        for (const QString& text : *group) {
-            values.append(questions.addValue(text));
-            marks.append(QStringLiteral("?"));
-        }
-        mode
-            = CountTerm { QLatin1String("mode IN (") + marks.join(QLatin1Char(',')) + QLatin1String(") COLLATE NOCASE"),
-                  values };
-    }
+    const std::optional<CountTerm> band = questions.bandTerm(QStringLiteral("band"), record.band());
+    const std::optional<CountTerm> mode
+        = questions.modeTerm(QStringLiteral("mode"), settings.inListModeGroup(record));
 
     for (StatusAttribute attribute : statusAttributeOrder) {
         if (!record.asks(attribute))

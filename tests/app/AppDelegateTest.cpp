@@ -84,29 +84,6 @@ QVariantList columnLayout(int entries)
     return layout;
 }
 
-class EnvOverride {
-public:
-    EnvOverride(const char* name, const QByteArray& value)
-        : m_name(name)
-        , m_had(qEnvironmentVariableIsSet(name))
-        , m_old(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~EnvOverride()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_old;
-};
-
 class AppDelegateTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -160,7 +137,7 @@ protected:
 
     // Every launch asks the web site; here that is a local stub with no front page unless a test serves one.
     qm::test::HttpStub site;
-    EnvOverride siteUrl { "QUELLMARK_WEBSITE_URL", site.baseUrl().toUtf8() };
+    qm::test::EnvOverride siteUrl { "QUELLMARK_WEBSITE_URL", site.baseUrl().toUtf8() };
     qm::test::RecordingAlertPresenter presenter;
     qm::test::RecordingDesktop desktop;
     qm::test::TempHome home;

@@ -72,29 +72,6 @@ TEST(UpdateCheckPage, NewestVersionFromThePage)
 
 // ---- checks against a local web site ----
 
-class EnvOverride {
-public:
-    EnvOverride(const char* name, const QByteArray& value)
-        : m_name(name)
-        , m_had(qEnvironmentVariableIsSet(name))
-        , m_old(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~EnvOverride()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_old;
-};
-
 class UpdateCheckTest : public ::testing::Test {
 protected:
     UpdateCheckTest() { tp.settings->registerDefaults(registeredDefaults()); }

@@ -20,28 +20,38 @@ std::vector<std::pair<QString, QString>> RecordingAlerts::shown() const
     return m_shown;
 }
 
-TempHome::TempHome()
-    : m_oldHome(qgetenv("HOME"))
-    , m_oldConfig(qgetenv("XDG_CONFIG_HOME"))
-    , m_oldState(qgetenv("XDG_STATE_HOME"))
+EnvOverride::EnvOverride(const char* name, const QByteArray& value)
+    : m_name(name)
+    , m_had(qEnvironmentVariableIsSet(name))
+    , m_old(qgetenv(name))
 {
-    qputenv("HOME", m_dir.path().toUtf8());
-    qunsetenv("XDG_CONFIG_HOME");
-    qunsetenv("XDG_STATE_HOME");
+    qputenv(name, value);
 }
 
-TempHome::~TempHome()
+EnvOverride::EnvOverride(const char* name)
+    : m_name(name)
+    , m_had(qEnvironmentVariableIsSet(name))
+    , m_old(qgetenv(name))
 {
-    qputenv("HOME", m_oldHome);
-    if (m_oldConfig.isEmpty())
-        qunsetenv("XDG_CONFIG_HOME");
-    else
-        qputenv("XDG_CONFIG_HOME", m_oldConfig);
-    if (m_oldState.isEmpty())
-        qunsetenv("XDG_STATE_HOME");
-    else
-        qputenv("XDG_STATE_HOME", m_oldState);
+    qunsetenv(name);
 }
+
+EnvOverride::~EnvOverride()
+{
+    if (m_had)
+        qputenv(m_name, m_old);
+    else
+        qunsetenv(m_name);
+}
+
+TempHome::TempHome()
+    : m_home("HOME", m_dir.path().toUtf8())
+    , m_config("XDG_CONFIG_HOME")
+    , m_state("XDG_STATE_HOME")
+{
+}
+
+TempHome::~TempHome() = default;
 
 QString TempHome::write(const QString& relative, const QByteArray& bytes) const
 {

@@ -34,6 +34,22 @@ public:
     int terminated = 0;
 };
 
+// Sets (or, without a value, unsets) one environment variable for the life of the object, then puts
+// back what was there before.
+class EnvOverride {
+public:
+    EnvOverride(const char* name, const QByteArray& value);
+    explicit EnvOverride(const char* name);
+    ~EnvOverride();
+    EnvOverride(const EnvOverride&) = delete;
+    EnvOverride& operator=(const EnvOverride&) = delete;
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
 // A temporary HOME (and XDG folders below it) for the life of the object; the old values come back after.
 class TempHome {
 public:
@@ -45,7 +61,9 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    QByteArray m_oldHome, m_oldConfig, m_oldState;
+    EnvOverride m_home;
+    EnvOverride m_config;
+    EnvOverride m_state;
 };
 
 // Settings in a temporary file, with fake alerts and application, wired into a Platform.

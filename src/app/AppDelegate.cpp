@@ -4,6 +4,7 @@
 #include "CqColumns.h"
 #include "CqTableAppearance.h"
 #include "CqTableModel.h"
+#include "CqTableView.h"
 #include "DesktopOpener.h"
 #include "LaunchSteps.h"
 #include "MainWindow.h"
@@ -24,7 +25,6 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QTableView>
 
 namespace qm {
 
@@ -126,6 +126,8 @@ AppDelegate::AppDelegate(const Platform& platform, Wsjtx::ServicesFactory makeSe
     connect(m_window.get(), &MainWindow::checkForUpdate, m_updateCheck.get(), &UpdateCheck::checkForUpdate);
     connect(m_window.get(), &MainWindow::goToWebPage, m_updateCheck.get(), &UpdateCheck::goToWebPage);
     connect(m_window.get(), &MainWindow::colorPanel, m_updateCheck.get(), &UpdateCheck::colorPanel);
+    connect(
+        m_updateCheck.get(), &UpdateCheck::onDemandCheckChanged, m_window.get(), &MainWindow::setCheckingForUpdates);
     // However the application ends (the window, or a Logger that cannot go on), the observation ends first.
     if (auto* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
@@ -202,11 +204,8 @@ void AppDelegate::takeOverNotifications()
 {
     QPointer<MainWindow> window = m_window.get();
     const auto raiseWindow = [window] {
-        if (!window)
-            return;
-        window->showNormal();
-        window->raise();
-        window->activateWindow();
+        if (window)
+            window->bringToFront();
     };
     // The script may take its time (or fail where nothing answers it); the window mustn't wait for it.
     ScriptRunner* runner = m_platform.scriptRunner;

@@ -4,6 +4,8 @@
 
 #include <QHeaderView>
 
+#include <cmath>
+
 namespace qm {
 
 const QString& ColumnLayout::settingKey()
@@ -12,37 +14,26 @@ const QString& ColumnLayout::settingKey()
     return key;
 }
 
-int ColumnLayout::defaultWidth(int column)
+QString ColumnLayout::sampleText(int column)
 {
-    static const int widths[kCqColumnCount] = { 50, 90, 120, 40, 50, 50, 150, 35, 35, 45, 65, 55, 55, 55, 90, 60 };
-    return column >= 0 && column < kCqColumnCount ? widths[column] : 60;
+    static const char* const samples[kCqColumnCount]
+        = { "0000", "VP2/WW1MMM/P", "Joseph Taylor", "-30", "2190M", "JT65", "Fed. Rep. of Germany", "40", "90", "WA",
+              "NA-123", "JO62QM", "LoTW", "eQSL", "16,076 km", "360\u00B0" };
+    return column >= 0 && column < kCqColumnCount ? QString::fromUtf8(samples[column]) : QString();
 }
 
-QVariantList ColumnLayout::capture(const QHeaderView& header, const QVariantList& previous)
+QVariantList ColumnLayout::capture(const QHeaderView& header, const QList<double>& widths)
 {
-    QVariantMap previousWidths;
-    for (const QVariant& item : previous) {
-        const QVariantMap entry = item.toMap();
-        previousWidths.insert(
-            entry.value(QStringLiteral("Identifier")).toString(), entry.value(QStringLiteral("Width")));
-    }
-
     QVariantList layout;
     for (int visual = 0; visual < header.count(); ++visual) {
         const int logical = header.logicalIndex(visual);
         if (logical < 0 || logical >= kCqColumnCount)
             continue;
-        const QString identifier = cqColumnIdentifier(static_cast<CqColumn>(logical));
-        double width = header.sectionSize(logical);
-        if (header.isSectionHidden(logical)) {
-            bool ok = false;
-            width = previousWidths.value(identifier).toDouble(&ok);
-            if (!ok || width < 1.0)
-                width = defaultWidth(logical);
-        }
         QVariantMap entry;
-        entry.insert(QStringLiteral("Identifier"), identifier);
-        entry.insert(QStringLiteral("Width"), width);
+        entry.insert(QStringLiteral("Identifier"), cqColumnIdentifier(static_cast<CqColumn>(logical)));
+        // Whole pixels, as the header shows them.
+        entry.insert(QStringLiteral("Width"),
+            logical < widths.size() ? std::round(widths.at(logical)) : double(header.sectionSize(logical)));
         layout.append(entry);
     }
     return layout;

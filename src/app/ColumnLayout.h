@@ -3,6 +3,7 @@
 // column, in the order shown, each a dictionary {"Identifier": text, "Width": real}. Entries that are
 // damaged or name no column are passed over when the layout is applied.
 
+#include <QList>
 #include <QString>
 #include <QVariantList>
 
@@ -13,12 +14,13 @@ namespace qm {
 class ColumnLayout {
 public:
     static const QString& settingKey();
-    // Width of a column at the first launch, wide enough for its usual texts at the built-in font size.
-    static int defaultWidth(int column);
+    // The widest text a column is made for at first launch: a twelve-character compound call, the
+    // longer DXCC entity names, a five-digit distance with its unit.
+    static QString sampleText(int column);
 
-    // The layout of 'header', whose logical sections are the CQ columns. A hidden column keeps the width
-    // it has in 'previous' (the header can't tell it), else its first-launch width.
-    static QVariantList capture(const QHeaderView& header, const QVariantList& previous = {});
+    // The layout of 'header', whose logical sections are the CQ columns; 'widths' holds each column's
+    // width by logical index, a hidden column's too (the header can't tell it).
+    static QVariantList capture(const QHeaderView& header, const QList<double>& widths);
     // Puts the columns of 'layout' in its order and gives them its widths.
     static void apply(const QVariantList& layout, QHeaderView& header);
 };

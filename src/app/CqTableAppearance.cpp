@@ -25,7 +25,6 @@ void CqTableAppearance::openColorPanel(const QString& title)
         // One dialog for the life of the program, like a shared colour panel: it stays open beside the
         // window and answers for the state chosen last.
         m_panel = new QColorDialog();
-        m_panel->setWindowTitle(QStringLiteral("Colours"));
         m_panel->setOption(QColorDialog::DontUseNativeDialog);
         connect(m_panel, &QColorDialog::colorSelected, this, [this] {
             if (m_panelAction)
@@ -36,6 +35,10 @@ void CqTableAppearance::openColorPanel(const QString& title)
     if (!status)
         return;
     m_panelAction = status;
+    // The dialog says which state it edits and starts from that state's colour, so that OK at once keeps
+    // the look instead of storing whatever the dialog showed last.
+    m_panel->setWindowTitle(QStringLiteral("Colour for ") + title);
+    m_panel->setCurrentColor(StatusColors::fromSettings(m_settings).color(*status));
     m_panel->show();
     m_panel->raise();
 }

@@ -27,7 +27,8 @@ public:
     ~CqTableAppearance() override;
 
     // Prepares the colour dialog for the state that 'title' names ("Not Worked", "Not Confirmed",
-    // "Confirmed") and shows it; any other title shows nothing and keeps the state chosen before.
+    // "Confirmed"), titled after it and holding its current colour, and shows it; any other title shows
+    // nothing and keeps the state chosen before.
     void openColorPanel(const QString& title);
     // Stores the colour that 'panel' holds under the state's key and closes it; without a panel nothing
     // is stored. The table reloads in every case.

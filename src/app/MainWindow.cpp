@@ -3,6 +3,7 @@
 #include "ColumnLayout.h"
 #include "CqColumns.h"
 #include "CqTableModel.h"
+#include "CqTableView.h"
 #include "platform/Settings.h"
 
 #include <QAction>
@@ -32,24 +33,17 @@ MainWindow::MainWindow(Settings& settings, CqTableModel& model, QWidget* parent)
     , m_settings(settings)
     , m_model(model)
 {
-    m_table = new QTableView(this);
-    m_table->setModel(&m_model);
+    m_table = new CqTableView(m_model, this);
     m_table->setObjectName(QStringLiteral("CQ table"));
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setShowGrid(false);
     m_table->setAlternatingRowColors(false);
     m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_table->verticalHeader()->setMinimumSectionSize(1);
     m_table->horizontalHeader()->setSectionsMovable(true);
     m_table->horizontalHeader()->setHighlightSections(false);
-    m_table->horizontalHeader()->setStretchLastSection(true);
-    for (int column = 0; column < kCqColumnCount; ++column)
-        m_table->horizontalHeader()->resizeSection(column, ColumnLayout::defaultWidth(column));
     m_table->viewport()->installEventFilter(this);
-    connect(&m_model, &QAbstractItemModel::modelReset, this, &MainWindow::followRowHeight);
-    followRowHeight();
+    followLayoutChanges();
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
@@ -67,6 +61,7 @@ MainWindow::MainWindow(Settings& settings, CqTableModel& model, QWidget* parent)
     statusBar()->setSizeGripEnabled(false);
 
     buildMenus();
+    buildUpdateInfo();
     resize(1100, 600);
 }
 
@@ -120,8 +115,13 @@ QAction* MainWindow::addAction(QMenu* menu, const QString& title, void (MainWind
 void MainWindow::buildMenus()
 {
     QMenu* app = menuBar()->addMenu(QStringLiteral("&Quellmark"));
-    addAction(app, QStringLiteral("Preferences…"), &MainWindow::openPreferences, QStringLiteral("openPreferences"))
-        ->setShortcut(QKeySequence::Preferences);
+    QAction* preferences = addAction(
+        app, QStringLiteral("Preferences…"), &MainWindow::openPreferences, QStringLiteral("openPreferences"));
+    // Desktops without a standard key for it get the one most programs use.
+    if (QKeySequence::keyBindings(QKeySequence::Preferences).isEmpty())
+        preferences->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    else
+        preferences->setShortcut(QKeySequence::Preferences);
     addAction(app, QStringLiteral("Check for Update…"), &MainWindow::checkForUpdate, QStringLiteral("checkForUpdate"));
     app->addSeparator();
     QAction* quit = app->addAction(QStringLiteral("Quit Quellmark"));
@@ -200,18 +200,65 @@ void MainWindow::restoreColumnLayout()
 
 void MainWindow::saveColumnLayout()
 {
-    const QVariantList previous = m_settings.array(ColumnLayout::settingKey()).value_or(QVariantList());
-    m_settings.set(ColumnLayout::settingKey(), ColumnLayout::capture(*m_table->horizontalHeader(), previous));
+    m_layoutSave.stop();
+    const QVariantList layout = ColumnLayout::capture(*m_table->horizontalHeader(), m_table->layoutWidths());
+    // Each write is a write of the settings file: a layout that is already stored is not written again.
+    if (m_settings.array(ColumnLayout::settingKey()) != layout)
+        m_settings.set(ColumnLayout::settingKey(), layout);
 }
 
-void MainWindow::followRowHeight()
+void MainWindow::followLayoutChanges()
 {
-    m_table->verticalHeader()->setDefaultSectionSize(m_model.rowHeight());
+    // The layout is kept as the operator changes it, not only when the window closes, which a crash, a
+    // logout or a signal never reaches. A drag changes it many times a second; it is written at most
+    // once a second, with every change made meanwhile.
+    m_layoutSave.setSingleShot(true);
+    m_layoutSave.setInterval(std::chrono::seconds(1));
+    connect(&m_layoutSave, &QTimer::timeout, this, &MainWindow::saveColumnLayout);
+    QHeaderView* header = m_table->horizontalHeader();
+    connect(header, &QHeaderView::sectionResized, this, &MainWindow::layoutChanged);
+    connect(header, &QHeaderView::sectionMoved, this, &MainWindow::layoutChanged);
+}
+
+void MainWindow::layoutChanged()
+{
+    // A layout never read back would overwrite the operator's saved one with the built-in order.
+    if (m_layoutRestored && !m_layoutSave.isActive())
+        m_layoutSave.start();
+}
+
+void MainWindow::buildUpdateInfo()
+{
+    m_updateInfo = new QLabel(this);
+    m_updateInfo->setObjectName(QStringLiteral("updateInfo"));
+    statusBar()->addWidget(m_updateInfo);
+}
+
+void MainWindow::setCheckingForUpdates(bool checking)
+{
+    if (QAction* item = action(QStringLiteral("checkForUpdate")))
+        item->setEnabled(!checking);
+    m_updateInfo->setText(checking ? QStringLiteral("Checking for updates…") : QString());
+}
+
+QString MainWindow::updateInfoText() const
+{
+    return m_updateInfo->text();
+}
+
+void MainWindow::bringToFront()
+{
+    // Only a minimized or hidden window changes state; a maximized or full-screen one stays as it is.
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    if (!isVisible())
+        show();
+    raise();
+    activateWindow();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    // A layout never read back would overwrite the operator's saved one with the built-in order.
     if (m_layoutRestored)
         saveColumnLayout();
     QMainWindow::closeEvent(event);

@@ -3,17 +3,18 @@
 // menus. It decides nothing: every menu item and switch is a signal for the shell.
 
 #include <QMainWindow>
+#include <QTimer>
 
 #include <optional>
 
 class QAction;
 class QCheckBox;
 class QLabel;
-class QTableView;
 
 namespace qm {
 
 class CqTableModel;
+class CqTableView;
 class Settings;
 
 class MainWindow final : public QMainWindow {
@@ -26,7 +27,7 @@ public:
     MainWindow(Settings& settings, CqTableModel& model, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    QTableView* tableView() const { return m_table; }
+    CqTableView* tableView() const { return m_table; }
 
     void setAppTitle(const QString& title);
     // The status lines; absent clears the line.
@@ -34,10 +35,18 @@ public:
     void setCatPort(const std::optional<QString>& text);
     QString wsjtxInfoText() const;
     QString catPortText() const;
+    // While a check for updates that the operator asked for runs, its menu item is off and the window
+    // says so.
+    void setCheckingForUpdates(bool checking);
+    QString updateInfoText() const;
+    // Raises and activates the window, showing it again when it is minimized or hidden; a maximized or
+    // full-screen window keeps its state.
+    void bringToFront();
 
     // Shows or hides each column as 'shown' says (one entry per column, in column order).
     void showColumns(const QList<bool>& shown);
-    // Puts the saved column layout into the table; call once launch has dropped a stale one.
+    // Puts the saved column layout into the table; call once launch has dropped a stale one. From then
+    // on every change of the layout is saved (at most once a second), and once more on close.
     void restoreColumnLayout();
     void saveColumnLayout();
 
@@ -70,14 +79,18 @@ protected:
 private:
     void buildMenus();
     QWidget* buildSwitches();
-    void followRowHeight();
+    void buildUpdateInfo();
+    void followLayoutChanges();
+    void layoutChanged();
     QAction* addAction(QMenu* menu, const QString& title, void (MainWindow::*signal)(), const QString& name);
 
     Settings& m_settings;
     CqTableModel& m_model;
-    QTableView* m_table = nullptr;
+    CqTableView* m_table = nullptr;
     QLabel* m_wsjtxInfo = nullptr;
     QLabel* m_catPort = nullptr;
+    QLabel* m_updateInfo = nullptr;
+    QTimer m_layoutSave;
     QList<quint64> m_observers;
     bool m_layoutRestored = false;
 };

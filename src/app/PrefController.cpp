@@ -3,6 +3,7 @@
 #include "DesktopOpener.h"
 #include "FileChooser.h"
 #include "SettingsBinding.h"
+#include "SteppedEdit.h"
 #include "logger/LogDatabaseDiscovery.h"
 #include "logger/Logger.h"
 #include "platform/Keychain.h"
@@ -28,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <utility>
 
 namespace qm {
 
@@ -170,6 +172,7 @@ void PrefController::loadAccount()
 {
     if (!m_keychain)
         return;
+    m_accountLoading = true;
     QPointer<PrefController> self(this);
     m_keychainQueue.async([self, keychain = m_keychain] {
         const QStringList accounts = keychain->accounts();
@@ -194,7 +197,10 @@ void PrefController::accountLoaded(const std::optional<QString>& name, const std
         if (cbUsername())
             setCbPassword(password);
     }
+    m_accountLoading = false;
     Q_EMIT keychainDone();
+    if (std::exchange(m_storeAfterLoad, false))
+        setCBPassword();
 }
 
 void PrefController::windowDidLoad()
@@ -250,10 +256,12 @@ QWidget* PrefController::buildGeneralPage()
     m_folderButton->setObjectName(QStringLiteral("folderButton"));
     m_folderButton->addItem(wsjtxPath());
     m_folderButton->addItem(QStringLiteral("Choose…"));
-    connect(m_folderButton, &QComboBox::activated, this, [this](int index) {
-        if (index == FolderChoose)
+    // Each item is an action: one runs when the operator has settled on it (a step with the keys waits).
+    SteppedEdit* folderChoice = SteppedEdit::attach(m_folderButton, [this] {
+        if (m_folderButton->currentIndex() == FolderChoose)
             selectAFolder();
     });
+    connect(m_folderButton, &QComboBox::activated, folderChoice, &SteppedEdit::changed);
     form->addRow(QStringLiteral("WSJT-X directory:"), m_folderButton);
 
     auto* address = new QLineEdit;
@@ -300,7 +308,9 @@ QWidget* PrefController::buildLoggerPage()
     m_loggerButton = new QComboBox;
     m_loggerButton->setObjectName(QStringLiteral("loggerButton"));
     m_loggerButton->addItems(installedLoggers());
-    connect(m_loggerButton, &QComboBox::activated, this, [this] { setLogger(); });
+    // Every choice restarts the interface (and, for "None", alerts): the keys and the wheel choose once.
+    SteppedEdit* loggerChoice = SteppedEdit::attach(m_loggerButton, [this] { setLogger(); });
+    connect(m_loggerButton, &QComboBox::activated, loggerChoice, &SteppedEdit::changed);
     form->addRow(QStringLiteral("Logger:"), m_loggerButton);
 
     m_dbFileButton = new QComboBox;
@@ -308,12 +318,13 @@ QWidget* PrefController::buildLoggerPage()
     m_dbFileButton->addItem(dbFile().value_or(QString()));
     m_dbFileButton->addItem(QStringLiteral("Choose…"));
     m_dbFileButton->addItem(QStringLiteral("Default"));
-    connect(m_dbFileButton, &QComboBox::activated, this, [this](int index) {
-        if (index == DbFileChoose)
+    SteppedEdit* dbFileChoice = SteppedEdit::attach(m_dbFileButton, [this] {
+        if (m_dbFileButton->currentIndex() == DbFileChoose)
             selectLogFile();
-        else if (index == DbFileDefault)
+        else if (m_dbFileButton->currentIndex() == DbFileDefault)
             setDefaultLogFile();
     });
+    connect(m_dbFileButton, &QComboBox::activated, dbFileChoice, &SteppedEdit::changed);
     form->addRow(QStringLiteral("Log database:"), m_dbFileButton);
     form->addRow(QString(), bindCheckBox(QStringLiteral("Log QSOs"), QStringLiteral("Log QSOs")));
 
@@ -572,6 +583,12 @@ void PrefController::setCBPassword()
 {
     if (!m_keychain)
         return;
+    // Until the load is answered the fields show nothing of the stored account: storing them now would
+    // remove it. The press waits for the answer and then stores what the window shows.
+    if (m_accountLoading) {
+        m_storeAfterLoad = true;
+        return;
+    }
     QPointer<PrefController> self(this);
     m_keychainQueue.async([self, keychain = m_keychain, name = cbUsername(), password = cbPassword()] {
         for (const QString& account : keychain->accounts())

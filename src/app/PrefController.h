@@ -140,6 +140,8 @@ private:
     QLineEdit* m_usernameField = nullptr;
     QLineEdit* m_passwordField = nullptr;
     bool m_accountEdited = false; // the operator typed before the keychain answered the load
+    bool m_accountLoading = false; // the keychain hasn't answered the load yet
+    bool m_storeAfterLoad = false; // Store was pressed before it had
 
     // The keychain talks to its service synchronously; it runs here, never on the GUI thread. Last
     // member: it waits for its tasks before the rest goes away.

@@ -1,5 +1,6 @@
 #include "SettingsBinding.h"
 
+#include "SteppedEdit.h"
 #include "platform/Dispatch.h"
 #include "platform/Settings.h"
 
@@ -110,21 +111,28 @@ void SettingsBinding::bind(QLineEdit* edit, const QString& key)
     });
 }
 
+void SettingsBinding::writeIfChanged(const QString& key, const QVariant& value)
+{
+    // Stepping away and back, or ending an edit that changed nothing, writes nothing.
+    if (m_settings.storedObject(key) != value)
+        write(key, value);
+}
+
 void SettingsBinding::bind(QSpinBox* spin, const QString& key)
 {
-    // Without keyboard tracking a typed number is written once, when it is complete.
-    spin->setKeyboardTracking(false);
     add(spin, key, [this, spin, key] { spin->setValue(static_cast<int>(m_settings.integer(key))); });
-    connect(spin, &QSpinBox::valueChanged, this, [this, key](int value) { write(key, qlonglong(value)); });
+    SteppedEdit* edit = SteppedEdit::attach(spin, [this, spin, key] { writeIfChanged(key, qlonglong(spin->value())); });
+    connect(spin, &QSpinBox::valueChanged, edit, &SteppedEdit::changed);
 }
 
 void SettingsBinding::bindItemData(QComboBox* combo, const QString& key)
 {
     add(combo, key, [this, combo, key] { combo->setCurrentIndex(combo->findData(QVariant(m_settings.integer(key)))); });
-    connect(combo, &QComboBox::currentIndexChanged, this, [this, combo, key](int index) {
-        if (index >= 0)
-            write(key, qlonglong(combo->itemData(index).toLongLong()));
+    SteppedEdit* edit = SteppedEdit::attach(combo, [this, combo, key] {
+        if (combo->currentIndex() >= 0)
+            writeIfChanged(key, qlonglong(combo->currentData().toLongLong()));
     });
+    connect(combo, &QComboBox::currentIndexChanged, edit, &SteppedEdit::changed);
 }
 
 void SettingsBinding::bindItemText(QComboBox* combo, const QString& key)
@@ -132,10 +140,11 @@ void SettingsBinding::bindItemText(QComboBox* combo, const QString& key)
     add(combo, key, [this, combo, key] {
         combo->setCurrentIndex(combo->findText(m_settings.string(key).value_or(QString()), Qt::MatchExactly));
     });
-    connect(combo, &QComboBox::currentIndexChanged, this, [this, combo, key](int index) {
-        if (index >= 0)
-            write(key, combo->itemText(index));
+    SteppedEdit* edit = SteppedEdit::attach(combo, [this, combo, key] {
+        if (combo->currentIndex() >= 0)
+            writeIfChanged(key, combo->currentText());
     });
+    connect(combo, &QComboBox::currentIndexChanged, edit, &SteppedEdit::changed);
 }
 
 } // namespace qm

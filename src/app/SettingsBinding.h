@@ -1,5 +1,5 @@
 #pragma once
-// Two-way binding of controls to settings keys: an edit of the control writes its key at once, and a
+// Two-way binding of controls to settings keys: a finished edit of the control writes its key, and a
 // change of the key made anywhere else (another window, a worker) shows in the control. A writer on
 // another thread is followed on the GUI thread, from the value stored by then.
 
@@ -29,11 +29,12 @@ public:
     void bind(QCheckBox* box, const QString& key);
     // A text key, written when editing ends and only when the text differs from what is stored.
     void bind(QLineEdit* edit, const QString& key);
-    // An integer key.
+    // An integer key, written when the edit ends (Return, the focus leaving, a pause after the last step).
     void bind(QSpinBox* spin, const QString& key);
-    // An integer key held in the items' data; a value that no item holds selects nothing.
+    // An integer key held in the items' data; a value that no item holds selects nothing. A choice from
+    // the list is written at once, steps with the keys or the wheel once the operator stops.
     void bindItemData(QComboBox* combo, const QString& key);
-    // A text key held in the items' texts; a value that no item holds selects nothing.
+    // A text key held in the items' texts, written as bindItemData writes.
     void bindItemText(QComboBox* combo, const QString& key);
 
 Q_SIGNALS:
@@ -46,6 +47,7 @@ private:
 
     void add(QWidget* control, const QString& key, std::function<void()> show);
     void write(const QString& key, const QVariant& value);
+    void writeIfChanged(const QString& key, const QVariant& value);
     void follow(const QString& key);
 
     Settings& m_settings;

@@ -67,25 +67,45 @@ UpdateCheck::UpdateCheck(
 
 void UpdateCheck::checkForNewVersion(bool showAlways, std::function<void(bool)> done)
 {
+    const bool onItsWay = m_pending.has_value();
+    if (!onItsWay)
+        m_pending.emplace();
+    m_pending->showAlways = m_pending->showAlways || showAlways;
+    if (done)
+        m_pending->done.push_back(std::move(done));
+    if (onItsWay)
+        return;
     // Only the GUI thread follows the pointer; the worker merely carries it back.
     QPointer<UpdateCheck> self(this);
     const QUrl url = websiteUrl();
-    Dispatch::global([self, url, showAlways, done = std::move(done)]() mutable {
+    Dispatch::global([self, url] {
         // A failed fetch is the same as a page without a version: neither is shown nor logged.
         const std::optional<QByteArray> page = HttpClient().get(url, HttpClient::defaultTimeout).body;
-        Dispatch::main([self, page, showAlways, done = std::move(done)] {
-            if (!self)
-                return;
-            const bool shown = self->offer(newestVersion(page), showAlways);
-            // The alert runs its own event loop, during which the check may have gone away.
-            if (!self)
-                return;
-            if (done)
-                done(shown);
+        Dispatch::main([self, page] {
             if (self)
-                Q_EMIT self->checked(shown);
+                self->answer(page);
         });
     });
+}
+
+void UpdateCheck::answer(const std::optional<QByteArray>& page)
+{
+    if (!m_pending)
+        return;
+    Pending pending = std::move(*m_pending);
+    m_pending.reset();
+    if (pending.onDemand)
+        Q_EMIT onDemandCheckChanged(false);
+    QPointer<UpdateCheck> self(this);
+    const bool shown = offer(newestVersion(page), pending.showAlways);
+    // The alerts run their own event loops, during which the check may have gone away.
+    for (const auto& done : pending.done) {
+        if (!self)
+            return;
+        done(shown);
+    }
+    if (self)
+        Q_EMIT checked(shown);
 }
 
 bool UpdateCheck::offer(const QString& newest, bool showAlways)
@@ -107,11 +127,15 @@ bool UpdateCheck::offer(const QString& newest, bool showAlways)
 
 void UpdateCheck::checkForUpdate()
 {
+    if (isCheckingOnDemand())
+        return;
     checkForNewVersion(true, [this](bool shown) {
         if (!shown)
             m_alerts.runInformational(
                 QStringLiteral("No updates available"), QStringLiteral("You have Quellmark ") + m_runningVersion, {});
     });
+    m_pending->onDemand = true;
+    Q_EMIT onDemandCheckChanged(true);
 }
 
 void UpdateCheck::goToWebPage()

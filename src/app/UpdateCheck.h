@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace qm {
 
@@ -32,24 +33,39 @@ public:
         QObject* parent = nullptr);
 
     // Starts a check and returns at once. 'done' runs on the GUI thread with true when the update
-    // alert was shown, whichever button the operator chose.
+    // alert was shown, whichever button the operator chose. A check asked for while another is on its
+    // way joins it: one fetch, one answer (offering a skipped version when either asked for that).
     void checkForNewVersion(bool showAlways, std::function<void(bool shown)> done = {});
     // The menu action: a check that also offers a skipped version, and says so when there is nothing.
+    // While it runs, a further press does nothing.
     void checkForUpdate();
+    // A check that the operator asked for is on its way.
+    bool isCheckingOnDemand() const { return m_pending && m_pending->onDemand; }
     void goToWebPage();
     void colorPanel();
 
 Q_SIGNALS:
     // A check has been answered (tests and wiring aid).
     void checked(bool shown);
+    // A check that the operator asked for started (true) or its page has arrived (false).
+    void onDemandCheckChanged(bool running);
 
 private:
+    // The check on its way and everything that waits for its answer.
+    struct Pending {
+        bool showAlways = false;
+        bool onDemand = false;
+        std::vector<std::function<void(bool shown)>> done;
+    };
+
+    void answer(const std::optional<QByteArray>& page);
     bool offer(const QString& newest, bool showAlways);
 
     Settings& m_settings;
     QString m_runningVersion;
     AlertPresenter& m_alerts;
     DesktopOpener& m_desktop;
+    std::optional<Pending> m_pending;
 };
 
 } // namespace qm

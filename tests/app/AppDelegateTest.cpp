@@ -20,8 +20,10 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTcpServer>
+#include <QTest>
 #include <QThreadPool>
 #include <QUdpSocket>
 
@@ -477,6 +479,105 @@ TEST_F(AppDelegateTest, DiscoveryDuringRestartLeavesOneRunningInterface)
     settings().set(QStringLiteral("WSJTX address"), QStringLiteral("239.255.0.2"));
     EXPECT_EQ(interfacesMade, 4);
     EXPECT_EQ(udpSocketsOnPort(m_udpPort), 1);
+}
+
+// ---- the window as an operator uses it ----------------------------------------------------------
+
+TEST_F(AppDelegateTest, APortTypedIntoThePreferencesRestartsOnce)
+{
+    useFileInterface(); // a restart binds no port
+    auto delegate = launched();
+    delegate->openPreferences();
+    QWidget* prefs = delegate->prefWindow().window();
+    prefs->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(prefs));
+    auto* port = qobject_cast<QSpinBox*>(delegate->prefWindow().boundControl(QStringLiteral("WSJTX port")));
+    ASSERT_NE(port, nullptr);
+    int writes = 0;
+    const auto id
+        = settings().observe(QStringLiteral("WSJTX port"), [&](const QVariant&, const QVariant&) { ++writes; });
+    const int before = interfacesMade;
+
+    port->setFocus();
+    port->selectAll();
+    QTest::keyClicks(port, QStringLiteral("2237"));
+    QTest::keyClick(port, Qt::Key_Return);
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(interfacesMade, before + 1);
+    EXPECT_EQ(settings().integer(QStringLiteral("WSJTX port")), 2237);
+
+    // Four arrow steps: one write and one restart, once the operator stops.
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(port, Qt::Key_Up);
+    EXPECT_EQ(interfacesMade, before + 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return interfacesMade == before + 2; }, 20000)) << interfacesMade;
+    QTest::qWait(100);
+    EXPECT_EQ(writes, 2);
+    EXPECT_EQ(interfacesMade, before + 2);
+    EXPECT_EQ(settings().integer(QStringLiteral("WSJTX port")), 2241);
+    settings().unobserve(id);
+}
+
+TEST_F(AppDelegateTest, ActivatingANotificationKeepsAMaximizedOrFullScreenWindow)
+{
+    auto delegate = launched();
+    qm::MainWindow& window = delegate->window();
+    struct Case {
+        const char* name;
+        std::function<void(qm::MainWindow&)> before;
+        Qt::WindowState wanted;
+    };
+    const Case cases[] = {
+        { "maximized", [](qm::MainWindow& w) { w.showMaximized(); }, Qt::WindowMaximized },
+        { "full screen", [](qm::MainWindow& w) { w.showFullScreen(); }, Qt::WindowFullScreen },
+        { "maximized, then minimized",
+            [](qm::MainWindow& w) {
+                w.showMaximized();
+                w.showMinimized();
+            },
+            Qt::WindowMaximized },
+        { "minimized", [](qm::MainWindow& w) { w.showMinimized(); }, Qt::WindowNoState },
+        { "hidden", [](qm::MainWindow& w) { w.hide(); }, Qt::WindowNoState },
+    };
+    for (const Case& c : cases) {
+        window.showNormal();
+        c.before(window);
+        ASSERT_TRUE(bool(notifier.activation));
+        notifier.activation();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window.isVisible()) << c.name;
+        EXPECT_FALSE(window.isMinimized()) << c.name;
+        EXPECT_EQ(window.windowState() & ~Qt::WindowActive, Qt::WindowStates(c.wanted)) << c.name;
+    }
+}
+
+TEST_F(AppDelegateTest, CheckForUpdateSaysSoAndASecondClickAddsNothing)
+{
+    auto delegate = makeDelegate();
+    QSignalSpy answered(&delegate->updateCheck(), &qm::UpdateCheck::checked);
+    delegate->applicationWillFinishLaunching();
+    delegate->applicationDidFinishLaunching();
+    ASSERT_TRUE(answered.wait(20000)); // the launch's own check, with nothing to offer
+    const qsizetype requests = site.requests().size();
+    site.enqueue(QStringLiteral("/"),
+        qm::test::HttpStub::Answer { 200, "<a id=\"wpfb-file-link-1\">Quellmark 0.0.1</a>", "text/html", 300 });
+
+    QAction* item = delegate->window().action(QStringLiteral("checkForUpdate"));
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    EXPECT_FALSE(item->isEnabled());
+    EXPECT_EQ(delegate->window().updateInfoText(), QStringLiteral("Checking for updates…"));
+    item->trigger();
+    delegate->window().checkForUpdate(); // even a press that reaches the window some other way
+
+    ASSERT_TRUE(answered.wait(20000));
+    QTest::qWait(600);
+    EXPECT_EQ(answered.count(), 2);
+    EXPECT_EQ(site.requests().size(), requests + 1);
+    ASSERT_EQ(presenter.shown.size(), 1u);
+    EXPECT_EQ(presenter.shown[0].message, QStringLiteral("No updates available"));
+    EXPECT_TRUE(item->isEnabled());
+    EXPECT_EQ(delegate->window().updateInfoText(), QString());
 }
 
 } // namespace

@@ -120,3 +120,28 @@ TEST(CqTableAppearance, ColourActionWithoutPanelStoresNothingButReloads)
     EXPECT_FALSE(f.p.settings->isStored(QStringLiteral("Not Worked Color")));
     EXPECT_EQ(f.reloads.count(), 1);
 }
+
+TEST(CqTableAppearance, ColourPanelNamesItsStateAndOpensWithItsColour)
+{
+    Fixture f;
+    f.p.settings->set(QStringLiteral("Confirmed Color"), qm::StatusColors::archive(QColor(1, 2, 3)));
+    const std::pair<QString, QColor> cases[] = {
+        { QStringLiteral("Not Worked"), qm::StatusColors::defaultColor(qm::StatusColor::NotWorked) },
+        { QStringLiteral("Confirmed"), QColor(1, 2, 3) },
+        { QStringLiteral("Not Confirmed"), qm::StatusColors::defaultColor(qm::StatusColor::NotConfirmed) },
+    };
+    for (const auto& [title, colour] : cases) {
+        f.appearance.openColorPanel(title);
+        QColorDialog* panel = f.appearance.colorPanel();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->windowTitle(), QStringLiteral("Colour for ") + title);
+        EXPECT_EQ(panel->currentColor(), colour) << title.toStdString();
+    }
+
+    // OK at once keeps the state's colour, whatever the panel showed before.
+    f.appearance.openColorPanel(QStringLiteral("Not Worked"));
+    QColorDialog* panel = f.appearance.colorPanel();
+    Q_EMIT panel->colorSelected(panel->currentColor());
+    EXPECT_EQ(qm::StatusColors::fromSettings(*f.p.settings).color(qm::StatusColor::NotWorked),
+        qm::StatusColors::defaultColor(qm::StatusColor::NotWorked));
+}

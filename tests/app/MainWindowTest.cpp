@@ -3,6 +3,7 @@
 #include "app/ColumnLayout.h"
 #include "app/CqTableAppearance.h"
 #include "app/CqTableModel.h"
+#include "app/CqTableView.h"
 #include "app/ShellActions.h"
 #include "wsjtx/CqList.h"
 
@@ -14,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -163,8 +165,10 @@ TEST(MainWindow, ColumnLayoutSavesOneEntryPerColumnAndComesBack)
 {
     qm::test::TestPlatform p;
     qm::CqTableModel model(*p.settings, [] { return static_cast<const qm::CqList*>(nullptr); });
+    int dBFirstLaunchWidth = 0;
     {
         qm::MainWindow window(*p.settings, model);
+        dBFirstLaunchWidth = window.tableView()->defaultWidth(3);
         window.restoreColumnLayout();
         QHeaderView* header = window.tableView()->horizontalHeader();
         header->moveSection(header->visualIndex(1), 0); // "Call" first
@@ -182,7 +186,7 @@ TEST(MainWindow, ColumnLayoutSavesOneEntryPerColumnAndComesBack)
     EXPECT_EQ(saved->at(0).toMap().value(QStringLiteral("Identifier")), QStringLiteral("Call"));
     // The hidden "dB" column keeps a width it can be shown in again.
     EXPECT_EQ(saved->at(3).toMap().value(QStringLiteral("Identifier")), QStringLiteral("dB"));
-    EXPECT_EQ(saved->at(3).toMap().value(QStringLiteral("Width")).toDouble(), qm::ColumnLayout::defaultWidth(3));
+    EXPECT_EQ(saved->at(3).toMap().value(QStringLiteral("Width")).toDouble(), dBFirstLaunchWidth);
 
     // Damaged entries are passed over; the good ones come back.
     QVariantList layout = *saved;
@@ -204,4 +208,207 @@ TEST(MainWindow, ColumnLayoutSavesOneEntryPerColumnAndComesBack)
     again.saveColumnLayout();
     EXPECT_EQ(p.settings->array(qm::ColumnLayout::settingKey())->at(3).toMap().value(QStringLiteral("Width")), 77.0);
     EXPECT_EQ(p.settings->array(qm::ColumnLayout::settingKey())->size(), 16);
+}
+
+// ---- columns that follow the font -----------------------------------------------------------
+
+namespace {
+
+// Texts as wide as the table meets them: compound calls up to twelve characters, the longest entity
+// names of the DXCC list, five-digit distances with their unit.
+QList<QVariantMap> wideRecords()
+{
+    const auto record = [](const char* call, const char* entity, const char* distance, const char* grid) {
+        return QVariantMap { { QStringLiteral("Time"), QStringLiteral("2359") },
+            { QStringLiteral("Call"), QString::fromUtf8(call) }, { QStringLiteral("Name"), QStringLiteral("Hans") },
+            { QStringLiteral("dB"), QStringLiteral("-24") }, { QStringLiteral("Band"), QStringLiteral("160M") },
+            { QStringLiteral("Mode"), QStringLiteral("JT65") }, { QStringLiteral("Entity"), QString::fromUtf8(entity) },
+            { QStringLiteral("CQ"), QStringLiteral("14") }, { QStringLiteral("ITU"), QStringLiteral("28") },
+            { QStringLiteral("State"), QStringLiteral("NW") }, { QStringLiteral("IOTA"), QStringLiteral("EU-005") },
+            { QStringLiteral("Grid"), QString::fromUtf8(grid) }, { QStringLiteral("LoTW"), QStringLiteral("LoTW") },
+            { QStringLiteral("eQSL"), QStringLiteral("eQSL") },
+            { QStringLiteral("Distance"), QString::fromUtf8(distance) },
+            { QStringLiteral("Bearing"), QString::fromUtf8("268°") } };
+    };
+    return { record("VE3/K1ABC", "Canada", "612 km", "FN03"),
+        record("DL1XYZ", "Fed. Rep. of Germany", "6,257 km", "JO62QM"),
+        record("VK2ABC", "Australia", "16,076 km", "QF56"), record("KH6/VE3WMM/P", "Hawaii", "8,001 mi", "BL11") };
+}
+
+// The columns narrower than their title or their widest cell, as Qt's own size hints measure them.
+std::string cutColumns(const QTableView& table)
+{
+    QStringList cut;
+    const QHeaderView* header = table.horizontalHeader();
+    for (int column = 0; column < qm::kCqColumnCount; ++column) {
+        const int need = std::max(
+            static_cast<const QAbstractItemView&>(table).sizeHintForColumn(column), header->sectionSizeHint(column));
+        if (header->sectionSize(column) < need)
+            cut.append(qm::cqColumnIdentifier(static_cast<qm::CqColumn>(column))
+                + QStringLiteral(" %1<%2").arg(header->sectionSize(column)).arg(need));
+    }
+    return cut.join(QStringLiteral(", ")).toStdString();
+}
+
+QList<int> columnWidths(const QTableView& table)
+{
+    QList<int> widths;
+    for (int column = 0; column < qm::kCqColumnCount; ++column)
+        widths.append(table.horizontalHeader()->sectionSize(column));
+    return widths;
+}
+
+} // namespace
+
+TEST(MainWindowColumns, EveryCellFitsAtTheDefaultSizeAndAfterEachBiggerStep)
+{
+    Fixture f;
+    for (const QVariantMap& record : wideRecords())
+        f.list.append(record);
+    f.model.reloadData();
+    f.window->show();
+    QAction* bigger = f.window->action(QStringLiteral("increaseFontSize"));
+    for (int step = 0; step <= 8; ++step) {
+        if (step > 0)
+            bigger->trigger();
+        EXPECT_EQ(cutColumns(*f.window->tableView()), "")
+            << "after " << step << " steps, at " << f.model.font().pointSizeF() << " pt";
+    }
+    // Bold is wider still.
+    f.window->settingSwitch(QStringLiteral("Bold"))->click();
+    EXPECT_EQ(cutColumns(*f.window->tableView()), "") << "bold";
+}
+
+TEST(MainWindowColumns, WidthsScaleWithTheLineHeightBothWays)
+{
+    Fixture f; // no rows: only the titles bound the widths
+    const QTableView& table = *f.window->tableView();
+    const QList<int> before = columnWidths(table);
+    const int lineBefore = f.model.rowHeight();
+    for (int i = 0; i < 8; ++i)
+        f.window->action(QStringLiteral("increaseFontSize"))->trigger();
+    const double ratio = double(f.model.rowHeight()) / lineBefore;
+    ASSERT_GT(ratio, 1.3);
+    const QList<int> bigger = columnWidths(table);
+    for (int column = 0; column < qm::kCqColumnCount; ++column) {
+        const int scaled = int(std::lround(before.at(column) * ratio));
+        EXPECT_GE(bigger.at(column), scaled - 1) << column;
+        // Wider than the scaled width only where the title needs it.
+        if (bigger.at(column) > scaled + 1) {
+            EXPECT_EQ(bigger.at(column), table.horizontalHeader()->sectionSizeHint(column)) << column;
+        }
+    }
+    for (int i = 0; i < 8; ++i)
+        f.window->action(QStringLiteral("decreaseFontSize"))->trigger();
+    EXPECT_EQ(f.model.rowHeight(), lineBefore);
+    EXPECT_EQ(columnWidths(table), before) << "the steps back give the same widths";
+}
+
+TEST(MainWindowColumns, ALaunchWithAStoredSizeScalesTheFirstLaunchWidths)
+{
+    Fixture f;
+    const QList<int> atDefault = columnWidths(*f.window->tableView());
+    const int lineBefore = f.model.rowHeight();
+    f.setSize(20); // as the launch applies a stored "Font Size"
+    const double ratio = double(f.model.rowHeight()) / lineBefore;
+    const QList<int> at20 = columnWidths(*f.window->tableView());
+    for (int column = 0; column < qm::kCqColumnCount; ++column)
+        EXPECT_GE(at20.at(column), int(std::lround(atDefault.at(column) * ratio)) - 1) << column;
+
+    // Rows that arrive at that size are not cut.
+    for (const QVariantMap& record : wideRecords())
+        f.list.append(record);
+    f.model.reloadData();
+    EXPECT_EQ(cutColumns(*f.window->tableView()), "");
+}
+
+TEST(MainWindowColumns, ACutCellShowsItsWholeTextAsToolTip)
+{
+    Fixture f;
+    for (const QVariantMap& record : wideRecords())
+        f.list.append(record);
+    f.model.reloadData();
+    f.window->show();
+    QTableView* table = f.window->tableView();
+    const int entity = int(qm::CqColumn::Entity);
+    table->horizontalHeader()->resizeSection(entity, 40);
+
+    const auto toolTipAt = [table](const QModelIndex& index) {
+        QToolTip::hideText();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 10000));
+        const QPoint at = table->visualRect(index).center();
+        QHelpEvent help(QEvent::ToolTip, at, table->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(table->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(toolTipAt(f.model.index(1, entity)), QStringLiteral("Fed. Rep. of Germany"));
+    // Whole texts show none.
+    EXPECT_EQ(toolTipAt(f.model.index(1, int(qm::CqColumn::Call))), QString());
+    QToolTip::hideText();
+}
+
+TEST(MainWindowColumns, ALayoutChangeIsWrittenWithoutClosing)
+{
+    Fixture f;
+    f.window->restoreColumnLayout();
+    int writes = 0;
+    const auto id
+        = f.p.settings->observe(qm::ColumnLayout::settingKey(), [&](const QVariant&, const QVariant&) { ++writes; });
+    QHeaderView* header = f.window->tableView()->horizontalHeader();
+    // A drag: many sizes in a row, then a move; written together, once.
+    for (int width = 100; width <= 200; width += 5)
+        header->resizeSection(int(qm::CqColumn::Name), width);
+    header->moveSection(header->visualIndex(int(qm::CqColumn::Entity)), 1);
+    EXPECT_EQ(writes, 0) << "at most once a second";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return writes == 1; }, 20000)) << writes;
+    const QVariantList saved = f.p.settings->array(qm::ColumnLayout::settingKey()).value_or(QVariantList());
+    ASSERT_EQ(saved.size(), qm::kCqColumnCount);
+    EXPECT_EQ(saved.at(1).toMap().value(QStringLiteral("Identifier")), QStringLiteral("Entity"));
+    for (const QVariant& entry : saved) {
+        if (entry.toMap().value(QStringLiteral("Identifier")) == QStringLiteral("Name")) {
+            EXPECT_EQ(entry.toMap().value(QStringLiteral("Width")).toDouble(), 200.0);
+        }
+    }
+
+    // Which columns are shown lives in their "Show " settings; a hidden column keeps its width in the
+    // layout, so hiding and showing it again writes nothing and gives the width back.
+    QList<bool> shown(qm::kCqColumnCount, true);
+    shown[int(qm::CqColumn::Name)] = false;
+    f.window->showColumns(shown);
+    shown[int(qm::CqColumn::Name)] = true;
+    f.window->showColumns(shown);
+    QTest::qWait(1500);
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(header->sectionSize(int(qm::CqColumn::Name)), 200);
+    f.p.settings->unobserve(id);
+}
+
+TEST(MainWindowColumns, NothingIsWrittenBeforeTheSavedLayoutWasReadBack)
+{
+    Fixture f;
+    int writes = 0;
+    const auto id
+        = f.p.settings->observe(qm::ColumnLayout::settingKey(), [&](const QVariant&, const QVariant&) { ++writes; });
+    f.window->tableView()->horizontalHeader()->resizeSection(1, 150);
+    f.setSize(18);
+    QTest::qWait(1500);
+    EXPECT_EQ(writes, 0);
+    f.p.settings->unobserve(id);
+}
+
+TEST(MainWindow, PreferencesHasAShortcutOnEveryPlatform)
+{
+    Fixture f;
+    const QKeySequence shortcut = f.window->action(QStringLiteral("openPreferences"))->shortcut();
+    EXPECT_FALSE(shortcut.isEmpty());
+    if (QKeySequence::keyBindings(QKeySequence::Preferences).isEmpty()) {
+        EXPECT_EQ(shortcut, QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    }
+    // The key reaches the window's action.
+    f.window->show();
+    f.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.window.get()));
+    QSignalSpy opened(f.window.get(), &qm::MainWindow::openPreferences);
+    QTest::keySequence(f.window.get(), shortcut);
+    EXPECT_EQ(opened.count(), 1);
 }

@@ -11,8 +11,15 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <QTest>
+#include <QWheelEvent>
+
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -341,6 +348,111 @@ TEST_F(PrefControllerTest, SetDbFileOutcomes)
     }
 }
 
+// ---- controls whose writes restart something ----
+
+// Brings the tab holding 'control' forward and gives it the keyboard focus.
+void focusOn(QWidget* control)
+{
+    for (QWidget* page = control; page && page->parentWidget(); page = page->parentWidget())
+        if (auto* tabs = qobject_cast<QTabWidget*>(page->parentWidget()->parentWidget()))
+            tabs->setCurrentWidget(page);
+    control->setFocus(Qt::OtherFocusReason);
+}
+
+void turnWheel(QWidget* control, int notches)
+{
+    const QPointF at = QRectF(control->rect()).center();
+    QWheelEvent event(at, control->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+        Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(control, &event);
+}
+
+TEST_F(PrefControllerTest, SteppedControlsWriteOnceWhenTheOperatorStops)
+{
+    installApp(QStringLiteral("Applications"), QStringLiteral("RUMlog"));
+    installApp(QStringLiteral("Applications"), QStringLiteral("RUMlogNG"));
+    PrefController& p = shown();
+    p.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(p.window()));
+
+    struct Case {
+        QWidget* control;
+        QString key;
+        Qt::Key step;
+        int steps;
+        QVariant written;
+    };
+    const Case cases[] = {
+        { p.boundControl(QStringLiteral("WSJTX port")), QStringLiteral("WSJTX port"), Qt::Key_Up, 3, qlonglong(3) },
+        { p.loggerButton(), QStringLiteral("Logger"), Qt::Key_Down, 2, QStringLiteral("RUMlogNG") },
+        { p.boundControl(QStringLiteral("WSJTX interface")), QStringLiteral("WSJTX interface"), Qt::Key_Down, 1,
+            qlonglong(1) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key.toStdString());
+        ASSERT_NE(c.control, nullptr);
+        QStringList& changes = record(c.key);
+        focusOn(c.control);
+        ASSERT_TRUE(c.control->hasFocus());
+        for (int i = 0; i < c.steps; ++i)
+            QTest::keyClick(c.control, c.step);
+        EXPECT_EQ(changes.size(), 0) << "nothing is written while the operator steps";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return changes.size() == 1; }, 20000)) << changes.size();
+        EXPECT_EQ(settings().storedObject(c.key), c.written);
+
+        // Steps ended by Return are written at once.
+        QTest::keyClick(c.control, c.step == Qt::Key_Up ? Qt::Key_Down : Qt::Key_Up);
+        QTest::keyClick(c.control, Qt::Key_Return);
+        EXPECT_EQ(changes.size(), 2);
+
+        // The wheel moves nothing that hasn't the focus.
+        p.usernameField()->setFocus();
+        const QVariant stored = settings().storedObject(c.key);
+        turnWheel(c.control, 1);
+        turnWheel(c.control, -1);
+        QTest::qWait(50);
+        EXPECT_EQ(changes.size(), 2);
+        EXPECT_EQ(settings().storedObject(c.key), stored);
+    }
+}
+
+TEST_F(PrefControllerTest, APortTypedAndConfirmedIsWrittenOnce)
+{
+    PrefController& p = shown();
+    p.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(p.window()));
+    auto* port = qobject_cast<QSpinBox*>(p.boundControl(QStringLiteral("WSJTX port")));
+    ASSERT_NE(port, nullptr);
+    QStringList& changes = record(QStringLiteral("WSJTX port"));
+    focusOn(port);
+    port->selectAll();
+    QTest::keyClicks(port, QStringLiteral("2237"));
+    EXPECT_EQ(changes.size(), 0);
+    QTest::keyClick(port, Qt::Key_Return);
+    EXPECT_EQ(changes, QStringList { QStringLiteral("- > 2237") });
+    // Leaving the field ends the edit as well.
+    port->selectAll();
+    QTest::keyClicks(port, QStringLiteral("2238"));
+    p.usernameField()->setFocus();
+    EXPECT_EQ(changes.size(), 2);
+    EXPECT_EQ(settings().integer(QStringLiteral("WSJTX port")), 2238);
+}
+
+TEST_F(PrefControllerTest, TheWheelOverAPathPopUpOpensNoChooser)
+{
+    PrefController& p = shown();
+    p.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(p.window()));
+    p.usernameField()->setFocus();
+    for (QComboBox* popUp : { p.folderButton(), p.dbFileButton() }) {
+        turnWheel(popUp, -1);
+        turnWheel(popUp, -2);
+        EXPECT_EQ(popUp->currentIndex(), 0);
+    }
+    QTest::qWait(1500);
+    EXPECT_TRUE(chooser.options_.empty());
+}
+
 TEST_F(PrefControllerTest, SetLoggerStoresTheChoiceBeforeTheDatabase)
 {
     installApp(QStringLiteral("Applications"), QStringLiteral("RUMlog"));
@@ -459,6 +571,59 @@ TEST_F(PrefControllerTest, WhatTheOperatorTypedBeforeTheKeychainAnsweredIsKept)
     ASSERT_TRUE(answered.wait(10000));
     EXPECT_EQ(prefs().cbUsername(), QStringLiteral("N0CALL"));
     EXPECT_FALSE(prefs().cbPassword());
+}
+
+// Lists its accounts only after a while, as a Secret Service that is still unlocking does.
+class SlowKeychain final : public Keychain {
+public:
+    QStringList accounts() const override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return inner.accounts();
+    }
+    std::optional<QString> password(const QString& account) const override { return inner.password(account); }
+    bool store(const QString& account, const QString& password) override { return inner.store(account, password); }
+    bool remove(const QString& account) override { return inner.remove(account); }
+    MemoryKeychain inner;
+};
+
+TEST_F(PrefControllerTest, StoreWhileTheKeychainIsStillAnsweringStoresWhatTheWindowShows)
+{
+    struct Case {
+        const char* typed; // typed into both fields before Store, or nothing
+        QStringList accounts;
+        std::optional<QString> password;
+    };
+    const Case cases[] = {
+        { nullptr, { QStringLiteral("K1ABC") }, QStringLiteral("secret") }, // the loaded account stays
+        { "N0CALL", { QStringLiteral("N0CALL") }, QStringLiteral("N0CALL") }, // what was typed wins
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed ? c.typed : "nothing typed");
+        SlowKeychain slow;
+        slow.inner.store(QStringLiteral("K1ABC"), QStringLiteral("secret"));
+        tp.platform.keychain = &slow;
+        dropPrefs();
+        QSignalSpy done(&prefs(), &PrefController::keychainDone);
+        prefs().showWindow();
+        if (c.typed) {
+            QTest::keyClicks(prefs().usernameField(), QString::fromLatin1(c.typed));
+            QTest::keyClicks(prefs().passwordField(), QString::fromLatin1(c.typed));
+        }
+        prefs().window()->findChild<QPushButton*>(QStringLiteral("setCBPassword"))->click();
+        // The load and the store are both answered.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done.count() == 2; }, 20000)) << done.count();
+        QTest::qWait(50);
+        EXPECT_EQ(slow.inner.accounts(), c.accounts);
+        if (!c.accounts.isEmpty()) {
+            EXPECT_EQ(slow.inner.password(c.accounts.constLast()), c.password);
+        }
+        const QString shown = c.typed ? QString::fromLatin1(c.typed) : QStringLiteral("K1ABC");
+        EXPECT_EQ(prefs().usernameField()->text(), shown);
+        EXPECT_EQ(prefs().cbUsername(), shown);
+        dropPrefs();
+    }
+    tp.platform.keychain = &keychain;
 }
 
 TEST_F(PrefControllerTest, WithoutKeychainTheAccountIsNeitherLoadedNorStored)

@@ -235,6 +235,49 @@ TEST_F(UpdateCheckTest, WithoutNetworkLaunchShowsNothingAndTheMenuSaysNothingIsN
     EXPECT_EQ(alerts.shown[0].message, QStringLiteral("No updates available"));
 }
 
+TEST_F(UpdateCheckTest, OneCheckAndOneAnswerHoweverOftenItIsAskedFor)
+{
+    struct Case {
+        const char* name;
+        bool launchFirst; // the launch's quiet check is still on its way when the operator asks
+        QByteArray version;
+        QString message;
+    };
+    const Case cases[] = {
+        { "two clicks, nothing new", false, "1.2", QStringLiteral("No updates available") },
+        { "two clicks, a newer one", false, "1.3", QStringLiteral("Quellmark 1.3 available") },
+        { "launch, then two clicks", true, "1.2", QStringLiteral("No updates available") },
+        { "launch and clicks, a skipped one", true, "1.3", QStringLiteral("Quellmark 1.3 available") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tp.settings->set(QStringLiteral("Skip version"), QStringLiteral("1.3"));
+        servePage(c.version);
+        m_page->delayMs = 300;
+        stub.clearRequests();
+        alerts.shown.clear();
+        alerts.answers = { 1 };
+        auto check = make(QStringLiteral("1.2"));
+        QSignalSpy answered(check.get(), &UpdateCheck::checked);
+        QSignalSpy running(check.get(), &UpdateCheck::onDemandCheckChanged);
+        if (c.launchFirst)
+            check->checkForNewVersion(false);
+        check->checkForUpdate();
+        EXPECT_TRUE(check->isCheckingOnDemand());
+        check->checkForUpdate();
+        ASSERT_TRUE(answered.wait(20000));
+        QTest::qWait(600);
+        EXPECT_EQ(answered.count(), 1);
+        EXPECT_EQ(stub.requests().size(), 1);
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        EXPECT_EQ(alerts.shown[0].message, c.message);
+        EXPECT_FALSE(check->isCheckingOnDemand());
+        ASSERT_EQ(running.count(), 2);
+        EXPECT_TRUE(running.at(0).at(0).toBool());
+        EXPECT_FALSE(running.at(1).at(0).toBool());
+    }
+}
+
 TEST_F(UpdateCheckTest, AnAnswerAfterTheCheckWentAwayIsDropped)
 {
     servePage("9.9");

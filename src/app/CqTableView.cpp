@@ -1,0 +1,143 @@
+#include "CqTableView.h"
+
+#include "ColumnLayout.h"
+#include "CqColumns.h"
+#include "CqTableModel.h"
+
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTextDocument>
+#include <QToolTip>
+
+#include <cmath>
+
+namespace qm {
+
+CqTableView::CqTableView(CqTableModel& model, QWidget* parent)
+    : QTableView(parent)
+    , m_model(model)
+    , m_font(model.font())
+    , m_lineHeight(model.rowHeight())
+{
+    setModel(&m_model);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setDefaultSectionSize(m_lineHeight);
+    // The last column keeps its own width: stretched, it would take the window's into the saved layout.
+    horizontalHeader()->setStretchLastSection(false);
+    ensurePolished();
+    horizontalHeader()->ensurePolished();
+    for (int column = 0; column < kCqColumnCount; ++column) {
+        m_widths.append(defaultWidth(column));
+        setWidth(column, m_widths.last());
+    }
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, &CqTableView::sectionResized);
+    connect(&m_model, &QAbstractItemModel::modelReset, this, &CqTableView::followFont);
+}
+
+int CqTableView::fitWidth(const QString& text, const QFont& font) const
+{
+    if (text.isEmpty())
+        return 0;
+    // What the item delegate asks the style for, for a cell holding this text in this font.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.font = font.resolve(option.font);
+    option.fontMetrics = QFontMetrics(option.font);
+    option.text = text;
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    return style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).width();
+}
+
+int CqTableView::cellWidth(const QModelIndex& index) const
+{
+    const QVariant font = index.data(Qt::FontRole);
+    return fitWidth(index.data(Qt::DisplayRole).toString(), font.isValid() ? font.value<QFont>() : this->font());
+}
+
+int CqTableView::neededWidth(int column) const
+{
+    int width = horizontalHeader()->sectionSizeHint(column);
+    for (int row = 0; row < m_model.rowCount(); ++row)
+        width = std::max(width, cellWidth(m_model.index(row, column)));
+    return width;
+}
+
+bool CqTableView::isCut(const QModelIndex& index) const
+{
+    return index.isValid() && cellWidth(index) > horizontalHeader()->sectionSize(index.column());
+}
+
+int CqTableView::defaultWidth(int column) const
+{
+    return std::max(horizontalHeader()->sectionSizeHint(column), fitWidth(ColumnLayout::sampleText(column), m_font));
+}
+
+void CqTableView::followFont()
+{
+    const int lineHeight = m_model.rowHeight();
+    verticalHeader()->setDefaultSectionSize(lineHeight);
+    if (m_model.font() == m_font)
+        return; // new rows or colours: the operator's widths stay
+    if (m_lineHeight > 0 && lineHeight > 0 && lineHeight != m_lineHeight)
+        scaleColumns(double(lineHeight) / m_lineHeight);
+    m_font = m_model.font();
+    m_lineHeight = lineHeight;
+    fitColumns();
+}
+
+void CqTableView::scaleColumns(double ratio)
+{
+    for (int column = 0; column < m_widths.size(); ++column)
+        setWidth(column, m_widths.at(column) * ratio);
+}
+
+void CqTableView::fitColumns()
+{
+    for (int column = 0; column < m_widths.size(); ++column) {
+        const int needed = neededWidth(column);
+        if (std::lround(m_widths.at(column)) < needed)
+            setWidth(column, needed);
+    }
+}
+
+void CqTableView::setWidth(int column, double width)
+{
+    m_widths[column] = width;
+    m_settingWidth = true;
+    // A hidden column takes the width for when it is shown again.
+    horizontalHeader()->resizeSection(column, int(std::lround(width)));
+    m_settingWidth = false;
+}
+
+void CqTableView::sectionResized(int column, int, int newSize)
+{
+    if (m_settingWidth || column < 0 || column >= m_widths.size())
+        return;
+    // Hiding a column sizes it to nothing first; it keeps the width it had for when it is shown again.
+    if (newSize <= 0)
+        return;
+    m_widths[column] = newSize;
+}
+
+bool CqTableView::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QTableView::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    if (!isCut(index)) {
+        QToolTip::hideText();
+        return true;
+    }
+    // Outside texts (call-book names, decodes) are shown as they are, never as markup.
+    QString text = index.data(Qt::DisplayRole).toString();
+    if (Qt::mightBeRichText(text))
+        text = Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap);
+    QToolTip::showText(help->globalPos(), text, viewport(), visualRect(index));
+    return true;
+}
+
+} // namespace qm

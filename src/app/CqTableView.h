@@ -1,0 +1,52 @@
+#pragma once
+// The view of the CQ table. It keeps the columns readable whatever the table font: when the font
+// changes (a size step, bold, the reset, the size stored for launch) every column width follows the
+// line height, up or down, and a column that then can't hold its title or its widest cell is widened
+// to fit. A cell whose text is cut all the same shows the whole text as its tool tip.
+
+#include <QFont>
+#include <QList>
+#include <QTableView>
+
+namespace qm {
+
+class CqTableModel;
+
+class CqTableView final : public QTableView {
+    Q_OBJECT
+
+public:
+    explicit CqTableView(CqTableModel& model, QWidget* parent = nullptr);
+
+    // Width a column needs to show 'text' whole when drawn in 'font'.
+    int fitWidth(const QString& text, const QFont& font) const;
+    // Width the column needs for its title and the widest of its current cells.
+    int neededWidth(int column) const;
+    // Whether the column is too narrow for the cell's text.
+    bool isCut(const QModelIndex& index) const;
+    // First-launch width of a column in the current table font: its title or its sample text,
+    // whichever is wider.
+    int defaultWidth(int column) const;
+    // Each column's width by column, a hidden column's too.
+    const QList<double>& layoutWidths() const { return m_widths; }
+
+protected:
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    void followFont();
+    void scaleColumns(double ratio);
+    void fitColumns();
+    void setWidth(int column, double width);
+    void sectionResized(int column, int oldSize, int newSize);
+    int cellWidth(const QModelIndex& index) const;
+
+    CqTableModel& m_model;
+    QFont m_font;
+    int m_lineHeight = 0;
+    // Kept unrounded, so that steps up and back down give the widths back; the header shows them rounded.
+    QList<double> m_widths;
+    bool m_settingWidth = false;
+};
+
+} // namespace qm

@@ -1,0 +1,54 @@
+#pragma once
+// Writes of a control that the operator steps through (a spin box's arrows, a pop-up moved with the
+// arrow keys or the wheel) are held back until the operator stops: Return, the focus leaving, or a pause
+// of a second after the last step. A write of such a setting may restart the WSJT-X interface or replace
+// the Logger, so one decision must give one write, not one per step. The wheel moves such a control only
+// while it has the keyboard focus: scrolling over the window changes nothing.
+
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+
+class QAbstractSpinBox;
+class QComboBox;
+class QWidget;
+
+namespace qm {
+
+class SteppedEdit final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds pause { 1000 };
+
+    // 'commit' writes what the control shows now; the returned object belongs to the control. A spin box
+    // holds back every change until its edit ends or the pause has passed; a pop-up holds back only what
+    // keys and the wheel change, and a choice from its list (or a change made by the program) is written
+    // at once. Connect the control's change signal to changed().
+    static SteppedEdit* attach(QAbstractSpinBox* spin, std::function<void()> commit);
+    static SteppedEdit* attach(QComboBox* popUp, std::function<void()> commit);
+
+    // The control's value changed: written now, or held back when it was a step.
+    void changed();
+    // Writes a held-back change now.
+    void finish();
+    bool isPending() const { return m_pending; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    SteppedEdit(QWidget* control, bool holdEveryChange, std::function<void()> commit);
+    bool isStep(QEvent* event) const;
+
+    QWidget* m_control;
+    bool m_holdEveryChange;
+    std::function<void()> m_commit;
+    QTimer m_pause;
+    bool m_stepping = false;
+    bool m_pending = false;
+};
+
+} // namespace qm

@@ -53,8 +53,8 @@ int CqTableView::fitWidth(const QString& text, const QFont& font) const
 
 int CqTableView::cellWidth(const QModelIndex& index) const
 {
-    const QVariant font = index.data(Qt::FontRole);
-    return fitWidth(index.data(Qt::DisplayRole).toString(), font.isValid() ? font.value<QFont>() : this->font());
+    // Every cell with a text draws it in the table font.
+    return fitWidth(index.data(Qt::DisplayRole).toString(), m_model.font());
 }
 
 int CqTableView::neededWidth(int column) const

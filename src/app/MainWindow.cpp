@@ -67,6 +67,9 @@ MainWindow::MainWindow(Settings& settings, CqTableModel& model, QWidget* parent)
 
 MainWindow::~MainWindow()
 {
+    // A change of the layout made in the last second is kept however the window goes.
+    if (m_layoutSave.isActive())
+        saveColumnLayout();
     for (quint64 id : std::as_const(m_observers))
         m_settings.unobserve(id);
 }

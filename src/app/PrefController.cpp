@@ -77,7 +77,11 @@ PrefController::PrefController(
 
 PrefController::~PrefController()
 {
-    // The binding goes first, so that controls torn down with the window write nothing.
+    // Controls torn down with the window write nothing: a step still held back is dropped, and the
+    // binding goes first.
+    if (m_window)
+        for (SteppedEdit* edit : m_window->findChildren<SteppedEdit*>())
+            edit->cancel();
     delete m_binding;
     m_binding = nullptr;
     m_window.reset();

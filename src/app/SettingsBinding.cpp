@@ -20,6 +20,7 @@ struct SettingsBinding::Binding {
     QString key;
     std::function<void()> show;
     Settings::ObserverId observer = 0;
+    QPointer<SteppedEdit> edit; // for controls that are stepped
 };
 
 // What an observer on any thread reaches: the binding while it lives. Only the GUI thread destroys the
@@ -44,8 +45,12 @@ SettingsBinding::~SettingsBinding()
         std::lock_guard lock(m_receiver->mutex);
         m_receiver->owner = nullptr;
     }
-    for (const auto& binding : m_bindings)
+    for (const auto& binding : m_bindings) {
         m_settings.unobserve(binding->observer);
+        // A step still held back would be written through this object once it is gone.
+        if (binding->edit)
+            binding->edit->cancel();
+    }
 }
 
 void SettingsBinding::add(QWidget* control, const QString& key, std::function<void()> show)
@@ -123,6 +128,7 @@ void SettingsBinding::bind(QSpinBox* spin, const QString& key)
     add(spin, key, [this, spin, key] { spin->setValue(static_cast<int>(m_settings.integer(key))); });
     SteppedEdit* edit = SteppedEdit::attach(spin, [this, spin, key] { writeIfChanged(key, qlonglong(spin->value())); });
     connect(spin, &QSpinBox::valueChanged, edit, &SteppedEdit::changed);
+    m_bindings.back()->edit = edit;
 }
 
 void SettingsBinding::bindItemData(QComboBox* combo, const QString& key)
@@ -133,6 +139,7 @@ void SettingsBinding::bindItemData(QComboBox* combo, const QString& key)
             writeIfChanged(key, qlonglong(combo->currentData().toLongLong()));
     });
     connect(combo, &QComboBox::currentIndexChanged, edit, &SteppedEdit::changed);
+    m_bindings.back()->edit = edit;
 }
 
 void SettingsBinding::bindItemText(QComboBox* combo, const QString& key)
@@ -145,6 +152,7 @@ void SettingsBinding::bindItemText(QComboBox* combo, const QString& key)
             writeIfChanged(key, combo->currentText());
     });
     connect(combo, &QComboBox::currentIndexChanged, edit, &SteppedEdit::changed);
+    m_bindings.back()->edit = edit;
 }
 
 } // namespace qm

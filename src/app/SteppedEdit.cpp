@@ -55,6 +55,12 @@ void SteppedEdit::finish()
     m_commit();
 }
 
+void SteppedEdit::cancel()
+{
+    m_pending = false;
+    m_pause.stop();
+}
+
 bool SteppedEdit::isStep(QEvent* event) const
 {
     if (event->type() == QEvent::Wheel)

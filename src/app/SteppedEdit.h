@@ -34,6 +34,8 @@ public:
     void changed();
     // Writes a held-back change now.
     void finish();
+    // Drops a held-back change: the owner of 'commit' is going away.
+    void cancel();
     bool isPending() const { return m_pending; }
 
 protected:

@@ -235,6 +235,13 @@ QList<QVariantMap> wideRecords()
         record("VK2ABC", "Australia", "16,076 km", "QF56"), record("KH6/VE3WMM/P", "Hawaii", "8,001 mi", "BL11") };
 }
 
+void addWideRows(Fixture& f)
+{
+    for (const QVariantMap& record : wideRecords())
+        f.list.append(record);
+    f.model.reloadData();
+}
+
 // The columns narrower than their title or their widest cell, as Qt's own size hints measure them.
 std::string cutColumns(const QTableView& table)
 {
@@ -263,9 +270,7 @@ QList<int> columnWidths(const QTableView& table)
 TEST(MainWindowColumns, EveryCellFitsAtTheDefaultSizeAndAfterEachBiggerStep)
 {
     Fixture f;
-    for (const QVariantMap& record : wideRecords())
-        f.list.append(record);
-    f.model.reloadData();
+    addWideRows(f);
     f.window->show();
     QAction* bigger = f.window->action(QStringLiteral("increaseFontSize"));
     for (int step = 0; step <= 8; ++step) {
@@ -316,18 +321,14 @@ TEST(MainWindowColumns, ALaunchWithAStoredSizeScalesTheFirstLaunchWidths)
         EXPECT_GE(at20.at(column), int(std::lround(atDefault.at(column) * ratio)) - 1) << column;
 
     // Rows that arrive at that size are not cut.
-    for (const QVariantMap& record : wideRecords())
-        f.list.append(record);
-    f.model.reloadData();
+    addWideRows(f);
     EXPECT_EQ(cutColumns(*f.window->tableView()), "");
 }
 
 TEST(MainWindowColumns, ACutCellShowsItsWholeTextAsToolTip)
 {
     Fixture f;
-    for (const QVariantMap& record : wideRecords())
-        f.list.append(record);
-    f.model.reloadData();
+    addWideRows(f);
     f.window->show();
     QTableView* table = f.window->tableView();
     const int entity = int(qm::CqColumn::Entity);

@@ -438,6 +438,20 @@ TEST_F(PrefControllerTest, APortTypedAndConfirmedIsWrittenOnce)
     EXPECT_EQ(settings().integer(QStringLiteral("WSJTX port")), 2238);
 }
 
+TEST_F(PrefControllerTest, AStepHeldBackWhenTheWindowGoesWritesNothing)
+{
+    installApp(QStringLiteral("Applications"), QStringLiteral("RUMlog"));
+    PrefController& p = shown();
+    p.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(p.window()));
+    QStringList& changes = record(QStringLiteral("Logger"));
+    focusOn(p.loggerButton());
+    QTest::keyClick(p.loggerButton(), Qt::Key_Down);
+    dropPrefs();
+    QTest::qWait(1500);
+    EXPECT_TRUE(changes.isEmpty());
+}
+
 TEST_F(PrefControllerTest, TheWheelOverAPathPopUpOpensNoChooser)
 {
     PrefController& p = shown();

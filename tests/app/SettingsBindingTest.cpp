@@ -140,5 +140,29 @@ TEST_F(SettingsBindingTest, WritesAfterTheBindingWentAwayReachNothing)
     EXPECT_EQ(edit->text(), QString());
 }
 
+TEST_F(SettingsBindingTest, SpinBoxStepsAreWrittenOnceAndNotAfterTheBindingWentAway)
+{
+    auto* port = new QSpinBox(&window);
+    port->setRange(0, 65535);
+    int writes = 0;
+    const auto id
+        = settings().observe(QStringLiteral("WSJTX port"), [&](const QVariant&, const QVariant&) { ++writes; });
+    {
+        SettingsBinding binding(settings());
+        binding.bind(port, QStringLiteral("WSJTX port"));
+        port->stepBy(1);
+        port->stepBy(1);
+        EXPECT_EQ(writes, 0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return writes == 1; }, 20000));
+        EXPECT_EQ(settings().integer(QStringLiteral("WSJTX port")), 2);
+
+        // A program's change is held back like a step; the binding goes before it is written.
+        port->setValue(7);
+    }
+    QTest::qWait(1500);
+    EXPECT_EQ(writes, 1);
+    settings().unobserve(id);
+}
+
 } // namespace
 } // namespace qm::test

@@ -18,12 +18,6 @@ class CqTableView final : public QTableView {
 public:
     explicit CqTableView(CqTableModel& model, QWidget* parent = nullptr);
 
-    // Width a column needs to show 'text' whole when drawn in 'font'.
-    int fitWidth(const QString& text, const QFont& font) const;
-    // Width the column needs for its title and the widest of its current cells.
-    int neededWidth(int column) const;
-    // Whether the column is too narrow for the cell's text.
-    bool isCut(const QModelIndex& index) const;
     // First-launch width of a column in the current table font: its title or its sample text,
     // whichever is wider.
     int defaultWidth(int column) const;
@@ -34,12 +28,18 @@ protected:
     bool viewportEvent(QEvent* event) override;
 
 private:
+    // Width a column needs to show 'text' whole when drawn in 'font'.
+    int fitWidth(const QString& text, const QFont& font) const;
+    int cellWidth(const QModelIndex& index) const;
+    // Width the column needs for its title and the widest of its current cells.
+    int neededWidth(int column) const;
+    // Whether the column is too narrow for the cell's text.
+    bool isCut(const QModelIndex& index) const;
     void followFont();
     void scaleColumns(double ratio);
     void fitColumns();
     void setWidth(int column, double width);
     void sectionResized(int column, int oldSize, int newSize);
-    int cellWidth(const QModelIndex& index) const;
 
     CqTableModel& m_model;
     QFont m_font;

@@ -120,7 +120,7 @@ TEST_F(SettingsBindingTest, AWriterOnAnotherThreadIsFollowedOnTheGuiThread)
     std::thread writer([this] { settings().set(QStringLiteral("Call"), QStringLiteral("W1AW")); });
     writer.join();
     EXPECT_EQ(edit->text(), QString()) << "a worker never touches the control";
-    QTRY_COMPARE(edit->text(), QStringLiteral("W1AW"));
+    EXPECT_TRUE(QTest::qWaitFor([edit] { return edit->text() == QStringLiteral("W1AW"); }, 20000));
 }
 
 TEST_F(SettingsBindingTest, WritesAfterTheBindingWentAwayReachNothing)

@@ -286,7 +286,8 @@ TEST_F(UpdateCheckTest, AnAnswerAfterTheCheckWentAwayIsDropped)
     check->checkForNewVersion(false);
     check.reset();
     // The worker's answer still reaches the GUI thread, and finds nothing to hand it to.
-    QTRY_COMPARE(stub.requests().size(), 1);
+    // (QTRY_* report to QTest, not to GoogleTest: a failure there would pass unnoticed.)
+    ASSERT_TRUE(QTest::qWaitFor([this] { return stub.requests().size() == 1; }, 20000));
     QTest::qWait(500);
     EXPECT_TRUE(alerts.shown.empty());
 }

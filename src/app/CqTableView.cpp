@@ -30,6 +30,7 @@ CqTableView::CqTableView(CqTableModel& model, QWidget* parent)
     ensurePolished();
     horizontalHeader()->ensurePolished();
     for (int column = 0; column < kCqColumnCount; ++column) {
+        m_sized.append(false);
         m_widths.append(defaultWidth(column));
         setWidth(column, m_widths.last());
     }
@@ -97,7 +98,11 @@ void CqTableView::scaleColumns(double ratio)
 void CqTableView::fitColumns()
 {
     for (int column = 0; column < m_widths.size(); ++column) {
-        const int needed = neededWidth(column);
+        int needed = neededWidth(column);
+        // A column nobody has sized keeps fitting the texts it is made for, in whatever face: a bold
+        // font is wider at the same line height.
+        if (!m_sized.at(column))
+            needed = std::max(needed, defaultWidth(column));
         if (std::lround(m_widths.at(column)) < needed)
             setWidth(column, needed);
     }
@@ -120,6 +125,7 @@ void CqTableView::sectionResized(int column, int, int newSize)
     if (newSize <= 0)
         return;
     m_widths[column] = newSize;
+    m_sized[column] = true;
 }
 
 bool CqTableView::viewportEvent(QEvent* event)

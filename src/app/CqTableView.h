@@ -1,8 +1,9 @@
 #pragma once
 // The view of the CQ table. It keeps the columns readable whatever the table font: when the font
 // changes (a size step, bold, the reset, the size stored for launch) every column width follows the
-// line height, up or down, and a column that then can't hold its title or its widest cell is widened
-// to fit. A cell whose text is cut all the same shows the whole text as its tool tip.
+// line height, up or down, and a column that then can't hold its title or its widest cell (nor, while
+// nobody has sized it, the texts it is made for) is widened to fit. A cell whose text is cut all the
+// same shows the whole text as its tool tip.
 
 #include <QFont>
 #include <QList>
@@ -46,6 +47,8 @@ private:
     int m_lineHeight = 0;
     // Kept unrounded, so that steps up and back down give the widths back; the header shows them rounded.
     QList<double> m_widths;
+    // Sized by the operator or by the saved layout, as opposed to the first-launch width.
+    QList<bool> m_sized;
     bool m_settingWidth = false;
 };
 

@@ -286,8 +286,12 @@ TEST(MainWindowColumns, EveryCellFitsAtTheDefaultSizeAndAfterEachBiggerStep)
 
 TEST(MainWindowColumns, WidthsScaleWithTheLineHeightBothWays)
 {
-    Fixture f; // no rows: only the titles bound the widths
+    Fixture f; // no rows: only the titles and the first-launch texts bound the widths
     const QTableView& table = *f.window->tableView();
+    const int entity = int(qm::CqColumn::Entity), grid = int(qm::CqColumn::Grid);
+    // The operator's own widths, wider and narrower than the first-launch ones.
+    table.horizontalHeader()->resizeSection(entity, 300);
+    table.horizontalHeader()->resizeSection(grid, 40);
     const QList<int> before = columnWidths(table);
     const int lineBefore = f.model.rowHeight();
     for (int i = 0; i < 8; ++i)
@@ -303,6 +307,8 @@ TEST(MainWindowColumns, WidthsScaleWithTheLineHeightBothWays)
             EXPECT_EQ(bigger.at(column), table.horizontalHeader()->sectionSizeHint(column)) << column;
         }
     }
+    EXPECT_EQ(bigger.at(entity), int(std::lround(300 * ratio)));
+    EXPECT_EQ(bigger.at(grid), int(std::lround(40 * ratio)));
     for (int i = 0; i < 8; ++i)
         f.window->action(QStringLiteral("decreaseFontSize"))->trigger();
     EXPECT_EQ(f.model.rowHeight(), lineBefore);
@@ -311,18 +317,26 @@ TEST(MainWindowColumns, WidthsScaleWithTheLineHeightBothWays)
 
 TEST(MainWindowColumns, ALaunchWithAStoredSizeScalesTheFirstLaunchWidths)
 {
-    Fixture f;
-    const QList<int> atDefault = columnWidths(*f.window->tableView());
-    const int lineBefore = f.model.rowHeight();
-    f.setSize(20); // as the launch applies a stored "Font Size"
-    const double ratio = double(f.model.rowHeight()) / lineBefore;
-    const QList<int> at20 = columnWidths(*f.window->tableView());
-    for (int column = 0; column < qm::kCqColumnCount; ++column)
-        EXPECT_GE(at20.at(column), int(std::lround(atDefault.at(column) * ratio)) - 1) << column;
+    for (const bool bold : { false, true }) {
+        SCOPED_TRACE(bold ? "bold" : "regular");
+        Fixture f;
+        const QList<int> atDefault = columnWidths(*f.window->tableView());
+        const int lineBefore = f.model.rowHeight();
+        // As the launch applies a stored "Font Size" and "Bold".
+        QFont font = f.model.font();
+        font.setPointSizeF(bold ? 18 : 20);
+        font.setBold(bold);
+        f.model.setFont(font);
+        f.model.reloadData();
+        const double ratio = double(f.model.rowHeight()) / lineBefore;
+        const QList<int> scaled = columnWidths(*f.window->tableView());
+        for (int column = 0; column < qm::kCqColumnCount; ++column)
+            EXPECT_GE(scaled.at(column), int(std::lround(atDefault.at(column) * ratio)) - 1) << column;
 
-    // Rows that arrive at that size are not cut.
-    addWideRows(f);
-    EXPECT_EQ(cutColumns(*f.window->tableView()), "");
+        // Rows that arrive at that size are not cut.
+        addWideRows(f);
+        EXPECT_EQ(cutColumns(*f.window->tableView()), "");
+    }
 }
 
 TEST(MainWindowColumns, ACutCellShowsItsWholeTextAsToolTip)

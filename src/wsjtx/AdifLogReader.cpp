@@ -1,6 +1,10 @@
 #include "AdifLogReader.h"
 
 #include "BackwardLineReader.h"
+#include "platform/Utf8Text.h"
+#include "wsjtx/shared/SharedLog.h"
+
+#include <QFile>
 
 #include <QStringList>
 
@@ -27,8 +31,10 @@ std::optional<qint64> decimal(const QString& text)
 
 } // namespace
 
-AdifLogReader::AdifLogReader(QString path)
+AdifLogReader::AdifLogReader(QString path, std::optional<FileMark> start)
     : m_path(std::move(path))
+    , m_mark(std::move(start))
+    , m_handedOnEnd(m_mark ? m_mark->size : 0)
 {
 }
 
@@ -58,36 +64,69 @@ QVariantMap AdifLogReader::fields(const QString& line)
     return record;
 }
 
-AdifLogReader::Newest AdifLogReader::readNewest() const
+AdifLogReader::Records AdifLogReader::readNew()
 {
-    Newest newest;
-    BackwardLineReader reader(m_path);
-    reader.next(); // the text after the last line feed: a record still being written, or nothing
-    std::optional<QString> line = reader.next();
-    if (reader.failed()) {
-        newest.kind = Newest::Kind::Failed;
-        newest.error = reader.error();
-        return newest;
+    Records records;
+    // Read before the file: a disappearance seen while this event reads the old file counts for the next.
+    const int gone = m_gone;
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        records.error = Utf8Text::openErrorText(m_path);
+        return records;
     }
-    if (!line || !isRecordLine(*line))
-        return newest;
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_lastHandedOn == *line) {
-            newest.kind = Newest::Kind::Seen;
-            return newest;
-        }
+    const std::optional<FileMark> mark = FileMark::of(file);
+    if (!mark) {
+        records.error = Utf8Text::readErrorText(m_path);
+        return records;
     }
-    newest.kind = Newest::Kind::New;
-    newest.qso = fields(*line);
-    newest.line = std::move(*line);
-    return newest;
-}
+    records.kind = Records::Kind::Unchanged;
+    if (m_mark == mark)
+        return records;
+    records.kind = Records::Kind::Read;
+    QM_DEBUG(m_path + QStringLiteral(" changed"));
+    qint64 handedOnEnd = m_handedOnEnd;
+    bool newLog = false;
+    if (!m_mark || !m_mark->grewInto(file, *mark)) {
+        newLog = gone != m_goneSeen;
+        if (newLog)
+            QM_DEBUG(m_path + QStringLiteral(" is a new file: each of its records is handed on"));
+        else if (m_mark)
+            QM_DEBUG(m_path + QStringLiteral(" is another file now, or was written anew: only records finished "
+                                             "from now on are handed on"));
+        handedOnEnd = newLog ? 0 : mark->size;
+    }
 
-void AdifLogReader::handedOn(const QString& line)
-{
-    std::lock_guard lock(m_mutex);
-    m_lastHandedOn = line;
+    // Back from the end to the newest line handed on; the text after the last line feed is unfinished.
+    struct Line {
+        QByteArray bytes;
+        qint64 offset;
+    };
+    BackwardLineReader reader(file, m_path, mark->size);
+    QList<Line> lines; // newest first
+    reader.nextRaw();
+    while (const std::optional<BackwardLineReader::RawPiece> piece = reader.nextRaw()) {
+        if (piece->offset + piece->bytes.size() < handedOnEnd)
+            break;
+        lines.append({ piece->bytes.toByteArray(), piece->offset });
+    }
+    if (reader.failed()) {
+        records.kind = Records::Kind::Failed;
+        records.error = reader.error();
+        return records;
+    }
+    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+        const std::optional<QString> line = BackwardLineReader::decode(lines.at(i).bytes, lines.at(i).offset == 0);
+        if (!line) {
+            QM_ERROR(BackwardLineReader::skippedLineText(m_path, lines.at(i).offset));
+            continue;
+        }
+        if (isRecordLine(*line))
+            records.qsos.append(fields(*line));
+    }
+    m_mark = mark;
+    m_handedOnEnd = mark->size;
+    m_goneSeen = gone;
+    return records;
 }
 
 } // namespace qm

@@ -21,6 +21,8 @@
 namespace qm {
 
 class AppShell;
+struct DecodeMessage;
+class ReplayHold;
 class StationServices;
 
 class WsjtxUDP : public QObject {
@@ -68,6 +70,8 @@ private:
     void startReceiving();
     void readPendingDatagrams();
     void send(const QByteArray& datagram, const QByteArray& address);
+    // A decode of a registered instance on 'band': the CQ intake and the own-call check.
+    void takeDecode(const DecodeMessage& decode, const QByteArray& address, const QString& band);
 
     Platform m_platform;
     AppShell& m_shell;
@@ -75,6 +79,7 @@ private:
     std::optional<QString> m_listenAddr;
     std::optional<quint16> m_listenPort;
     QHash<QString, QString> m_band;
+    std::unique_ptr<ReplayHold> m_replayHold;
     std::shared_ptr<CqIntake> m_intake;
     QUdpSocket m_socket;
     bool m_stopped = false;

@@ -1,7 +1,6 @@
 #include "AdifLogReader.h"
 
 #include "BackwardLineReader.h"
-#include "platform/Utf8Text.h"
 #include "wsjtx/shared/SharedLog.h"
 
 #include <QFile>
@@ -32,9 +31,9 @@ std::optional<qint64> decimal(const QString& text)
 } // namespace
 
 AdifLogReader::AdifLogReader(QString path, std::optional<FileMark> start)
-    : m_path(std::move(path))
-    , m_mark(std::move(start))
-    , m_handedOnEnd(m_mark ? m_mark->size : 0)
+    : m_handedOnEnd(start ? start->size : 0)
+    , m_started(start.has_value())
+    , m_file(std::move(path), std::move(start))
 {
 }
 
@@ -67,33 +66,28 @@ QVariantMap AdifLogReader::fields(const QString& line)
 AdifLogReader::Records AdifLogReader::readNew()
 {
     Records records;
-    // Read before the file: a disappearance seen while this event reads the old file counts for the next.
-    const int gone = m_gone;
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        records.error = Utf8Text::openErrorText(m_path);
-        return records;
-    }
-    const std::optional<FileMark> mark = FileMark::of(file);
-    if (!mark) {
-        records.error = Utf8Text::readErrorText(m_path);
+    QFile file(m_file.path());
+    const FileTracker::Event event = m_file.begin(file);
+    if (event.kind == FileTracker::Event::Kind::Failed) {
+        records.error = event.error;
         return records;
     }
     records.kind = Records::Kind::Unchanged;
-    if (m_mark == mark)
+    if (event.kind == FileTracker::Event::Kind::Unchanged)
         return records;
     records.kind = Records::Kind::Read;
-    QM_DEBUG(m_path + QStringLiteral(" changed"));
+    QM_DEBUG(m_file.path() + QStringLiteral(" changed"));
     qint64 handedOnEnd = m_handedOnEnd;
-    bool newLog = false;
-    if (!m_mark || !m_mark->grewInto(file, *mark)) {
-        newLog = gone != m_goneSeen;
-        if (newLog)
-            QM_DEBUG(m_path + QStringLiteral(" is a new file: each of its records is handed on"));
-        else if (m_mark)
-            QM_DEBUG(m_path + QStringLiteral(" is another file now, or was written anew: only records finished "
-                                             "from now on are handed on"));
-        handedOnEnd = newLog ? 0 : mark->size;
+    if (event.kind == FileTracker::Event::Kind::Other) {
+        // After the old log was seen gone, WSJT-X has started a new one: all its records are new. Any other
+        // file (one put in its place, the same one written anew) may hold QSOs handed on before.
+        if (event.wasGone)
+            QM_DEBUG(m_file.path() + QStringLiteral(" is a new file: each of its records is handed on"));
+        else if (m_started)
+            QM_DEBUG(m_file.path()
+                + QStringLiteral(" is another file now, or was written anew: only records finished from now on "
+                                 "are handed on"));
+        handedOnEnd = event.wasGone ? 0 : event.mark.size;
     }
 
     // Back from the end to the newest line handed on; the text after the last line feed is unfinished.
@@ -101,7 +95,7 @@ AdifLogReader::Records AdifLogReader::readNew()
         QByteArray bytes;
         qint64 offset;
     };
-    BackwardLineReader reader(file, m_path, mark->size);
+    BackwardLineReader reader(file, m_file.path(), event.mark.size);
     QList<Line> lines; // newest first
     reader.nextRaw();
     while (const std::optional<BackwardLineReader::RawPiece> piece = reader.nextRaw()) {
@@ -117,15 +111,15 @@ AdifLogReader::Records AdifLogReader::readNew()
     for (qsizetype i = lines.size() - 1; i >= 0; --i) {
         const std::optional<QString> line = BackwardLineReader::decode(lines.at(i).bytes, lines.at(i).offset == 0);
         if (!line) {
-            QM_ERROR(BackwardLineReader::skippedLineText(m_path, lines.at(i).offset));
+            QM_ERROR(BackwardLineReader::skippedLineText(m_file.path(), lines.at(i).offset));
             continue;
         }
         if (isRecordLine(*line))
             records.qsos.append(fields(*line));
     }
-    m_mark = mark;
-    m_handedOnEnd = mark->size;
-    m_goneSeen = gone;
+    m_file.end(event);
+    m_handedOnEnd = event.mark.size;
+    m_started = true;
     return records;
 }
 

@@ -16,13 +16,12 @@
 // nothing. A file that is replaced or written anew starts again from its end, except a new file after the
 // old one was seen gone: WSJT-X starts a new log there, and all its records are new.
 
-#include "FileMark.h"
+#include "FileTracker.h"
 
 #include <QList>
 #include <QString>
 #include <QVariantMap>
 
-#include <atomic>
 #include <optional>
 
 namespace qm {
@@ -46,10 +45,9 @@ public:
 
     // One change event: logs "<path> changed" unless nothing was written, and gives the new records.
     Records readNew();
-    const QString& path() const { return m_path; }
-    // The path was seen naming no file: what is there at a later event, unless it is the old file grown, is
-    // a new log (whatever its inode: a new file may get the old one's). Any thread.
-    void fileGone() { ++m_gone; }
+    const QString& path() const { return m_file.path(); }
+    // The path was seen naming no file: what is there at a later event is a new log. Any thread.
+    void fileGone() { m_file.fileGone(); }
 
     // Whether the last "<" piece of 'line' holds "eor".
     static bool isRecordLine(const QString& line);
@@ -60,11 +58,9 @@ public:
     AdifLogReader& operator=(const AdifLogReader&) = delete;
 
 private:
-    QString m_path;
-    std::optional<FileMark> m_mark; // the file as the last event left it
     qint64 m_handedOnEnd = 0; // a line whose line feed lies before this offset was handed on or counted so
-    std::atomic<int> m_gone = 0; // times the path was seen naming no file
-    int m_goneSeen = 0; // of those, the ones an event has taken into account
+    bool m_started = false; // an earlier event or the start of the watch has seen the file
+    FileTracker m_file;
 };
 
 } // namespace qm

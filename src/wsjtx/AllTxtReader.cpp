@@ -1,7 +1,6 @@
 #include "AllTxtReader.h"
 
 #include "BackwardLineReader.h"
-#include "platform/Utf8Text.h"
 #include "wsjtx/shared/SharedLog.h"
 
 #include <QFile>
@@ -382,7 +381,7 @@ Scan scanPieces(PieceSource& source, const AllTxtReader::BandMemory* known, cons
 
 AllTxtReader::AllTxtReader(QString path, std::optional<FileMark> start)
     : m_path(std::move(path))
-    , m_mark(std::move(start))
+    , m_file(m_path, std::move(start))
 {
 }
 
@@ -436,36 +435,34 @@ QVariantMap AllTxtReader::cqRecord(const QString& line, const QString& band, con
 AllTxtReader::Result AllTxtReader::read()
 {
     Result result;
-    // Read before the file: a disappearance seen while this event reads the old file counts for the next.
-    const int gone = m_gone;
     QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = Utf8Text::openErrorText(m_path);
+    const FileTracker::Event event = m_file.begin(file);
+    switch (event.kind) {
+    case FileTracker::Event::Kind::Failed:
+        result.error = event.error;
         return result;
-    }
-    const std::optional<FileMark> mark = FileMark::of(file);
-    if (!mark) {
-        result.error = Utf8Text::readErrorText(m_path);
-        return result;
-    }
-    if (m_mark == mark) {
+    case FileTracker::Event::Kind::Unchanged:
         result.unchanged = true;
         return result;
-    }
-    if (m_mark && (gone != m_goneSeen || !m_mark->grewInto(file, *mark))) {
-        QM_DEBUG(m_path + QStringLiteral(" is another file now, or was written anew: it is read as new"));
+    case FileTracker::Event::Kind::Appended:
+        if (!event.wasGone)
+            break;
+        [[fallthrough]];
+    case FileTracker::Event::Kind::Other:
+        if (m_band || !m_reportedDamage.isEmpty())
+            QM_DEBUG(m_path + QStringLiteral(" is another file now, or was written anew: it is read as new"));
         forget();
+        break;
     }
     QM_DEBUG(m_path + QStringLiteral(" changed"));
 
-    FileSource source(file, m_path, mark->size);
+    FileSource source(file, m_path, event.mark.size);
     Scan scan = scanPieces(source, m_band ? &*m_band : nullptr, [this](qint64 offset) { reportDamage(offset); });
     if (!source.error().isEmpty()) {
         result.error = source.error();
         return result;
     }
-    m_mark = mark;
-    m_goneSeen = gone;
+    m_file.end(event);
     if (scan.band)
         m_band = std::move(scan.band);
     result.period = std::move(scan.period);

@@ -31,7 +31,7 @@
 // band scan has already looked and what it found there, and which damaged lines (not UTF-8) it has
 // reported. A damaged line is skipped, as if it weren't there, with one log line.
 
-#include "FileMark.h"
+#include "FileTracker.h"
 
 #include <QList>
 #include <QSet>
@@ -39,7 +39,6 @@
 #include <QStringList>
 #include <QVariantMap>
 
-#include <atomic>
 #include <optional>
 
 namespace qm {
@@ -67,9 +66,8 @@ public:
     // the last event; otherwise logs "<path> changed" and reads the newest decode period.
     Result read();
     const QString& path() const { return m_path; }
-    // The path was seen naming no file: what is there at a later event, unless it is the old file grown, is
-    // another file (whatever its inode: a new file may get the old one's). Any thread.
-    void fileGone() { ++m_gone; }
+    // The path was seen naming no file: what is there at a later event is another file. Any thread.
+    void fileGone() { m_file.fileGone(); }
     // One event on 'path' by a reader of its own, which knows nothing of earlier events.
     static Result readFile(const QString& path);
     // The period of a text held whole (the file as one decoded text).
@@ -98,11 +96,9 @@ private:
     void reportDamage(qint64 offset);
 
     QString m_path;
-    std::optional<FileMark> m_mark;
+    FileTracker m_file;
     std::optional<BandMemory> m_band;
     QSet<qint64> m_reportedDamage;
-    std::atomic<int> m_gone = 0; // times the path was seen naming no file
-    int m_goneSeen = 0; // of those, the ones an event has taken into account
 };
 
 } // namespace qm

@@ -293,8 +293,8 @@ Scan scanOldForm(PieceSource& source, const AllTxtReader::BandMemory* known, con
             return;
         }
         // "MHz" is ASCII, so its bytes tell: most lines are never decoded.
-        const bool megahertz
-            = std::string_view(raw.bytes.data(), static_cast<size_t>(raw.bytes.size())).find("MHz") != std::string_view::npos;
+        const bool megahertz = std::string_view(raw.bytes.data(), static_cast<size_t>(raw.bytes.size())).find("MHz")
+            != std::string_view::npos;
         if (!megahertz && !verbose)
             return;
         const std::optional<QString>& text = piece.text();
@@ -302,8 +302,7 @@ Scan scanOldForm(PieceSource& source, const AllTxtReader::BandMemory* known, con
             damaged(raw.offset);
             return;
         }
-        QM_VERBOSE(
-            QStringLiteral("Looking for MHz: ") + QString::number(text->size()) + QStringLiteral(": ") + *text);
+        QM_VERBOSE(QStringLiteral("Looking for MHz: ") + QString::number(text->size()) + QStringLiteral(": ") + *text);
         if (!megahertz)
             return;
         QM_VERBOSE(QStringLiteral("Found MHz: ") + *text);

@@ -57,8 +57,7 @@ std::optional<std::pair<FileMark, FileMark>> WsjtxFile::openBoth()
     // Opened to learn that each can be read and how each is when the watch begins (what is in
     // wsjtx_log.adi then was handed on before); every event opens its file again and closes it at once.
     QFile allTxt(m_allTxtPath);
-    const std::optional<FileMark> allTxtMark
-        = allTxt.open(QIODevice::ReadOnly) ? FileMark::of(allTxt) : std::nullopt;
+    const std::optional<FileMark> allTxtMark = allTxt.open(QIODevice::ReadOnly) ? FileMark::of(allTxt) : std::nullopt;
     if (!allTxtMark) {
         fileNotExistAlert(m_allTxtPath);
         return std::nullopt;
@@ -127,7 +126,8 @@ void WsjtxFile::allTxtChanged(AllTxtReader& reader, ReadFailureAlert& failure, c
     });
 }
 
-void WsjtxFile::adifLogChanged(AdifLogReader& reader, ReadFailureAlert& failure, const Platform& platform, AppShell& shell)
+void WsjtxFile::adifLogChanged(
+    AdifLogReader& reader, ReadFailureAlert& failure, const Platform& platform, AppShell& shell)
 {
     const AdifLogReader::Records records = reader.readNew();
     if (records.kind == AdifLogReader::Records::Kind::Unchanged)

@@ -184,7 +184,8 @@ void WsjtxUDP::receiveDatagram(const QByteArray& datagram, const QByteArray& add
         // The decodes the Replay brought ahead of this Status count as having come after it.
         const QList<ReplayHold::Held> held = m_replayHold->release(key, ReplayHold::Clock::now());
         if (!held.isEmpty())
-            QM_DEBUG(QStringLiteral("%1 decodes of %2 that came before its status are taken").arg(held.size()).arg(key));
+            QM_DEBUG(
+                QStringLiteral("%1 decodes of %2 that came before its status are taken").arg(held.size()).arg(key));
         for (const ReplayHold::Held& decode : held)
             takeDecode(decode.decode, decode.sender, band);
         break;

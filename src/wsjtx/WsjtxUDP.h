@@ -2,8 +2,8 @@
 // The WSJT-X interface that receives WSJT-X's UDP messages: it binds "WSJTX port" on IPv4 with address
 // sharing (several programs may listen to one multicast group), joins the "WSJTX address" group on the
 // loopback interface (where WSJT-X sends multicast by default) and handles every datagram on the GUI
-// thread. It owns the table of WSJT-X instances heard so far with their bands, the CQ intake with its list,
-// and the services of this run. A stopped object is never started again: the selector makes a new one.
+// thread. It owns the table of WSJT-X instances heard so far with their bands, the decodes a Replay brought
+// ahead of an instance's Status (ReplayHold), the CQ intake with its list, and the services of this run. A stopped object is never started again: the selector makes a new one.
 
 #include "CqIntake.h"
 #include "platform/Dispatch.h"

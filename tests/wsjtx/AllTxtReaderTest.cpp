@@ -287,8 +287,8 @@ void appendTo(const QString& path, const QByteArray& bytes)
 QByteArray line2x(const char* time, const char* megahertz, const char* rxTx, const char* mode, const char* message,
     const char* db = "-13", const char* offset = "700")
 {
-    return QByteArray(time) + "  " + megahertz + " " + rxTx + " " + mode + "   " + db + "  0.0 " + offset + " " + message
-        + "\n";
+    return QByteArray(time) + "  " + megahertz + " " + rxTx + " " + mode + "   " + db + "  0.0 " + offset + " "
+        + message + "\n";
 }
 
 void expectSamePeriod(const AllTxtPeriod& got, const AllTxtPeriod& expected)
@@ -428,8 +428,10 @@ TEST(AllTxtReader, ADamagedLineIsSkippedAndReportedOnce)
         QList<QVariantMap> records; // of the first event; the later line adds one
     };
     const QList<Case> cases {
-        { "the older form", kMhz20 + "1234 -10 0.2 1500 # CQ K1ABC FN42\n1234 -11 0.2 1600 # CQ K2\xff FN42\n"
-                                     "1234 -12 0.2 1700 # CQ K3ABC FN42\n",
+        { "the older form",
+            kMhz20
+                + "1234 -10 0.2 1500 # CQ K1ABC FN42\n1234 -11 0.2 1600 # CQ K2\xff FN42\n"
+                  "1234 -12 0.2 1700 # CQ K3ABC FN42\n",
             "1234 -13 0.2 1800 # CQ K4ABC FN42\n",
             { cq({ "1234", "-10", "1500", "JT65", "K1ABC", "FN42" }, "20m", "14.076"),
                 cq({ "1234", "-12", "1700", "JT65", "K3ABC", "FN42" }, "20m", "14.076") } },
@@ -441,7 +443,9 @@ TEST(AllTxtReader, ADamagedLineIsSkippedAndReportedOnce)
             { cq({ "1234", "-13", "700", "JT65", "K1ABC", "FN42" }, "20m", "14.076"),
                 cq({ "1234", "-13", "700", "JT65", "K3ABC", "FN42" }, "20m", "14.076") } },
         { "the newest line of the older form: the key comes from the line before",
-            kMhz20 + "1234 -10 0.2 1500 # CQ K1ABC FN42\n1234 -12 0.2 1700 # CQ K3ABC FN42\n1235 -11 0.2 1600 # CQ K2\xff\n",
+            kMhz20
+                + "1234 -10 0.2 1500 # CQ K1ABC FN42\n1234 -12 0.2 1700 # CQ K3ABC FN42\n1235 -11 0.2 1600 # CQ "
+                  "K2\xff\n",
             "1234 -13 0.2 1800 # CQ K4ABC FN42\n",
             { cq({ "1234", "-10", "1500", "JT65", "K1ABC", "FN42" }, "20m", "14.076"),
                 cq({ "1234", "-12", "1700", "JT65", "K3ABC", "FN42" }, "20m", "14.076") } },

@@ -4,6 +4,7 @@
 #include "logger/Logger.h"
 #include "platform/ScriptRunner.h"
 #include "wsjtx/FileEventRunner.h"
+#include "wsjtx/ReadFailureAlert.h"
 #include "wsjtx/Wsjtx.h"
 #include "wsjtx/WsjtxUDP.h"
 #include "wsjtx/shared/RegisteredDefaults.h"
@@ -180,8 +181,9 @@ TEST_F(WsjtxFileTest, AFileDeletedOrRenamedIsWatchedAgainWhenWsjtxWritesANewOne)
         auto file = make();
         const qsizetype scriptsBefore = scripts.scripts().size();
 
-        const QByteArray fresh = c.allTxt ? QByteArray("2015-Jan-01 12:01  7.076 MHz  JT9\n1201 -10 0.2 1500 @ CQ K1NEW FN42\n")
-                                          : QByteArray("WSJT-X ADIF Export<eoh>\n<call:5>K1NEW <eor>\n");
+        const QByteArray fresh = c.allTxt
+            ? QByteArray("2015-Jan-01 12:01  7.076 MHz  JT9\n1201 -10 0.2 1500 @ CQ K1NEW FN42\n")
+            : QByteArray("WSJT-X ADIF Export<eoh>\n<call:5>K1NEW <eor>\n");
         if (c.how == Case::RenameOver) {
             const QString made = dir.filePath(QStringLiteral("made"));
             append(made, fresh);
@@ -193,8 +195,7 @@ TEST_F(WsjtxFileTest, AFileDeletedOrRenamedIsWatchedAgainWhenWsjtxWritesANewOne)
                 ASSERT_TRUE(QFile::rename(path, path + QStringLiteral(".1")));
             ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(path + QStringLiteral(" is gone")); }, 10000));
             append(path, fresh); // WSJT-X makes a new file at its next write
-            ASSERT_TRUE(
-                QTest::qWaitFor([&] { return log.contains(path + QStringLiteral(" is there again")); }, 10000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(path + QStringLiteral(" is there again")); }, 10000));
         }
         if (c.allTxt) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return file->cqList().size() == 1; }, 10000));
@@ -354,7 +355,8 @@ TEST_F(WsjtxFileTest, TheNewerFormThroughTheWatch)
     EXPECT_EQ(file->cqList().at(1).value("Time"), QStringLiteral("1234"));
     // The Rx line calling the operator notifies; the operator's own transmission does not.
     EXPECT_EQ(shell.notifications,
-        (std::vector<std::pair<QString, QString>> { { QStringLiteral("You are being called by K3GHI"), QString("") } }));
+        (std::vector<std::pair<QString, QString>> {
+            { QStringLiteral("You are being called by K3GHI"), QString("") } }));
 }
 
 TEST_F(WsjtxFileTest, ALoggedQsoIsHandedOnOnceThroughTheRealWatch)
@@ -471,4 +473,28 @@ TEST(FileEventRunner, ChangesDuringARunMergeIntoOneFurtherRun)
     release.release();
     runner.waitForIdle();
     EXPECT_EQ(runs, 3);
+}
+
+TEST(ReadFailureAlert, OnceUntilTheFileReadsAgain)
+{
+    test::RecordingAlerts alerts;
+    test::LogCapture log;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ALL.TXT"));
+    ReadFailureAlert failure(&alerts);
+
+    // Gone (deleted or renamed): its watch waits for the new one; nobody is alerted.
+    failure.failed(path, QStringLiteral("gone"));
+    EXPECT_TRUE(alerts.shown().empty());
+
+    append(path, "\n");
+    for (int i = 0; i < 3; ++i)
+        failure.failed(path, QStringLiteral("can't be read"));
+    EXPECT_EQ(
+        alerts.shown(), (std::vector<std::pair<QString, QString>> { { QStringLiteral("can't be read"), kPlease } }));
+    EXPECT_EQ(log.lines().filter(QStringLiteral(" ERROR ")).size(), 1);
+
+    failure.passed();
+    failure.failed(path, QStringLiteral("can't be read again"));
+    EXPECT_EQ(alerts.shown().size(), 2u);
 }

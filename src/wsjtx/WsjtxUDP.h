@@ -3,7 +3,8 @@
 // sharing (several programs may listen to one multicast group), joins the "WSJTX address" group on the
 // loopback interface (where WSJT-X sends multicast by default) and handles every datagram on the GUI
 // thread. It owns the table of WSJT-X instances heard so far with their bands, the decodes a Replay brought
-// ahead of an instance's Status (ReplayHold), the CQ intake with its list, and the services of this run. A stopped object is never started again: the selector makes a new one.
+// ahead of an instance's Status (ReplayHold), the CQ intake with its list, and the services of this run. A
+// stopped object is never started again: the selector makes a new one.
 
 #include "CqIntake.h"
 #include "platform/Dispatch.h"

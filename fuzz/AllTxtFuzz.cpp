@@ -1,13 +1,18 @@
-// WSJT-X's ALL.TXT as the file interface handles a change event: the period read from the end of the file
-// (with a small first chunk, so the backward reader grows its reads across line and UTF-8 boundaries),
-// then what the event hands on: the own-call check of each line and the period's records into a CQ
-// intake with its worker enrichment.
+// WSJT-X's ALL.TXT as the file interface handles its change events: the input is cut in two (at its first
+// byte's value, so the fuzzer chooses where); the first part is the file when the watch begins, the second
+// is appended by WSJT-X. The reader of the watch reads the period after the append, remembering what the
+// first event found out, and must read exactly what a reader that starts afresh reads. Then what the event
+// hands on: the own-call check of each line and the period's records into a CQ intake with its worker
+// enrichment. The backward reader (with a small first read, so its reads straddle line and UTF-8
+// boundaries) must hand out exactly the pieces of the whole decoded file.
 
 #include "FuzzSupport.h"
 #include "WsjtxStandIns.h"
 
 #include "wsjtx/AllTxtReader.h"
 #include "wsjtx/BackwardLineReader.h"
+
+#include <QFile>
 
 #include <cstdlib>
 
@@ -17,7 +22,6 @@ namespace {
 
 Settings* settings = nullptr;
 
-// The backward reader must hand out exactly the pieces of the whole decoded file, newest first.
 void checkPieces(const QString& path)
 {
     QString error;
@@ -36,6 +40,19 @@ void checkPieces(const QString& path)
     AllTxtReader::scanText(*whole);
 }
 
+QList<QVariantMap> withoutUuid(QList<QVariantMap> records)
+{
+    for (QVariantMap& record : records)
+        record.remove(QStringLiteral("uuid"));
+    return records;
+}
+
+bool samePeriod(const AllTxtPeriod& a, const AllTxtPeriod& b)
+{
+    return a.band == b.band && a.frequency == b.frequency && a.lines == b.lines && a.messageWord == b.messageWord
+        && withoutUuid(a.records) == withoutUuid(b.records);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -47,8 +64,25 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QString path = fuzz::writeScratch(QStringLiteral("ALL.TXT"), fuzz::bytesOf(data, size));
-    const AllTxtReader::Result result = AllTxtReader::read(path);
+    const QByteArray input = fuzz::bytesOf(data, size);
+    const qsizetype cut = input.isEmpty() ? 0 : static_cast<uchar>(input.at(0)) % (input.size() + 1);
+    const QString path = fuzz::writeScratch(QStringLiteral("ALL.TXT"), input.first(cut));
+
+    AllTxtReader watch(path);
+    watch.read();
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(input.sliced(cut)) != input.size() - cut)
+        std::abort();
+    file.close();
+    const AllTxtReader::Result event = watch.read();
+    const AllTxtReader::Result result = AllTxtReader::readFile(path);
+    // Nothing appended is no write.
+    if (event.unchanged != (cut == input.size()))
+        std::abort();
+    if (!event.unchanged && event.period.has_value() != result.period.has_value())
+        std::abort();
+    if (event.period && !samePeriod(*event.period, *result.period))
+        std::abort();
     checkPieces(path);
     if (!result.period)
         return 0;

@@ -1,6 +1,9 @@
 #include "AdifLogReader.h"
 
 #include "BackwardLineReader.h"
+#include "wsjtx/shared/SharedLog.h"
+
+#include <QFile>
 
 #include <QStringList>
 
@@ -27,8 +30,10 @@ std::optional<qint64> decimal(const QString& text)
 
 } // namespace
 
-AdifLogReader::AdifLogReader(QString path)
-    : m_path(std::move(path))
+AdifLogReader::AdifLogReader(QString path, std::optional<FileMark> start)
+    : m_handedOnEnd(start ? start->size : 0)
+    , m_started(start.has_value())
+    , m_file(std::move(path), std::move(start))
 {
 }
 
@@ -58,36 +63,64 @@ QVariantMap AdifLogReader::fields(const QString& line)
     return record;
 }
 
-AdifLogReader::Newest AdifLogReader::readNewest() const
+AdifLogReader::Records AdifLogReader::readNew()
 {
-    Newest newest;
-    BackwardLineReader reader(m_path);
-    reader.next(); // the text after the last line feed: a record still being written, or nothing
-    std::optional<QString> line = reader.next();
-    if (reader.failed()) {
-        newest.kind = Newest::Kind::Failed;
-        newest.error = reader.error();
-        return newest;
+    Records records;
+    QFile file(m_file.path());
+    const FileTracker::Event event = m_file.begin(file);
+    if (event.kind == FileTracker::Event::Kind::Failed) {
+        records.error = event.error;
+        return records;
     }
-    if (!line || !isRecordLine(*line))
-        return newest;
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_lastHandedOn == *line) {
-            newest.kind = Newest::Kind::Seen;
-            return newest;
-        }
+    records.kind = Records::Kind::Unchanged;
+    if (event.kind == FileTracker::Event::Kind::Unchanged)
+        return records;
+    records.kind = Records::Kind::Read;
+    QM_DEBUG(m_file.path() + QStringLiteral(" changed"));
+    qint64 handedOnEnd = m_handedOnEnd;
+    if (event.kind == FileTracker::Event::Kind::Other) {
+        // After the old log was seen gone, WSJT-X has started a new one: all its records are new. Any other
+        // file (one put in its place, the same one written anew) may hold QSOs handed on before.
+        if (event.wasGone)
+            QM_DEBUG(m_file.path() + QStringLiteral(" is a new file: each of its records is handed on"));
+        else if (m_started)
+            QM_DEBUG(m_file.path()
+                + QStringLiteral(" is another file now, or was written anew: only records finished from now on "
+                                 "are handed on"));
+        handedOnEnd = event.wasGone ? 0 : event.mark.size;
     }
-    newest.kind = Newest::Kind::New;
-    newest.qso = fields(*line);
-    newest.line = std::move(*line);
-    return newest;
-}
 
-void AdifLogReader::handedOn(const QString& line)
-{
-    std::lock_guard lock(m_mutex);
-    m_lastHandedOn = line;
+    // Back from the end to the newest line handed on; the text after the last line feed is unfinished.
+    struct Line {
+        QByteArray bytes;
+        qint64 offset;
+    };
+    BackwardLineReader reader(file, m_file.path(), event.mark.size);
+    QList<Line> lines; // newest first
+    reader.nextRaw();
+    while (const std::optional<BackwardLineReader::RawPiece> piece = reader.nextRaw()) {
+        if (piece->offset + piece->bytes.size() < handedOnEnd)
+            break;
+        lines.append({ piece->bytes.toByteArray(), piece->offset });
+    }
+    if (reader.failed()) {
+        records.kind = Records::Kind::Failed;
+        records.error = reader.error();
+        return records;
+    }
+    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+        const std::optional<QString> line = BackwardLineReader::decode(lines.at(i).bytes, lines.at(i).offset == 0);
+        if (!line) {
+            QM_ERROR(BackwardLineReader::skippedLineText(m_file.path(), lines.at(i).offset));
+            continue;
+        }
+        if (isRecordLine(*line))
+            records.qsos.append(fields(*line));
+    }
+    m_file.end(event);
+    m_handedOnEnd = event.mark.size;
+    m_started = true;
+    return records;
 }
 
 } // namespace qm

@@ -1,46 +1,53 @@
 #pragma once
-// The newest QSO of WSJT-X's wsjtx_log.adi, the ADIF log it keeps of the QSOs it logged: a header line,
-// then one record to a line, the newest last. A record line as WSJT-X writes it:
+// The QSOs WSJT-X logs into wsjtx_log.adi, the ADIF log it keeps: a header line, then one record to a line,
+// the newest last. A record line as WSJT-X writes it:
 //
 //     <call:5>K1ABC <gridsquare:4>FN42 <mode:4>JT65 <qso_date:8>20150101 <time_on:6>123400 <eor>
 //
 // A field is "<" name ":" length [":" type letter] ">" value, the value being the first 'length' characters
 // after the last ">" of the field; fields carrying a type letter are passed over, a later field of the same
 // name replaces an earlier one, names are kept exactly as written. Only a line whose last "<" piece holds
-// "eor" in small letters is a finished record.
+// "eor" in small letters, ended by a line feed, is a finished record.
 //
-// The reader remembers the record line it last handed on, so one QSO never reaches the logging program
-// twice, however often the file is written without a new record (a partial write, a header rewrite).
+// One AdifLogReader serves the events of one watch and hands on every record exactly once: the records the
+// file holds when the watch begins count as handed on; each event gives, in file order, the records
+// finished since the event before, reading back from the end of the file only as far as those. So a QSO is
+// never handed on again after a restart, a write that finishes two records gives both, and a touch gives
+// nothing. A file that is replaced or written anew starts again from its end, except a new file after the
+// old one was seen gone: WSJT-X starts a new log there, and all its records are new.
 
+#include "FileTracker.h"
+
+#include <QList>
 #include <QString>
 #include <QVariantMap>
 
-#include <mutex>
 #include <optional>
 
 namespace qm {
 
 class AdifLogReader {
 public:
-    struct Newest {
+    struct Records {
         enum class Kind {
+            Unchanged, // nothing was written since the last event
+            Read, // 'qsos' holds the records finished since, possibly none
             Failed, // the file could not be read: 'error' says why, in words for the operator
-            NoRecord, // no finished record line where the newest one belongs
-            Seen, // the line handed on last time
-            New, // a record line not handed on yet: 'line' and 'qso'
         };
-        Kind kind = Kind::NoRecord;
+        Kind kind = Kind::Failed;
         QString error;
-        QString line;
-        QVariantMap qso;
+        QList<QVariantMap> qsos;
     };
 
-    explicit AdifLogReader(QString path);
+    // 'start' is the file as the watch found it when it began: its records count as handed on. Without
+    // it, the first event takes the file as it finds it so.
+    explicit AdifLogReader(QString path, std::optional<FileMark> start = std::nullopt);
 
-    // The newest record line: the line before the file's last line feed. Reads from the end of the file.
-    Newest readNewest() const;
-    // Remembers 'line' as handed on; readNewest() answers Seen for it from now on.
-    void handedOn(const QString& line);
+    // One change event: logs "<path> changed" unless nothing was written, and gives the new records.
+    Records readNew();
+    const QString& path() const { return m_file.path(); }
+    // The path was seen naming no file: what is there at a later event is a new log. Any thread.
+    void fileGone() { m_file.fileGone(); }
 
     // Whether the last "<" piece of 'line' holds "eor".
     static bool isRecordLine(const QString& line);
@@ -51,9 +58,9 @@ public:
     AdifLogReader& operator=(const AdifLogReader&) = delete;
 
 private:
-    QString m_path;
-    mutable std::mutex m_mutex;
-    std::optional<QString> m_lastHandedOn;
+    qint64 m_handedOnEnd = 0; // a line whose line feed lies before this offset was handed on or counted so
+    bool m_started = false; // an earlier event or the start of the watch has seen the file
+    FileTracker m_file;
 };
 
 } // namespace qm

@@ -3,16 +3,25 @@
 #include "BackwardLineReader.h"
 #include "wsjtx/shared/SharedLog.h"
 
+#include <QFile>
 #include <QUuid>
 
+#include <algorithm>
 #include <array>
-#include <vector>
+#include <functional>
+#include <memory>
+#include <string_view>
 
 namespace qm {
 
 namespace {
 
 constexpr qsizetype kKeyLength = 4;
+constexpr qsizetype kOldMessageWord = 5;
+// Time, MHz, Rx/Tx, mode, dB, dt and offset come before the message.
+constexpr qsizetype kNewMessageWord = 7;
+// Damaged lines reported so far are remembered up to this many; a file with more may see some again.
+constexpr qsizetype kRememberedDamage = 1024;
 
 // Every contained text that matches replaces the band found so far: the last match wins, which is how
 // "10.138" ends as 30m although it also holds "0.1".
@@ -39,32 +48,341 @@ constexpr std::array<BandRow, 16> kBands { {
     { u"145.", u"2m" },
 } };
 
-// The pieces read so far, kept so that the period scan can walk again what the band scan read.
-class PieceCache {
+using RawPiece = BackwardLineReader::RawPiece;
+using Damage = std::function<void(qint64 offset)>;
+
+// The pieces of the file newest first, from the newest again as often as a scan asks.
+class PieceSource {
 public:
-    explicit PieceCache(std::function<std::optional<QString>()> next)
-        : m_next(std::move(next))
+    virtual ~PieceSource() = default;
+    virtual void rewind() = 0;
+    virtual std::optional<RawPiece> next() = 0;
+};
+
+class FileSource final : public PieceSource {
+public:
+    FileSource(QFile& file, const QString& path, qint64 end)
+        : m_file(file)
+        , m_path(path)
+        , m_end(end)
     {
     }
-    const QString* at(size_t index)
+    void rewind() override { m_reader = std::make_unique<BackwardLineReader>(m_file, m_path, m_end); }
+    std::optional<RawPiece> next() override
     {
-        while (m_pieces.size() <= index && !m_ended) {
-            std::optional<QString> piece = m_next();
-            if (!piece)
-                m_ended = true;
-            else
-                m_pieces.push_back(std::move(*piece));
-        }
-        return index < m_pieces.size() ? &m_pieces[index] : nullptr;
+        std::optional<RawPiece> piece = m_reader->nextRaw();
+        if (!piece && m_reader->failed())
+            m_error = m_reader->error();
+        return piece;
+    }
+    const QString& error() const { return m_error; }
+
+private:
+    QFile& m_file;
+    const QString& m_path;
+    qint64 m_end;
+    std::unique_ptr<BackwardLineReader> m_reader;
+    QString m_error;
+};
+
+class TextSource final : public PieceSource {
+public:
+    explicit TextSource(const QString& text)
+        : m_pieces(text.split(u'\n'))
+    {
+    }
+    void rewind() override { m_index = m_pieces.size(); }
+    std::optional<RawPiece> next() override
+    {
+        if (m_index == 0)
+            return std::nullopt;
+        m_current = m_pieces.at(--m_index).toUtf8();
+        // Decoded already: no piece starts a file (offset -1), so a byte-order mark stays what it was.
+        return RawPiece { m_current, -1 };
     }
 
 private:
-    std::function<std::optional<QString>()> m_next;
-    std::vector<QString> m_pieces;
-    bool m_ended = false;
+    QStringList m_pieces;
+    qsizetype m_index = 0;
+    QByteArray m_current;
 };
 
+// One piece, decoded when first asked for its text.
+class Piece {
+public:
+    explicit Piece(const RawPiece& raw)
+        : m_raw(raw)
+    {
+    }
+    const RawPiece& raw() const { return m_raw; }
+    // Nothing when the piece is not UTF-8.
+    const std::optional<QString>& text()
+    {
+        if (!m_decoded) {
+            m_text = BackwardLineReader::decode(m_raw.bytes, m_raw.offset == 0);
+            m_decoded = true;
+        }
+        return m_text;
+    }
+
+private:
+    RawPiece m_raw;
+    bool m_decoded = false;
+    std::optional<QString> m_text;
+};
+
+bool allDigits(QStringView text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// yymmdd_hhmm or yymmdd_hhmmss
+bool isTimeField(QStringView word)
+{
+    return (word.size() == 11 || word.size() == 13) && word.at(6) == u'_' && allDigits(word.first(6))
+        && allDigits(word.sliced(7));
+}
+
+bool isMegahertzField(QStringView word)
+{
+    const qsizetype dot = word.indexOf(u'.');
+    return dot > 0 && allDigits(word.first(dot)) && allDigits(word.sliced(dot + 1));
+}
+
+bool isNewFormLine(const QStringList& w)
+{
+    return w.size() >= kNewMessageWord && isTimeField(w.at(0)) && isMegahertzField(w.at(1))
+        && (w.at(2) == u"Rx" || w.at(2) == u"Tx");
+}
+
+QVariantMap newRecord(const QString& band, const QString& frequency)
+{
+    QVariantMap record;
+    record.insert(QStringLiteral("uuid"), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    record.insert(QStringLiteral("Band"), band);
+    record.insert(QStringLiteral("Frequency"), frequency);
+    return record;
+}
+
+// "Call" and "Grid" from the words after the CQ word at 'cq': a short word there ("DX", "NA") or "000"
+// directs the call, and the station follows it.
+void addCallAndGrid(QVariantMap& record, const QStringList& w, qsizetype cq)
+{
+    const qsizetype n = w.size();
+    if (n <= cq + 1)
+        return;
+    const bool modifier = w.at(cq + 1).size() < 3 || w.at(cq + 1) == u"000";
+    const qsizetype call = modifier ? cq + 2 : cq + 1;
+    if (n > call)
+        record.insert(QStringLiteral("Call"), w.at(call));
+    if (n > call + 1)
+        record.insert(QStringLiteral("Grid"), w.at(call + 1));
+}
+
+// The CQ record of a 2.x line: the line names its own band; "Mode" only for JT65 and JT9, as in the older
+// form.
+QVariantMap newFormRecord(const QStringList& w)
+{
+    QVariantMap record = newRecord(AllTxtReader::bandOf(w.at(1)), w.at(1));
+    record.insert(QStringLiteral("Time"), w.at(0).sliced(7, 4));
+    record.insert(QStringLiteral("dB"), w.at(4));
+    record.insert(QStringLiteral("Offset"), w.at(6));
+    if (w.at(3) == u"JT65" || w.at(3) == u"JT9")
+        record.insert(QStringLiteral("Mode"), w.at(3));
+    addCallAndGrid(record, w, kNewMessageWord);
+    return record;
+}
+
+bool isBlank(const QString& text)
+{
+    return AllTxtReader::words(text).isEmpty();
+}
+
+// Whether the newest finished line that holds a word is of the 2.x form. The text after the last line
+// feed is a line still being written and has no say.
+bool newestLineIsNewForm(PieceSource& source)
+{
+    source.rewind();
+    if (!source.next())
+        return false;
+    while (const std::optional<RawPiece> raw = source.next()) {
+        Piece piece(*raw);
+        const std::optional<QString>& text = piece.text();
+        if (!text || isBlank(*text))
+            continue;
+        return isNewFormLine(AllTxtReader::words(*text));
+    }
+    return false;
+}
+
+struct Scan {
+    AllTxtPeriod period;
+    std::optional<AllTxtReader::BandMemory> band; // what the band scan learned, when it may be kept
+};
+
+AllTxtPeriod scanNewForm(PieceSource& source, const Damage& damaged)
+{
+    AllTxtPeriod period;
+    period.band = QStringLiteral("");
+    period.frequency = QStringLiteral("");
+    period.messageWord = kNewMessageWord;
+    source.rewind();
+    if (!source.next())
+        return period;
+    std::optional<QString> time;
+    QList<QStringList> calls; // newest first
+    while (const std::optional<RawPiece> raw = source.next()) {
+        Piece piece(*raw);
+        const std::optional<QString>& text = piece.text();
+        if (!text) {
+            damaged(raw->offset);
+            continue;
+        }
+        QM_VERBOSE(QStringLiteral("Looking for CQ: ") + QString::number(text->size()) + QStringLiteral(": ") + *text);
+        const QStringList w = AllTxtReader::words(*text);
+        if (w.isEmpty())
+            continue;
+        if (!isNewFormLine(w))
+            break;
+        // The operator's own transmissions are neither CQ calls nor calls of the operator.
+        if (w.at(2) == u"Tx")
+            continue;
+        if (!time) {
+            time = w.at(0);
+            period.frequency = w.at(1);
+            period.band = AllTxtReader::bandOf(period.frequency);
+        } else if (w.at(0) != *time) {
+            break;
+        }
+        period.lines.append(*text);
+        if (w.size() > kNewMessageWord && w.at(kNewMessageWord) == u"CQ")
+            calls.append(w);
+    }
+    for (auto it = calls.crbegin(); it != calls.crend(); ++it)
+        period.records.append(newFormRecord(*it));
+    return period;
+}
+
+// Both scans of the older form in one walk from the end: the band scan up to the newest line with "MHz"
+// (or up to the lines an earlier event has looked at already, 'known'), the period scan up to the first
+// line of an older period. Lines are decoded only where a scan needs their text.
+Scan scanOldForm(PieceSource& source, const AllTxtReader::BandMemory* known, const Damage& damaged)
+{
+    Scan scan;
+    AllTxtPeriod& period = scan.period;
+    period.band = QStringLiteral("");
+    period.frequency = QStringLiteral("");
+    period.messageWord = kOldMessageWord;
+    source.rewind();
+
+    const bool verbose = sharedLog().shouldLog(LogLevel::Verbose);
+    bool bandDone = false;
+    bool periodDone = false;
+    bool foundInUnfinishedLine = false;
+    std::optional<qint64> newestOffset; // of the text after the last line feed
+    std::optional<QString> key;
+    std::optional<QString> waiting; // the newest piece, until the one before it names the key
+    QStringList calls; // newest first
+
+    const auto bandStep = [&](Piece& piece, bool newest) {
+        const RawPiece& raw = piece.raw();
+        if (known && raw.offset >= 0 && raw.offset < known->examinedEnd) {
+            period.band = known->band;
+            period.frequency = known->frequency;
+            bandDone = true;
+            return;
+        }
+        // "MHz" is ASCII, so its bytes tell: most lines are never decoded.
+        const bool megahertz = std::string_view(raw.bytes.data(), static_cast<size_t>(raw.bytes.size())).find("MHz")
+            != std::string_view::npos;
+        if (!megahertz && !verbose)
+            return;
+        const std::optional<QString>& text = piece.text();
+        if (!text) {
+            damaged(raw.offset);
+            return;
+        }
+        QM_VERBOSE(QStringLiteral("Looking for MHz: ") + QString::number(text->size()) + QStringLiteral(": ") + *text);
+        if (!megahertz)
+            return;
+        QM_VERBOSE(QStringLiteral("Found MHz: ") + *text);
+        // A line naming "MHz" without a third word names no frequency: band and frequency stay "".
+        const QStringList w = AllTxtReader::words(*text);
+        if (w.size() >= 3) {
+            period.frequency = w.at(2);
+            period.band = AllTxtReader::bandOf(period.frequency);
+        }
+        bandDone = true;
+        foundInUnfinishedLine = newest;
+    };
+    const auto periodStep = [&](const QString& text) {
+        QM_VERBOSE(QStringLiteral("Looking for CQ: ") + QString::number(text.size()) + QStringLiteral(": ") + text);
+        if (text.size() <= kKeyLength)
+            return;
+        if (text.first(kKeyLength) != *key) {
+            periodDone = true;
+            return;
+        }
+        if (text.contains(u" CQ ") && !text.contains(u"Transmitting"))
+            calls.append(text);
+        period.lines.append(text);
+    };
+
+    while (!bandDone || !periodDone) {
+        const std::optional<RawPiece> raw = source.next();
+        if (!raw)
+            break;
+        Piece piece(*raw);
+        const bool newest = !newestOffset;
+        if (newest)
+            newestOffset = raw->offset;
+        if (!bandDone)
+            bandStep(piece, newest);
+        if (periodDone)
+            continue;
+        const std::optional<QString>& text = piece.text();
+        if (!text) {
+            damaged(raw->offset);
+            continue;
+        }
+        if (key) {
+            periodStep(*text);
+        } else if (!waiting) {
+            waiting = *text;
+        } else {
+            key = text->size() < kKeyLength ? QStringLiteral("") : text->first(kKeyLength);
+            periodStep(*waiting);
+            if (!periodDone)
+                periodStep(*text);
+        }
+    }
+    // Without a second piece there is no period to name, and no band is named either.
+    if (!key)
+        return Scan { AllTxtPeriod { QStringLiteral(""), QStringLiteral(""), {}, kOldMessageWord, {} }, std::nullopt };
+
+    for (auto it = calls.crbegin(); it != calls.crend(); ++it)
+        period.records.append(AllTxtReader::cqRecord(*it, period.band, period.frequency));
+    // The band scan ended at a finished line or at the start of the file: the lines before the newest piece
+    // need not be looked at again while the file only grows. A line still being written may yet change.
+    if (newestOffset && *newestOffset >= 0 && !foundInUnfinishedLine)
+        scan.band = AllTxtReader::BandMemory { *newestOffset, period.band, period.frequency };
+    return scan;
+}
+
+Scan scanPieces(PieceSource& source, const AllTxtReader::BandMemory* known, const Damage& damaged)
+{
+    if (newestLineIsNewForm(source))
+        return Scan { scanNewForm(source, damaged), std::nullopt };
+    return scanOldForm(source, known, damaged);
+}
+
 } // namespace
+
+AllTxtReader::AllTxtReader(QString path, std::optional<FileMark> start)
+    : m_path(std::move(path))
+    , m_file(m_path, std::move(start))
+{
+}
 
 QStringList AllTxtReader::words(const QString& line)
 {
@@ -94,8 +412,7 @@ QString AllTxtReader::bandOf(const QString& frequency)
 
 QVariantMap AllTxtReader::cqRecord(const QString& line, const QString& band, const QString& frequency)
 {
-    QVariantMap record;
-    record.insert(QStringLiteral("uuid"), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    QVariantMap record = newRecord(band, frequency);
     const QStringList w = words(line);
     const qsizetype n = w.size();
     if (n >= 1)
@@ -110,84 +427,73 @@ QVariantMap AllTxtReader::cqRecord(const QString& line, const QString& band, con
         else if (w.at(4).contains(u'@'))
             record.insert(QStringLiteral("Mode"), QStringLiteral("JT9"));
     }
-    if (n >= 7) {
-        // A short word after CQ ("DX", "NA") or "000" directs the call; the station follows it.
-        const bool modifier = w.at(6).size() < 3 || w.at(6) == u"000";
-        const qsizetype call = modifier ? 7 : 6;
-        if (n > call)
-            record.insert(QStringLiteral("Call"), w.at(call));
-        if (n > call + 1)
-            record.insert(QStringLiteral("Grid"), w.at(call + 1));
-    }
-    record.insert(QStringLiteral("Band"), band);
-    record.insert(QStringLiteral("Frequency"), frequency);
+    addCallAndGrid(record, w, kOldMessageWord);
     return record;
 }
 
-AllTxtPeriod AllTxtReader::scan(const NextPiece& next)
+AllTxtReader::Result AllTxtReader::read()
 {
-    AllTxtPeriod period;
-    period.band = QStringLiteral("");
-    period.frequency = QStringLiteral("");
-    PieceCache pieces(next);
-
-    // Without a second piece there is no period to name.
-    const QString* keyPiece = pieces.at(1);
-    if (!keyPiece)
-        return period;
-    const QString key = keyPiece->size() < kKeyLength ? QStringLiteral("") : keyPiece->first(kKeyLength);
-
-    for (size_t i = 0; const QString* piece = pieces.at(i); ++i) {
-        QM_VERBOSE(
-            QStringLiteral("Looking for MHz: ") + QString::number(piece->size()) + QStringLiteral(": ") + *piece);
-        if (!piece->contains(u"MHz"))
-            continue;
-        QM_VERBOSE(QStringLiteral("Found MHz: ") + *piece);
-        // A line naming "MHz" without a third word names no frequency: band and frequency stay "".
-        const QStringList w = words(*piece);
-        if (w.size() >= 3) {
-            period.frequency = w.at(2);
-            period.band = bandOf(period.frequency);
-        }
+    Result result;
+    QFile file(m_path);
+    const FileTracker::Event event = m_file.begin(file);
+    switch (event.kind) {
+    case FileTracker::Event::Kind::Failed:
+        result.error = event.error;
+        return result;
+    case FileTracker::Event::Kind::Unchanged:
+        result.unchanged = true;
+        return result;
+    case FileTracker::Event::Kind::Appended:
+        if (!event.wasGone)
+            break;
+        [[fallthrough]];
+    case FileTracker::Event::Kind::Other:
+        if (m_band || !m_reportedDamage.isEmpty())
+            QM_DEBUG(m_path + QStringLiteral(" is another file now, or was written anew: it is read as new"));
+        forget();
         break;
     }
+    QM_DEBUG(m_path + QStringLiteral(" changed"));
 
-    for (size_t i = 0; const QString* piece = pieces.at(i); ++i) {
-        QM_VERBOSE(QStringLiteral("Looking for CQ: ") + QString::number(piece->size()) + QStringLiteral(": ") + *piece);
-        if (piece->size() <= kKeyLength)
-            continue;
-        if (piece->first(kKeyLength) != key)
-            break;
-        if (piece->contains(u" CQ ") && !piece->contains(u"Transmitting"))
-            period.records.prepend(cqRecord(*piece, period.band, period.frequency));
-        period.lines.append(*piece);
-    }
-    return period;
-}
-
-AllTxtReader::Result AllTxtReader::read(const QString& path)
-{
-    BackwardLineReader reader(path);
-    Result result;
-    AllTxtPeriod period = scan([&reader] { return reader.next(); });
-    if (reader.failed()) {
-        result.error = reader.error();
+    FileSource source(file, m_path, event.mark.size);
+    Scan scan = scanPieces(source, m_band ? &*m_band : nullptr, [this](qint64 offset) { reportDamage(offset); });
+    if (!source.error().isEmpty()) {
+        result.error = source.error();
         return result;
     }
-    result.period = std::move(period);
+    m_file.end(event);
+    if (scan.band)
+        m_band = std::move(scan.band);
+    result.period = std::move(scan.period);
     return result;
+}
+
+AllTxtReader::Result AllTxtReader::readFile(const QString& path)
+{
+    AllTxtReader reader(path);
+    return reader.read();
 }
 
 AllTxtPeriod AllTxtReader::scanText(const QString& text)
 {
-    // Newest first, as the file reader hands them out.
-    const QStringList pieces = text.split(u'\n');
-    qsizetype index = pieces.size();
-    return scan([&pieces, &index]() -> std::optional<QString> {
-        if (index == 0)
-            return std::nullopt;
-        return pieces.at(--index);
-    });
+    TextSource source(text);
+    return scanPieces(source, nullptr, [](qint64) {}).period;
+}
+
+void AllTxtReader::forget()
+{
+    m_band.reset();
+    m_reportedDamage.clear();
+}
+
+void AllTxtReader::reportDamage(qint64 offset)
+{
+    if (m_reportedDamage.contains(offset))
+        return;
+    if (m_reportedDamage.size() >= kRememberedDamage)
+        m_reportedDamage.clear();
+    m_reportedDamage.insert(offset);
+    QM_ERROR(BackwardLineReader::skippedLineText(m_path, offset));
 }
 
 } // namespace qm

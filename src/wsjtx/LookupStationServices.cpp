@@ -1,5 +1,7 @@
 #include "LookupStationServices.h"
 
+#include "WsjtxRecords.h"
+
 #include "logger/Logger.h"
 #include "lookup/CallBook.h"
 #include "lookup/DxccInfo.h"
@@ -26,7 +28,8 @@ QVariantMap LookupStationServices::dxccData(const QString& call) const
 
 QVariantMap LookupStationServices::status(const QVariantMap& record) const
 {
-    return m_logger->Status(record);
+    // The status query writes the record into the log first; the query itself never reads the sender.
+    return m_logger->Status(withHostText(record));
 }
 
 std::optional<QVariantMap> LookupStationServices::callBookLookup(const QString& call) const

@@ -52,4 +52,15 @@ QString hostText(const QByteArray& data)
     return QHostAddress(ntohl(in.sin_addr.s_addr)).toString();
 }
 
+QString endpointText(const QByteArray& data)
+{
+    const std::optional<Endpoint> endpoint = toEndpoint(data);
+    if (!endpoint)
+        return QLatin1Char('<') + QString::fromLatin1(data.toHex()) + QLatin1Char('>');
+    const QString host = endpoint->address.toString();
+    const bool v6 = endpoint->address.protocol() == QAbstractSocket::IPv6Protocol;
+    return (v6 ? QLatin1Char('[') + host + QLatin1Char(']') : host) + QLatin1Char(':')
+        + QString::number(endpoint->port);
+}
+
 } // namespace qm::SenderAddress

@@ -38,6 +38,9 @@ std::optional<Endpoint> toEndpoint(const QByteArray& data);
 // The sender's part of an instance key: the dotted IPv4 text. Bytes of an IPv6 sender give its IPv6 text,
 // so that such senders stay apart; anything else gives the dotted text of whatever IPv4 bytes are there.
 QString hostText(const QByteArray& data);
+// The address and port as people write them ("127.0.0.1:2237", "[::1]:2237"), for log lines; bytes that
+// are no socket address as hexadecimal digits in angle brackets.
+QString endpointText(const QByteArray& data);
 
 } // namespace SenderAddress
 

@@ -4,13 +4,15 @@
 #include "AllTxtReader.h"
 #include "AppShell.h"
 #include "FileEventRunner.h"
+#include "FileWatch.h"
+#include "ReadFailureAlert.h"
+#include "WsjtxRecords.h"
 #include "logger/Logger.h"
 #include "platform/Alerts.h"
 #include "platform/Dispatch.h"
 #include "platform/Settings.h"
 #include "wsjtx/shared/SharedLog.h"
 
-#include <QDebug>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -22,21 +24,6 @@ namespace {
 
 const QString kPleaseCheck = QStringLiteral("Please check your preferences");
 
-// A file that can't be read at an event: the operator learns why; the worker waits for the dismissal.
-void readFailed(Alerts* alerts, const QString& error)
-{
-    if (alerts)
-        alerts->showCritical(error, kPleaseCheck);
-    QM_ERROR(error);
-}
-
-QString describe(const QVariantMap& record)
-{
-    QString text;
-    QDebug(&text).nospace() << record;
-    return text;
-}
-
 } // namespace
 
 WsjtxFile::WsjtxFile(
@@ -47,8 +34,8 @@ WsjtxFile::WsjtxFile(
     , m_services(std::move(services))
     , m_intake(std::make_shared<CqIntake>(*platform.settings, shell, m_services))
 {
-    if (openBoth())
-        watchBoth();
+    if (const auto marks = openBoth())
+        watchBoth(marks->first, marks->second);
 }
 
 WsjtxFile::~WsjtxFile()
@@ -57,38 +44,43 @@ WsjtxFile::~WsjtxFile()
     m_intake->retire();
 }
 
-bool WsjtxFile::openBoth()
+std::optional<std::pair<FileMark, FileMark>> WsjtxFile::openBoth()
 {
     const std::optional<QString> directory = m_platform.settings->url(QStringLiteral("WSJTX directory"));
     if (!directory) {
         // A damaged setting names no folder: nothing to open, and the operator is told as for a missing file.
         fileNotExistAlert(QStringLiteral("ALL.TXT"));
-        return false;
+        return std::nullopt;
     }
     m_allTxtPath = *directory + QStringLiteral("/ALL.TXT");
     m_adifLogPath = *directory + QStringLiteral("/wsjtx_log.adi");
-    // Opened only to learn that each can be read; every event opens its file again and closes it at once.
+    // Opened to learn that each can be read and how each is when the watch begins (what is in
+    // wsjtx_log.adi then was handed on before); every event opens its file again and closes it at once.
     QFile allTxt(m_allTxtPath);
-    if (!allTxt.open(QIODevice::ReadOnly)) {
+    const std::optional<FileMark> allTxtMark = allTxt.open(QIODevice::ReadOnly) ? FileMark::of(allTxt) : std::nullopt;
+    if (!allTxtMark) {
         fileNotExistAlert(m_allTxtPath);
-        return false;
+        return std::nullopt;
     }
     QFile adifLog(m_adifLogPath);
-    if (!adifLog.open(QIODevice::ReadOnly)) {
+    const std::optional<FileMark> adifLogMark
+        = adifLog.open(QIODevice::ReadOnly) ? FileMark::of(adifLog) : std::nullopt;
+    if (!adifLogMark) {
         allTxt.close();
         fileNotExistAlert(m_adifLogPath);
-        return false;
+        return std::nullopt;
     }
-    return true;
+    return std::pair { *allTxtMark, *adifLogMark };
 }
 
-void WsjtxFile::watchBoth()
+void WsjtxFile::watchBoth(const FileMark& allTxt, const FileMark& adifLog)
 {
-    auto watcher = std::make_unique<QFileSystemWatcher>();
-    for (const QString& path : { m_allTxtPath, m_adifLogPath }) {
-        if (!watcher->addPath(path)) {
-            // Never half-watching: the watcher and whatever it holds go with it.
-            QM_ERROR(QStringLiteral("Can't watch ") + path);
+    auto allTxtWatch = std::make_unique<FileWatch>(m_allTxtPath);
+    auto adifLogWatch = std::make_unique<FileWatch>(m_adifLogPath);
+    for (FileWatch* watch : { allTxtWatch.get(), adifLogWatch.get() }) {
+        if (!watch->start()) {
+            // Never half-watching: both watches go.
+            QM_ERROR(QStringLiteral("Can't watch ") + watch->path());
             return;
         }
     }
@@ -96,75 +88,79 @@ void WsjtxFile::watchBoth()
     QM_DEBUG(QStringLiteral("Notifications for ") + m_adifLogPath + QStringLiteral(" created"));
 
     const QPointer<WsjtxFile> self(this);
+    auto allTxtReader = std::make_shared<AllTxtReader>(m_allTxtPath, allTxt);
     m_allTxtEvents = std::make_unique<FileEventRunner>(
-        [self, path = m_allTxtPath, alerts = m_platform.alerts] { allTxtChanged(path, alerts, self); });
-    m_adifLog = std::make_shared<AdifLogReader>(m_adifLogPath);
-    m_adifLogEvents
-        = std::make_unique<FileEventRunner>([reader = m_adifLog, path = m_adifLogPath, platform = m_platform,
-                                                shell = &m_shell] { adifLogChanged(path, *reader, platform, *shell); });
+        [self, reader = allTxtReader, failure = ReadFailureAlert(m_platform.alerts)]() mutable {
+            allTxtChanged(*reader, failure, self);
+        });
+    m_adifLog = std::make_shared<AdifLogReader>(m_adifLogPath, adifLog);
+    m_adifLogEvents = std::make_unique<FileEventRunner>(
+        [reader = m_adifLog, failure = ReadFailureAlert(m_platform.alerts), platform = m_platform,
+            shell = &m_shell]() mutable { adifLogChanged(*reader, failure, platform, *shell); });
 
-    connect(watcher.get(), &QFileSystemWatcher::fileChanged, this, &WsjtxFile::fileChanged);
-    m_watcher = std::move(watcher);
+    connect(allTxtWatch.get(), &FileWatch::changed, this, [this] { m_allTxtEvents->changed(); });
+    connect(adifLogWatch.get(), &FileWatch::changed, this, [this] { m_adifLogEvents->changed(); });
+    connect(allTxtWatch.get(), &FileWatch::vanished, this, [reader = allTxtReader] { reader->fileGone(); });
+    connect(adifLogWatch.get(), &FileWatch::vanished, this, [reader = m_adifLog] { reader->fileGone(); });
+    m_allTxtWatch = std::move(allTxtWatch);
+    m_adifLogWatch = std::move(adifLogWatch);
     m_active = true;
     wsjtxInfo();
 }
 
-void WsjtxFile::allTxtChanged(const QString& path, Alerts* alerts, const QPointer<WsjtxFile>& owner)
+void WsjtxFile::allTxtChanged(AllTxtReader& reader, ReadFailureAlert& failure, const QPointer<WsjtxFile>& owner)
 {
     QElapsedTimer started;
     started.start();
-    QM_DEBUG(path + QStringLiteral(" changed"));
-    AllTxtReader::Result result = AllTxtReader::read(path);
+    AllTxtReader::Result result = reader.read();
+    if (result.unchanged)
+        return;
     if (!result.period) {
-        readFailed(alerts, result.error);
+        failure.failed(reader.path(), result.error);
         return;
     }
+    failure.passed();
     Dispatch::main([owner, period = std::move(*result.period), started] {
         if (owner && owner->m_active)
             owner->takePeriod(period, started);
     });
 }
 
-void WsjtxFile::adifLogChanged(const QString& path, AdifLogReader& reader, const Platform& platform, AppShell& shell)
+void WsjtxFile::adifLogChanged(
+    AdifLogReader& reader, ReadFailureAlert& failure, const Platform& platform, AppShell& shell)
 {
-    QM_DEBUG(path + QStringLiteral(" changed"));
-    const AdifLogReader::Newest newest = reader.readNewest();
-    if (newest.kind == AdifLogReader::Newest::Kind::Failed) {
-        readFailed(platform.alerts, newest.error);
+    const AdifLogReader::Records records = reader.readNew();
+    if (records.kind == AdifLogReader::Records::Kind::Unchanged)
+        return;
+    if (records.kind == AdifLogReader::Records::Kind::Failed) {
+        failure.failed(reader.path(), records.error);
         return;
     }
-    if (newest.kind != AdifLogReader::Newest::Kind::New || !platform.settings->boolean(QStringLiteral("Log QSOs")))
+    failure.passed();
+    // A record finished while "Log QSOs" is off is passed over for good, like one of before the watch.
+    if (records.qsos.isEmpty() || !platform.settings->boolean(QStringLiteral("Log QSOs")))
         return;
     // The shell's Logger of this moment; a replacement on the GUI thread leaves this one alive until done.
-    if (const std::shared_ptr<Logger> logger = shell.logger()) {
-        reader.handedOn(newest.line);
-        logger->logQSO(newest.qso);
-    }
-}
-
-void WsjtxFile::fileChanged(const QString& path)
-{
-    // The watcher lets go of a file that was deleted or renamed, and tells so as a change: that is no
-    // write, and the watch stays ended until the interface is restarted.
-    if (!m_active || !m_watcher->files().contains(path))
+    const std::shared_ptr<Logger> logger = shell.logger();
+    if (!logger) {
+        QM_ERROR(QStringLiteral("No logging program to hand %1 QSO(s) to").arg(records.qsos.size()));
         return;
-    if (path == m_allTxtPath)
-        m_allTxtEvents->changed();
-    else if (path == m_adifLogPath)
-        m_adifLogEvents->changed();
+    }
+    for (const QVariantMap& qso : records.qsos)
+        logger->logQSO(qso);
 }
 
 void WsjtxFile::takePeriod(const AllTxtPeriod& period, const QElapsedTimer& eventStart)
 {
     for (const QString& line : period.lines)
-        checkOwnCall(line);
+        checkOwnCall(line, period.messageWord);
     for (const QVariantMap& record : period.records) {
-        QM_VERBOSE(QStringLiteral("Object = ") + describe(record));
+        QM_VERBOSE(QStringLiteral("Object = ") + describeRecord(record));
         m_intake->takeFromFile(record, eventStart);
     }
 }
 
-void WsjtxFile::checkOwnCall(const QString& line)
+void WsjtxFile::checkOwnCall(const QString& line, qsizetype messageWord)
 {
     Settings& settings = *m_platform.settings;
     if (!settings.boolean(QStringLiteral("Notification for own call")))
@@ -176,11 +172,10 @@ void WsjtxFile::checkOwnCall(const QString& line)
     QM_VERBOSE(QStringLiteral("Looking for ") + own);
     if (!line.contains(own, Qt::CaseSensitive))
         return;
-    // Word 5 of a decode line is the first word of the message.
     const QStringList words = AllTxtReader::words(line);
-    if (words.size() <= 6 || words.at(5) != own)
+    if (words.size() <= messageWord + 1 || words.at(messageWord) != own)
         return;
-    const QString& caller = words.at(6);
+    const QString& caller = words.at(messageWord + 1);
     QM_DEBUG(own + QStringLiteral(" called by ") + caller);
     m_shell.sendNotification(QStringLiteral("You are being called by ") + caller, QString(""));
 }
@@ -188,7 +183,8 @@ void WsjtxFile::checkOwnCall(const QString& line)
 void WsjtxFile::stop()
 {
     if (m_active) {
-        m_watcher.reset();
+        m_allTxtWatch.reset();
+        m_adifLogWatch.reset();
         m_active = false;
         m_intake->retire();
         QM_DEBUG(QStringLiteral("Notifications for ") + m_allTxtPath + QStringLiteral(" canceled"));

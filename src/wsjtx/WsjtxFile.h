@@ -5,28 +5,35 @@
 // intake; a write to wsjtx_log.adi hands the newest logged QSO to the shell's Logger when "Log QSOs" is on.
 //
 // Both files are watched, or neither: either both watches exist and active() is true, or nothing is
-// watched and no file is open. Change handlers run on the worker pool, one at a time per file; what they
-// find reaches the CQ list on the GUI thread. A stopped object never watches again: the selector makes a
-// new one.
+// watched and no file is open. A file that is deleted or renamed is watched again when WSJT-X writes a new
+// one. Change handlers run on the worker pool, one at a time per file; what they find reaches the CQ list on
+// the GUI thread. Each file has one reader for the whole watch, so what an event found out (a QSO handed on,
+// how far back the band is named) is not found out again. A stopped object never watches again: the
+// selector makes a new one.
 
 #include "CqIntake.h"
+#include "FileMark.h"
 #include "platform/Platform.h"
 
 #include <QElapsedTimer>
-#include <QFileSystemWatcher>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace qm {
 
 class AdifLogReader;
 class Alerts;
+class AllTxtReader;
 struct AllTxtPeriod;
 class AppShell;
 class FileEventRunner;
+class FileWatch;
+class ReadFailureAlert;
 class StationServices;
 
 class WsjtxFile : public QObject {
@@ -61,15 +68,16 @@ public:
     WsjtxFile& operator=(const WsjtxFile&) = delete;
 
 private:
-    bool openBoth();
-    void watchBoth();
-    void fileChanged(const QString& path);
+    // The two files as they are when the watch begins; nothing when either can't be opened.
+    std::optional<std::pair<FileMark, FileMark>> openBoth();
+    void watchBoth(const FileMark& allTxt, const FileMark& adifLog);
     // The change handlers, on a worker. They use only what they are given, so the object may go meanwhile.
-    static void allTxtChanged(const QString& path, Alerts* alerts, const QPointer<WsjtxFile>& owner);
-    static void adifLogChanged(const QString& path, AdifLogReader& reader, const Platform& platform, AppShell& shell);
+    static void allTxtChanged(AllTxtReader& reader, ReadFailureAlert& failure, const QPointer<WsjtxFile>& owner);
+    static void adifLogChanged(
+        AdifLogReader& reader, ReadFailureAlert& failure, const Platform& platform, AppShell& shell);
     // On the GUI thread: the own-call check of every line of the period, then the intake of its records.
     void takePeriod(const AllTxtPeriod& period, const QElapsedTimer& eventStart);
-    void checkOwnCall(const QString& line);
+    void checkOwnCall(const QString& line, qsizetype messageWord);
 
     Platform m_platform;
     AppShell& m_shell;
@@ -78,7 +86,8 @@ private:
     QString m_allTxtPath;
     QString m_adifLogPath;
     std::shared_ptr<AdifLogReader> m_adifLog;
-    std::unique_ptr<QFileSystemWatcher> m_watcher;
+    std::unique_ptr<FileWatch> m_allTxtWatch;
+    std::unique_ptr<FileWatch> m_adifLogWatch;
     std::unique_ptr<FileEventRunner> m_allTxtEvents;
     std::unique_ptr<FileEventRunner> m_adifLogEvents;
     bool m_active = false;

@@ -1,6 +1,9 @@
 #include "WsjtxRecords.h"
 
+#include "SenderAddress.h"
+
 #include <QDate>
+#include <QDebug>
 #include <QTimeZone>
 #include <QUuid>
 
@@ -97,6 +100,23 @@ CallAndGrid callAndGrid(const QString& text)
         result.grid = words.at(2);
     }
     return result;
+}
+
+QVariantMap withHostText(const QVariantMap& record)
+{
+    const auto host = record.constFind(QStringLiteral("wsjtxHost"));
+    if (host == record.cend() || host->typeId() != QMetaType::QByteArray)
+        return record;
+    QVariantMap shown = record;
+    shown.insert(QStringLiteral("wsjtxHost"), SenderAddress::endpointText(host->toByteArray()));
+    return shown;
+}
+
+QString describeRecord(const QVariantMap& record)
+{
+    QString text;
+    QDebug(&text).nospace() << withHostText(record);
+    return text;
 }
 
 QVariantMap cqRecordFromDecode(const DecodeMessage& decode, const QByteArray& sender, const QString& band)

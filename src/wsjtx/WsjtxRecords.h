@@ -42,6 +42,12 @@ CallAndGrid callAndGrid(const QString& text);
 // The CQ record of a Decode message from 'sender' (socket-address bytes) on 'band'.
 QVariantMap cqRecordFromDecode(const DecodeMessage& decode, const QByteArray& sender, const QString& band);
 
+// The record as log lines show it: the sender's socket address under "wsjtxHost" as its text
+// ("127.0.0.1:2237"), so that no raw address bytes reach the log.
+QVariantMap withHostText(const QVariantMap& record);
+// The printed description of a record for the "Object = " log line.
+QString describeRecord(const QVariantMap& record);
+
 // The QSO record of a QSO Logged message: all values texts.
 QVariantMap qsoRecordFromLogged(const QsoLoggedMessage& logged);
 

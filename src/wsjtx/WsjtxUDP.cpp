@@ -1,6 +1,7 @@
 #include "WsjtxUDP.h"
 
 #include "AppShell.h"
+#include "ReplayHold.h"
 #include "SenderAddress.h"
 #include "StationServices.h"
 #include "WsjtxMessage.h"
@@ -8,7 +9,6 @@
 #include "platform/Settings.h"
 #include "wsjtx/shared/SharedLog.h"
 
-#include <QDebug>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
 
@@ -25,13 +25,6 @@ QNetworkInterface loopbackInterface()
         if (candidate.flags().testFlag(QNetworkInterface::IsLoopBack))
             return candidate;
     return {};
-}
-
-QString describe(const QVariantMap& record)
-{
-    QString text;
-    QDebug(&text).nospace() << record;
-    return text;
 }
 
 // Set-up and tear-down errors carry the operation's name as the log has always shown it.
@@ -54,6 +47,7 @@ WsjtxUDP::WsjtxUDP(
     , m_platform(platform)
     , m_shell(shell)
     , m_services(std::move(services))
+    , m_replayHold(std::make_unique<ReplayHold>())
 {
     Settings& settings = *m_platform.settings;
     m_listenAddr = settings.string(QStringLiteral("WSJTX address"));
@@ -111,6 +105,7 @@ void WsjtxUDP::stop()
     m_socket.close();
     m_stopped = true;
     m_band.clear();
+    m_replayHold->clear();
     m_intake->retire();
     wsjtxInfo();
 }
@@ -173,32 +168,45 @@ void WsjtxUDP::receiveDatagram(const QByteArray& datagram, const QByteArray& add
     case MessageType::Heartbeat: {
         const IdMessage heartbeat = readIdMessage(reader);
         // Until an instance has sent its Status, every Heartbeat asks it for its decodes again.
-        if (!m_band.contains(clientKey(host, heartbeat.id)))
+        const QString key = clientKey(host, heartbeat.id);
+        if (!m_band.contains(key)) {
             replay(heartbeat.id, address);
+            m_replayHold->replaySent(key, ReplayHold::Clock::now());
+        }
         break;
     }
     case MessageType::Status: {
         const StatusMessage status = readStatus(reader);
-        m_band.insert(clientKey(host, status.id), getBand(status.dialFrequency));
+        const QString key = clientKey(host, status.id);
+        const QString band = getBand(status.dialFrequency);
+        m_band.insert(key, band);
         wsjtxInfo();
+        // The decodes the Replay brought ahead of this Status count as having come after it.
+        const QList<ReplayHold::Held> held = m_replayHold->release(key, ReplayHold::Clock::now());
+        if (!held.isEmpty())
+            QM_DEBUG(
+                QStringLiteral("%1 decodes of %2 that came before its status are taken").arg(held.size()).arg(key));
+        for (const ReplayHold::Held& decode : held)
+            takeDecode(decode.decode, decode.sender, band);
         break;
     }
     case MessageType::Decode: {
         const DecodeMessage decode = readDecode(reader);
-        const auto band = m_band.constFind(clientKey(host, decode.id));
+        const QString key = clientKey(host, decode.id);
+        const auto band = m_band.constFind(key);
+        // Decodes count only from instances that have sent a Status; those a Replay asked for wait for it.
         if (band == m_band.cend())
-            return; // decodes count only from instances that have sent a Status
-        if (isCqCall(decode.message)) {
-            const QVariantMap record = cqRecordFromDecode(decode, address, *band);
-            QM_VERBOSE(QStringLiteral("Object = ") + describe(record));
-            m_intake->take(record);
-        }
-        m_intake->checkOwnCall(decode.message);
+            m_replayHold->hold(key, { decode, address }, ReplayHold::Clock::now());
+        else
+            takeDecode(decode, address, *band);
         break;
     }
-    case MessageType::Clear:
-        removeCQsFromClient(readIdMessage(reader).id, address);
+    case MessageType::Clear: {
+        const IdMessage clear = readIdMessage(reader);
+        m_replayHold->drop(clientKey(host, clear.id));
+        removeCQsFromClient(clear.id, address);
         break;
+    }
     case MessageType::Reply:
         readReply(reader);
         break;
@@ -212,6 +220,7 @@ void WsjtxUDP::receiveDatagram(const QByteArray& datagram, const QByteArray& add
     case MessageType::Close: {
         const IdMessage close = readIdMessage(reader);
         m_band.remove(clientKey(host, close.id));
+        m_replayHold->drop(clientKey(host, close.id));
         wsjtxInfo();
         removeCQsFromClient(close.id, address);
         break;
@@ -220,6 +229,16 @@ void WsjtxUDP::receiveDatagram(const QByteArray& datagram, const QByteArray& add
         readIdMessage(reader);
         break;
     }
+}
+
+void WsjtxUDP::takeDecode(const DecodeMessage& decode, const QByteArray& address, const QString& band)
+{
+    if (isCqCall(decode.message)) {
+        const QVariantMap record = cqRecordFromDecode(decode, address, band);
+        QM_VERBOSE(QStringLiteral("Object = ") + describeRecord(record));
+        m_intake->take(record);
+    }
+    m_intake->checkOwnCall(decode.message);
 }
 
 void WsjtxUDP::wsjtxInfo()

@@ -2,8 +2,9 @@
 // The WSJT-X interface that receives WSJT-X's UDP messages: it binds "WSJTX port" on IPv4 with address
 // sharing (several programs may listen to one multicast group), joins the "WSJTX address" group on the
 // loopback interface (where WSJT-X sends multicast by default) and handles every datagram on the GUI
-// thread. It owns the table of WSJT-X instances heard so far with their bands, the CQ intake with its list,
-// and the services of this run. A stopped object is never started again: the selector makes a new one.
+// thread. It owns the table of WSJT-X instances heard so far with their bands, the decodes a Replay brought
+// ahead of an instance's Status (ReplayHold), the CQ intake with its list, and the services of this run. A
+// stopped object is never started again: the selector makes a new one.
 
 #include "CqIntake.h"
 #include "platform/Dispatch.h"
@@ -21,6 +22,8 @@
 namespace qm {
 
 class AppShell;
+struct DecodeMessage;
+class ReplayHold;
 class StationServices;
 
 class WsjtxUDP : public QObject {
@@ -68,6 +71,8 @@ private:
     void startReceiving();
     void readPendingDatagrams();
     void send(const QByteArray& datagram, const QByteArray& address);
+    // A decode of a registered instance on 'band': the CQ intake and the own-call check.
+    void takeDecode(const DecodeMessage& decode, const QByteArray& address, const QString& band);
 
     Platform m_platform;
     AppShell& m_shell;
@@ -75,6 +80,7 @@ private:
     std::optional<QString> m_listenAddr;
     std::optional<quint16> m_listenPort;
     QHash<QString, QString> m_band;
+    std::unique_ptr<ReplayHold> m_replayHold;
     std::shared_ptr<CqIntake> m_intake;
     QUdpSocket m_socket;
     bool m_stopped = false;

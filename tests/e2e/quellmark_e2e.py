@@ -231,6 +231,14 @@ class Fixture:
         except FileNotFoundError:
             return []
 
+    def update_settings(self, **changes):
+        """Changes the settings file while the program is not running."""
+        with open(self.settings_file, "rb") as f:
+            settings = plistlib.load(f)
+        settings.update(changes)
+        with open(self.settings_file, "wb") as f:
+            plistlib.dump(settings, f, fmt=plistlib.FMT_XML)
+
     def recorded_scripts(self):
         scripts = []
         for name in sorted(os.listdir(self.scripts)):
@@ -567,8 +575,14 @@ class Run:
         env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "suppressions=" + suppressions]))
         self.env = env
         self.screen = Screen(env, self.workdir)
-        with open(self.program_stderr, "wb") as stderr:
-            self.program = self.processes.start("quellmark", [self.args.program], env, stderr=stderr)
+        self.launch_program()
+
+    def launch_program(self):
+        """Starts the program in the fixture's HOME on the display and waits until it serves."""
+        wsjtx_port, listen_port = self.fixture.wsjtx_port, self.fixture.listen_port
+        # Appended to: a second launch keeps what the sanitizers said about the first.
+        with open(self.program_stderr, "ab") as stderr:
+            self.program = self.processes.start("quellmark", [self.args.program], self.env, stderr=stderr)
         log("quellmark started (pid %d), WSJT-X port %d, Listen Port %d, HOME %s"
             % (self.program.pid, wsjtx_port, listen_port, self.fixture.home))
 
@@ -750,6 +764,136 @@ def run_e2e(run):
     run.check(any("getFrequency" in s for s in radio), "CmdGetFreq asked RUMlog for its frequency")
     run.check(any("TxOn" in s for s in radio) and any("TxOff" in s for s in radio),
               "CmdTX and CmdRX keyed RUMlog's transmitter on and off")
+
+    e2e_replay_in_wsjtx_order(run)
+    e2e_files_with_2x_lines(run)
+
+
+# The datagrams WSJT-X 2.6.1 sent (tests/fixtures/wsjtx-2.6.1), one per line of hexadecimal digits.
+def wsjtx_261_datagrams(name):
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "fixtures", "wsjtx-2.6.1", name)
+    with open(path) as f:
+        return [bytes.fromhex(line.strip()) for line in f if line.strip()]
+
+
+OBJECT_FIELD = r'"%s", QVariant\(QString, "([^"]*)"\)'
+
+
+def objects(lines):
+    """The "Object = " records of the log as {key: text} for the text keys Call, Band, Frequency, wsjtxHost."""
+    found = []
+    for line in lines:
+        if " Object = " in line:
+            record = {}
+            for key in ("Call", "Band", "Frequency", "wsjtxHost"):
+                match = re.search(OBJECT_FIELD % key, line)
+                if match:
+                    record[key] = match.group(1)
+            found.append(record)
+    return found
+
+
+def e2e_replay_in_wsjtx_order(run):
+    """A new WSJT-X instance's first Heartbeat brings a Replay; WSJT-X answers with its stored decodes and
+    then its Status, all at once. The decodes are listed with the Status's band."""
+    fixture = run.fixture
+    seen = len(fixture.log_lines())
+    heartbeat, = wsjtx_261_datagrams("heartbeat.hex")
+    answer = wsjtx_261_datagrams("replay-answer.hex")
+    close, = wsjtx_261_datagrams("close.hex")
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as wsjtx:
+        wsjtx.bind(("127.0.0.1", 0))
+        wsjtx.settimeout(STEP_TIMEOUT)
+        wsjtx.sendto(heartbeat, ("127.0.0.1", fixture.wsjtx_port))
+        try:
+            replay = wsjtx.recv(65536)
+        except socket.timeout:
+            replay = b""
+        run.check(replay == bytes.fromhex("adbccbda00000002000000070000000657534a542d58"),
+                  "WSJT-X 2.6.1's first Heartbeat is answered with a Replay")
+        for datagram in answer:
+            wsjtx.sendto(datagram, ("127.0.0.1", fixture.wsjtx_port))
+        sender = "127.0.0.1:%d" % wsjtx.getsockname()[1]
+
+        def listed():
+            records = [r for r in objects(fixture.log_lines()[seen:]) if r.get("wsjtxHost") == sender]
+            return records if len(records) >= 2 else None
+
+        records = wait_until(listed, STEP_TIMEOUT, interval=0.2) or []
+        run.check([(r.get("Call"), r.get("Band")) for r in records] == [("K1ABC", "20M"), ("G4XYZ", "20M")],
+                  "the decodes answering the Replay ahead of their Status are listed with its band, in order, "
+                  "the sender written as %s (got %r)" % (sender, records))
+        new = [l for l in fixture.log_lines()[seen:] if " New CQ with uuid " in l]
+        run.check(len(new) == 2, "both are new CQ records (%d)" % len(new))
+        wsjtx.sendto(close, ("127.0.0.1", fixture.wsjtx_port))
+    with open(fixture.log_file, "rb") as f:
+        run.check(b"\0" not in f.read(), "the log holds no zero byte (no raw socket address)")
+    run.still_running()
+
+
+def e2e_files_with_2x_lines(run):
+    """The files interface on a WSJT-X folder written by WSJT-X 2.x: the program restarted with "WSJTX
+    interface" 0, then a decode period appended to ALL.TXT and two QSOs logged at once into wsjtx_log.adi."""
+    fixture = run.fixture
+    folder = os.path.join(fixture.root, "WSJT-X")
+    os.makedirs(folder, exist_ok=True)
+    all_txt, adif_log = os.path.join(folder, "ALL.TXT"), os.path.join(folder, "wsjtx_log.adi")
+    with open(all_txt, "w") as f:
+        f.write("261217_1233      14.076 Rx JT65   -13  0.0  700 CQ K0OLD FN42\n")
+    with open(adif_log, "w") as f:
+        f.write("WSJT-X ADIF Export\n<eoh>\n<call:5>K0OLD <gridsquare:4>FN42 <mode:4>JT65 <eor>\n")
+    run.stop_program()
+    fixture.update_settings(**{"WSJTX interface": 0, "WSJTX directory": folder, "Notification for own call": True})
+    scripts_before = set(os.listdir(fixture.scripts))
+    seen = len(fixture.log_lines())
+    run.launch_program()
+    run.check(wait_until(lambda: any("Notifications for " + adif_log + " created" in l
+                                     for l in fixture.log_lines()[seen:]), STEP_TIMEOUT),
+              "the files interface watches ALL.TXT and wsjtx_log.adi")
+
+    with open(all_txt, "a") as f:
+        f.write("261217_123400     7.074 Rx FT8    -12 -0.0  700 CQ K1ABC FN42\n"
+                "261217_123400     7.074 Tx FT8      0  0.0 1500 %s K4TX FN42\n"
+                "261217_123400     7.074 Rx FT8    -15  0.0 1900 %s K3GHI FN44\n"
+                "261217_123400     7.074 Rx FT8    -14 -0.0 1100 CQ DX G4XYZ IO91\n" % (STATION_CALL, STATION_CALL))
+
+    def listed():
+        records = [r for r in objects(fixture.log_lines()[seen:]) if r.get("Call") in ("K1ABC", "G4XYZ")]
+        return records if len(records) >= 2 else None
+
+    records = wait_until(listed, STEP_TIMEOUT, interval=0.2) or []
+    run.check([(r.get("Call"), r.get("Band"), r.get("Frequency")) for r in records]
+              == [("K1ABC", "40m", "7.074"), ("G4XYZ", "40m", "7.074")],
+              "the CQ calls of the newest 2.x decode period are listed with the band of their lines (got %r)"
+              % records)
+    called = [l for l in fixture.log_lines()[seen:] if " called by " in l]
+    run.check(len(called) == 1 and called[0].endswith("%s called by K3GHI" % STATION_CALL),
+              "the Rx line calling the operator is noticed, the operator's own transmission is not (%r)" % called)
+
+    with open(adif_log, "a") as f:
+        f.write("<call:5>K5AAA <gridsquare:4>FN31 <mode:3>FT8 <eor>\n<call:5>K6BBB <gridsquare:4>FN32 <mode:3>FT8 <eor>\n")
+
+    def qso_calls():
+        """The calls of the QSO scripts run since the launch, in the order they ran (one after another)."""
+        runs = sorted((os.stat(os.path.join(fixture.scripts, n)).st_mtime_ns, n)
+                      for n in set(os.listdir(fixture.scripts)) - scripts_before)
+        calls = []
+        for _, name in runs:
+            with open(os.path.join(fixture.scripts, name), encoding="utf-8", errors="replace") as f:
+                match = re.search(r'set callsign of newQSO to "([^"]*)"', f.read())
+            if match:
+                calls.append(match.group(1))
+        return calls
+
+    wait_until(lambda: len(qso_calls()) >= 2, STEP_TIMEOUT, interval=0.2)
+    # A touch is no write: nothing more is handed on.
+    os.utime(adif_log)
+    time.sleep(2)
+    calls = qso_calls()
+    run.check(calls == ["K5AAA", "K6BBB"],
+              "the two QSOs logged at once reach the logging program once each, in order, and the QSO logged "
+              "before the start does not (got %r)" % calls)
+    run.still_running()
 
 
 def run_soak(run):

@@ -1,12 +1,15 @@
 #include "wsjtx/AdifLogReader.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using qm::AdifLogReader;
-using Kind = qm::AdifLogReader::Newest::Kind;
+using Kind = qm::AdifLogReader::Records::Kind;
 
 namespace {
 
@@ -43,93 +46,175 @@ QVariantMap without(QVariantMap map, const char* key)
 
 } // namespace
 
-TEST(AdifLogReader, NewestRecordFromFixtureFiles)
+namespace {
+
+// A reader whose watch began when the file held 'before'.
+std::unique_ptr<AdifLogReader> startedOn(const QTemporaryDir& dir, const QByteArray& before)
+{
+    const QString path = writeFile(dir, before);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return std::make_unique<AdifLogReader>(path, qm::FileMark::of(file));
+}
+
+QStringList calls(const QList<QVariantMap>& qsos)
+{
+    QStringList result;
+    for (const QVariantMap& qso : qsos)
+        result.append(qso.value(QStringLiteral("call")).toString());
+    return result;
+}
+
+} // namespace
+
+TEST(AdifLogReader, RecordsFinishedAfterTheWatchBegan)
 {
     struct Case {
         const char* name;
-        QByteArray file;
+        QByteArray before; // the file when the watch began
+        QByteArray written;
         Kind kind;
-        QVariantMap qso;
+        QList<QVariantMap> qsos;
     };
     const QList<Case> cases {
-        { "the record before the last line feed", kHeader + kRecord + "\n", Kind::New, kRecordFields },
-        { "a field with a type indicator is passed over",
-            kHeader + QByteArray(kRecord).replace("<qso_date:8>", "<qso_date:8:D>") + "\n", Kind::New,
-            without(kRecordFields, "qso_date") },
-        { "the header line alone", kHeader, Kind::NoRecord, {} },
-        { "a record line without its line feed yet: the line before it", kHeader + kRecord + "\n<call:4>K1AB <eo",
-            Kind::New, kRecordFields },
-        { "a value shorter than its length takes the blank after it", kHeader + "<comment:10>CQ DX <eor>\n", Kind::New,
-            fromPairs({ { "comment", "CQ DX " } }) },
-        { "length 0 stores the empty text", kHeader + "<name:0><call:4>K1AB <eor>\n", Kind::New,
-            fromPairs({ { "name", "" }, { "call", "K1AB" } }) },
-        { "a later field of the same name wins", kHeader + "<call:4>K1AB <call:4>K2CD <eor>\n", Kind::New,
-            fromPairs({ { "call", "K2CD" } }) },
-        { "a value holding '>' keeps what follows the last '>', cut to the length",
-            kHeader + "<comment:3>a>bcdef <eor>\n", Kind::New, fromPairs({ { "comment", "bcd" } }) },
-        { "names are kept as written; sign allowed, negative or non-numbers passed over",
-            kHeader + "<CALL:4>K1AB <Gridsquare:+4>FN42 <mode:-1>JT65 <band:x>20m <freq:>14 <eor>\n", Kind::New,
-            fromPairs({ { "CALL", "K1AB" }, { "Gridsquare", "FN42" } }) },
-        { "a length beyond 64 bits is passed over", kHeader + "<call:99999999999999999999>K1AB <band:3>20m <eor>\n",
-            Kind::New, fromPairs({ { "band", "20m" } }) },
-        { "an end-of-record marker in capitals is not read", kHeader + "<call:4>K1AB <EOR>\n", Kind::NoRecord, {} },
-        { "lengths count UTF-16 units", kHeader + "<name:4>J\xc3\xb6rg <eor>\n", Kind::New,
-            fromPairs({ { "name", "J\xc3\xb6rg" } }) },
-        { "an empty file", "", Kind::NoRecord, {} },
-        { "one line without a line feed", kRecord, Kind::NoRecord, {} },
-        { "a damaged byte in an older record is never read", kHeader + "<call:4>K1\xff\xfe <eor>\n" + kRecord + "\n",
-            Kind::New, kRecordFields },
-        { "a damaged byte in the newest record", kHeader + "<call:4>K1\xff\xfe <eor>\n", Kind::Failed, {} },
+        { "a record", kHeader, kRecord + "\n", Kind::Read, { kRecordFields } },
+        { "a field with a type indicator is passed over", kHeader,
+            QByteArray(kRecord).replace("<qso_date:8>", "<qso_date:8:D>") + "\n", Kind::Read,
+            { without(kRecordFields, "qso_date") } },
+        { "the header line alone", "", kHeader, Kind::Read, {} },
+        { "a record without its line feed yet is not finished", kHeader, kRecord + "\n<call:4>K1AB <eo", Kind::Read,
+            { kRecordFields } },
+        { "a value shorter than its length takes the blank after it", kHeader, "<comment:10>CQ DX <eor>\n", Kind::Read,
+            { fromPairs({ { "comment", "CQ DX " } }) } },
+        { "length 0 stores the empty text", kHeader, "<name:0><call:4>K1AB <eor>\n", Kind::Read,
+            { fromPairs({ { "name", "" }, { "call", "K1AB" } }) } },
+        { "a later field of the same name wins", kHeader, "<call:4>K1AB <call:4>K2CD <eor>\n", Kind::Read,
+            { fromPairs({ { "call", "K2CD" } }) } },
+        { "a value holding '>' keeps what follows the last '>', cut to the length", kHeader,
+            "<comment:3>a>bcdef <eor>\n", Kind::Read, { fromPairs({ { "comment", "bcd" } }) } },
+        { "names are kept as written; sign allowed, negative or non-numbers passed over", kHeader,
+            "<CALL:4>K1AB <Gridsquare:+4>FN42 <mode:-1>JT65 <band:x>20m <freq:>14 <eor>\n", Kind::Read,
+            { fromPairs({ { "CALL", "K1AB" }, { "Gridsquare", "FN42" } }) } },
+        { "a length beyond 64 bits is passed over", kHeader, "<call:99999999999999999999>K1AB <band:3>20m <eor>\n",
+            Kind::Read, { fromPairs({ { "band", "20m" } }) } },
+        { "an end-of-record marker in capitals is not read", kHeader, "<call:4>K1AB <EOR>\n", Kind::Read, {} },
+        { "lengths count UTF-16 units", kHeader, "<name:4>J\xc3\xb6rg <eor>\n", Kind::Read,
+            { fromPairs({ { "name", "J\xc3\xb6rg" } }) } },
+        { "nothing written", kHeader + kRecord + "\n", "", Kind::Unchanged, {} },
+        { "records of before the watch stay handed on", kHeader + kRecord + "\n", "<call:4>K1AB <eor>\n", Kind::Read,
+            { fromPairs({ { "call", "K1AB" } }) } },
+        { "a record begun before the watch and finished after it", kHeader + "<call:4>K1AB ", "<eor>\n", Kind::Read,
+            { fromPairs({ { "call", "K1AB" } }) } },
+        { "a damaged byte in a record of before the watch is never read", kHeader + "<call:4>K1\xff\xfe <eor>\n",
+            kRecord + "\n", Kind::Read, { kRecordFields } },
+        { "a damaged record is skipped, the next one handed on", kHeader, "<call:4>K1\xff\xfe <eor>\n" + kRecord + "\n",
+            Kind::Read, { kRecordFields } },
+        { "two records in one write, in file order", kHeader, "<call:4>K1AB <eor>\n<call:4>K2CD <eor>\n", Kind::Read,
+            { fromPairs({ { "call", "K1AB" } }), fromPairs({ { "call", "K2CD" } }) } },
     };
-    QTemporaryDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const AdifLogReader reader(writeFile(dir, c.file));
-        const AdifLogReader::Newest newest = reader.readNewest();
-        EXPECT_EQ(newest.kind, c.kind);
-        EXPECT_EQ(newest.qso, c.qso);
-        if (c.kind == Kind::Failed) {
-            EXPECT_EQ(newest.error,
-                QString::fromUtf8("The file \u201Cwsjtx_log.adi\u201D couldn\u2019t be opened "
-                                  "using text encoding Unicode (UTF-8)."));
-        }
+        QTemporaryDir dir;
+        const auto reader = startedOn(dir, c.before);
+        writeFile(dir, c.written, QIODevice::Append);
+        const AdifLogReader::Records records = reader->readNew();
+        EXPECT_EQ(records.kind, c.kind);
+        EXPECT_EQ(records.qsos, c.qsos);
+        EXPECT_EQ(reader->readNew().kind, Kind::Unchanged);
     }
 }
 
-TEST(AdifLogReader, MissingFileFails)
+TEST(AdifLogReader, TheLogOfWsjtx261)
+{
+    QFile fixture(QStringLiteral(QM_FIXTURES_DIR "/wsjtx-2.6.1/wsjtx_log.adi"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray log = fixture.readAll();
+    const qsizetype lastRecord = log.lastIndexOf("<call:");
+    QTemporaryDir dir;
+    const auto reader = startedOn(dir, log.first(lastRecord));
+    writeFile(dir, log.sliced(lastRecord), QIODevice::Append);
+    const AdifLogReader::Records records = reader->readNew();
+    ASSERT_EQ(records.qsos.size(), 1);
+    EXPECT_EQ(records.qsos.at(0),
+        fromPairs({ { "call", "K1ABC" }, { "gridsquare", "FN42" }, { "mode", "FT8" }, { "rst_sent", "-12" },
+            { "rst_rcvd", "-10" }, { "qso_date", "20261217" }, { "time_on", "080555" }, { "qso_date_off", "20261217" },
+            { "time_off", "080555" }, { "band", "20m" }, { "freq", "14.074700" }, { "station_callsign", "W9XYZ" },
+            { "my_gridsquare", "EN52" }, { "tx_pwr", "50" }, { "comment", "QRP \"5W\" test" } }));
+}
+
+TEST(AdifLogReader, AMissingFileFails)
 {
     QTemporaryDir dir;
-    const AdifLogReader reader(dir.filePath(QStringLiteral("wsjtx_log.adi")));
-    const AdifLogReader::Newest newest = reader.readNewest();
-    EXPECT_EQ(newest.kind, Kind::Failed);
-    EXPECT_EQ(newest.error,
+    AdifLogReader reader(dir.filePath(QStringLiteral("wsjtx_log.adi")));
+    const AdifLogReader::Records records = reader.readNew();
+    EXPECT_EQ(records.kind, Kind::Failed);
+    EXPECT_EQ(records.error,
         QString::fromUtf8("The file \u201Cwsjtx_log.adi\u201D couldn\u2019t be opened because "
                           "there is no such file."));
 }
 
-TEST(AdifLogReader, ARecordLineSeenAgainIsNotHandedOnTwice)
+TEST(AdifLogReader, EachRecordIsHandedOnOnce)
 {
     QTemporaryDir dir;
-    AdifLogReader reader(writeFile(dir, kHeader + kRecord + "\n"));
-    AdifLogReader::Newest newest = reader.readNewest();
-    ASSERT_EQ(newest.kind, Kind::New);
-    reader.handedOn(newest.line);
+    const auto reader = startedOn(dir, kHeader + kRecord + "\n");
+    const QString path = dir.filePath(QStringLiteral("wsjtx_log.adi"));
 
-    // Written again without a new record, or with a new record only in part: the same line again.
-    EXPECT_EQ(reader.readNewest().kind, Kind::Seen);
+    // A touch changes nothing that is read.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(90), QFileDevice::FileModificationTime));
+    EXPECT_EQ(reader->readNew().kind, Kind::Unchanged);
+
+    // A record written in two parts: handed on when finished.
     writeFile(dir, "<call:4>K1AB <gri", QIODevice::Append);
-    EXPECT_EQ(reader.readNewest().kind, Kind::Seen);
-
-    // The rest of the new record arrives: a new QSO.
+    AdifLogReader::Records records = reader->readNew();
+    EXPECT_EQ(records.kind, Kind::Read);
+    EXPECT_TRUE(records.qsos.isEmpty());
     writeFile(dir, "dsquare:4>FN31 <eor>\n", QIODevice::Append);
-    newest = reader.readNewest();
-    ASSERT_EQ(newest.kind, Kind::New);
-    EXPECT_EQ(newest.qso, fromPairs({ { "call", "K1AB" }, { "gridsquare", "FN31" } }));
-    reader.handedOn(newest.line);
-    EXPECT_EQ(reader.readNewest().kind, Kind::Seen);
+    records = reader->readNew();
+    EXPECT_EQ(records.qsos, QList<QVariantMap> { fromPairs({ { "call", "K1AB" }, { "gridsquare", "FN31" } }) });
+    EXPECT_EQ(reader->readNew().kind, Kind::Unchanged);
 
-    // A line not handed on (say, "Log QSOs" was off) stays new.
-    writeFile(dir, kRecord + "\n", QIODevice::Append);
-    EXPECT_EQ(reader.readNewest().kind, Kind::New);
-    EXPECT_EQ(reader.readNewest().kind, Kind::New);
+    // Two at once, as when two writes were merged into one event.
+    writeFile(dir, "<call:4>K2CD <eor>\n<call:4>K3EF <eor>\n", QIODevice::Append);
+    EXPECT_EQ(calls(reader->readNew().qsos), (QStringList { QStringLiteral("K2CD"), QStringLiteral("K3EF") }));
+}
+
+TEST(AdifLogReader, AFileWrittenAnewOrReplaced)
+{
+    struct Case {
+        const char* name;
+        bool replace; // another file takes the path; otherwise the same file is written anew
+        bool seenGone; // the watch saw the path name no file before
+        QStringList calls; // handed on from the new content "K8AA, K9BB" and a later "K7CC"
+    };
+    const QList<Case> cases {
+        { "written anew in place: only what is finished from then on", false, false, { "K7CC" } },
+        { "replaced in one step (renamed over it): the same", true, false, { "K7CC" } },
+        { "a new log after the old one was gone: all of it", true, true, { "K8AA", "K9BB", "K7CC" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const auto reader = startedOn(dir, kHeader + kRecord + "\n" + kRecord + "\n");
+        const QString path = dir.filePath(QStringLiteral("wsjtx_log.adi"));
+        const QByteArray content = kHeader + "<call:4>K8AA <eor>\n<call:4>K9BB <eor>\n";
+        if (c.replace) {
+            const QString other = dir.filePath(QStringLiteral("new.adi"));
+            QFile made(other);
+            ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+            made.write(content);
+            made.close();
+            if (c.seenGone)
+                reader->fileGone();
+            ASSERT_TRUE(QFile::remove(path));
+            ASSERT_TRUE(QFile::rename(other, path));
+        } else {
+            writeFile(dir, content);
+        }
+        QStringList got = calls(reader->readNew().qsos);
+        writeFile(dir, "<call:4>K7CC <eor>\n", QIODevice::Append);
+        got += calls(reader->readNew().qsos);
+        EXPECT_EQ(got, c.calls);
+    }
 }

@@ -3,6 +3,7 @@
 
 #include "TestSupport.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -130,7 +131,7 @@ TEST(AllTxtReader, PeriodsBandsAndRecordsFromFixtureFiles)
     for (const PeriodCase& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = writeFile(dir, c.file);
-        const AllTxtReader::Result result = AllTxtReader::read(path);
+        const AllTxtReader::Result result = AllTxtReader::readFile(path);
         ASSERT_TRUE(result.period.has_value()) << result.error.toStdString();
         const AllTxtPeriod& period = *result.period;
         EXPECT_EQ(withoutUuid(period.records), c.records) << describe(withoutUuid(period.records));
@@ -173,7 +174,7 @@ TEST(AllTxtReader, BandTableLastMatchWins)
         SCOPED_TRACE(frequency);
         const QString path = writeFile(
             dir, QByteArray("2015-Feb-02 08:00  ") + frequency + " MHz  JT65\n0800 -5 0.1 700 # CQ K1ABC FN42\n");
-        const AllTxtReader::Result result = AllTxtReader::read(path);
+        const AllTxtReader::Result result = AllTxtReader::readFile(path);
         ASSERT_TRUE(result.period);
         EXPECT_EQ(result.period->band, QString::fromUtf8(band));
         EXPECT_EQ(result.period->frequency, QString::fromUtf8(frequency));
@@ -186,7 +187,7 @@ TEST(AllTxtReader, EveryRecordHasItsOwnUuidText)
 {
     QTemporaryDir dir;
     const QString path = writeFile(dir, "1234 -1 0.1 100 # CQ K1AAA AA11\n1234 -2 0.1 200 # CQ K1AAA AA11\n");
-    const auto first = AllTxtReader::read(path), second = AllTxtReader::read(path);
+    const auto first = AllTxtReader::readFile(path), second = AllTxtReader::readFile(path);
     ASSERT_TRUE(first.period && second.period);
     const QRegularExpression uuid(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
     QStringList seen;
@@ -205,29 +206,22 @@ TEST(AllTxtReader, BothScansLogEveryPieceTheyLookAt)
     qm::test::LogCapture log;
     QTemporaryDir dir;
     const QString path = writeFile(dir, kMhz20 + "1234 -10 0.2 1500 # CQ K1ABC FN42\n");
-    ASSERT_TRUE(AllTxtReader::read(path).period);
+    ASSERT_TRUE(AllTxtReader::readFile(path).period);
     EXPECT_TRUE(log.contains(QStringLiteral("Looking for MHz: 0: ")));
     EXPECT_TRUE(log.contains(QStringLiteral("Looking for CQ: 0: ")));
     EXPECT_TRUE(log.contains(QStringLiteral("Found MHz: 2015-Jan-01 12:00  14.076 MHz  JT65")));
     EXPECT_TRUE(log.contains(QStringLiteral("Looking for CQ: 33: 1234 -10 0.2 1500 # CQ K1ABC FN42")));
 }
 
-TEST(AllTxtReader, ReadFailures)
+TEST(AllTxtReader, AMissingFileFails)
 {
     QTemporaryDir dir;
-    const AllTxtReader::Result missing = AllTxtReader::read(dir.filePath(QStringLiteral("ALL.TXT")));
+    const AllTxtReader::Result missing = AllTxtReader::readFile(dir.filePath(QStringLiteral("ALL.TXT")));
     EXPECT_FALSE(missing.period);
+    EXPECT_FALSE(missing.unchanged);
     EXPECT_EQ(missing.error,
         QString::fromUtf8("The file \u201CALL.TXT\u201D couldn\u2019t be opened because there "
                           "is no such file."));
-
-    // A damaged byte in a line the scans need fails the event, as reading the whole file would.
-    const QString damaged = writeFile(dir, kMhz20 + "1234 -10 0.2 1500 # CQ K1\xff FN42\n");
-    const AllTxtReader::Result bad = AllTxtReader::read(damaged);
-    EXPECT_FALSE(bad.period);
-    EXPECT_EQ(bad.error,
-        QString::fromUtf8("The file \u201CALL.TXT\u201D couldn\u2019t be opened using text encoding "
-                          "Unicode (UTF-8)."));
 }
 
 TEST(AllTxtReader, ADamagedByteFarBackNoLongerStopsEvents)
@@ -241,7 +235,7 @@ TEST(AllTxtReader, ADamagedByteFarBackNoLongerStopsEvents)
     QString wholeError;
     EXPECT_FALSE(BackwardLineReader::readWhole(path, &wholeError));
     EXPECT_FALSE(wholeError.isEmpty());
-    const AllTxtReader::Result result = AllTxtReader::read(path);
+    const AllTxtReader::Result result = AllTxtReader::readFile(path);
     ASSERT_TRUE(result.period) << result.error.toStdString();
     EXPECT_EQ(withoutUuid(result.period->records),
         QList<QVariantMap> { cq({ "1234", "-10", "1500", "JT65", "K2ABC", "FN42" }, "20m", "14.076") });
@@ -276,4 +270,293 @@ TEST(BackwardLineReader, PiecesAreThoseOfTheWholeTextNewestFirst)
             EXPECT_EQ(pieces, expected);
         }
     }
+}
+
+namespace {
+
+const QString kFixtures = QStringLiteral(QM_FIXTURES_DIR "/wsjtx-2.6.1/");
+
+void appendTo(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append));
+    file.write(bytes);
+}
+
+// A line as WSJT-X 2.x writes it.
+QByteArray line2x(const char* time, const char* megahertz, const char* rxTx, const char* mode, const char* message,
+    const char* db = "-13", const char* offset = "700")
+{
+    return QByteArray(time) + "  " + megahertz + " " + rxTx + " " + mode + "   " + db + "  0.0 " + offset + " "
+        + message + "\n";
+}
+
+void expectSamePeriod(const AllTxtPeriod& got, const AllTxtPeriod& expected)
+{
+    EXPECT_EQ(withoutUuid(got.records), withoutUuid(expected.records)) << describe(withoutUuid(got.records));
+    EXPECT_EQ(got.lines, expected.lines);
+    EXPECT_EQ(got.band, expected.band);
+    EXPECT_EQ(got.frequency, expected.frequency);
+    EXPECT_EQ(got.messageWord, expected.messageWord);
+}
+
+} // namespace
+
+TEST(AllTxtReader, TheFileOfWsjtx261)
+{
+    const AllTxtReader::Result result = AllTxtReader::readFile(kFixtures + QStringLiteral("ALL.TXT"));
+    ASSERT_TRUE(result.period) << result.error.toStdString();
+    const AllTxtPeriod& period = *result.period;
+    // The newest line is one of the operator's own transmissions; the newest decode period is the FT8 one.
+    EXPECT_EQ(withoutUuid(period.records),
+        (QList<QVariantMap> { cq({ "1234", "-12", "700", "-", "K1ABC", "FN42" }, "40m", "7.074"),
+            cq({ "1234", "-14", "1100", "-", "G4XYZ", "IO91" }, "40m", "7.074") }))
+        << describe(withoutUuid(period.records));
+    EXPECT_EQ(period.lines,
+        (QStringList { QStringLiteral("261217_123415     7.074 Rx FT8    -15  0.0 1900 W9XYZ JA1XYZ PM95"),
+            QStringLiteral("261217_123415     7.074 Rx FT8    -14 -0.0 1100 CQ G4XYZ IO91"),
+            QStringLiteral("261217_123415     7.074 Rx FT8    -12 -0.0  700 CQ K1ABC FN42"),
+            QStringLiteral("261217_123415     7.074 Rx FT8    -13  0.0 1500 N2DEF K1ABC R-12") }));
+    EXPECT_EQ(period.messageWord, 7);
+    EXPECT_EQ(period.band, QStringLiteral("40m"));
+    EXPECT_EQ(period.frequency, QStringLiteral("7.074"));
+}
+
+TEST(AllTxtReader, LinesOfTheNewerForm)
+{
+    const QByteArray older = line2x("261217_1233", "14.076", "Rx", "JT65", "CQ OLD1 FN20");
+    const QList<PeriodCase> cases {
+        { "the minute of the newest line, in file order",
+            older + line2x("261217_1234", "14.076", "Rx", "JT65", "CQ K1ABC FN42")
+                + line2x("261217_1234", "14.076", "Rx", "JT65", "CQ G4XYZ IO91", "-15", "1100"),
+            { cq({ "1234", "-13", "700", "JT65", "K1ABC", "FN42" }, "20m", "14.076"),
+                cq({ "1234", "-15", "1100", "JT65", "G4XYZ", "IO91" }, "20m", "14.076") },
+            2, "20m", "14.076" },
+        { "JT9 names its mode", line2x("261217_1234", "14.078", "Rx", "JT9", "CQ K1ABC FN42"),
+            { cq({ "1234", "-13", "700", "JT9", "K1ABC", "FN42" }, "20m", "14.078") }, 1, "20m", "14.078" },
+        { "the modes after JT65 and JT9 leave the mode out; hhmmss gives hhmm",
+            line2x("261217_123445", "7.074", "Rx", "FT8", "CQ K1ABC FN42"),
+            { cq({ "1234", "-13", "700", "-", "K1ABC", "FN42" }, "40m", "7.074") }, 1, "40m", "7.074" },
+        { "0.000 (no dial frequency known yet) names no band",
+            line2x("261217_1234", "0.000", "Rx", "JT65", "CQ K1ABC FN42"),
+            { cq({ "1234", "-13", "700", "JT65", "K1ABC", "FN42" }, "", "0.000") }, 1, "", "0.000" },
+        { "each line names its own band",
+            line2x("261217_1234", "7.076", "Rx", "JT65", "CQ K1ABC FN42")
+                + line2x("261217_1234", "14.076", "Rx", "JT65", "CQ G4XYZ IO91"),
+            { cq({ "1234", "-13", "700", "JT65", "K1ABC", "FN42" }, "40m", "7.076"),
+                cq({ "1234", "-13", "700", "JT65", "G4XYZ", "IO91" }, "20m", "14.076") },
+            2, "20m", "14.076" },
+        { "a short modifier moves call and grid one word on",
+            line2x("261217_1234", "14.076", "Rx", "JT65", "CQ DX K1ABC FN42")
+                + line2x("261217_1234", "14.076", "Rx", "JT65", "CQ 000 K2ABC FN43")
+                + line2x("261217_1234", "14.076", "Rx", "JT65", "CQ POTA K3ABC FN44"),
+            { cq({ "1234", "-13", "700", "JT65", "K1ABC", "FN42" }, "20m", "14.076"),
+                cq({ "1234", "-13", "700", "JT65", "K2ABC", "FN43" }, "20m", "14.076"),
+                cq({ "1234", "-13", "700", "JT65", "POTA", "K3ABC" }, "20m", "14.076") },
+            3, "20m", "14.076" },
+        { "CQ and one word: a call without a grid; CQ alone: no call",
+            line2x("261217_1234", "14.076", "Rx", "JT65", "CQ K1ABC")
+                + line2x("261217_1234", "14.076", "Rx", "JT65", "CQ"),
+            { cq({ "1234", "-13", "700", "JT65", "K1ABC", "-" }, "20m", "14.076"),
+                cq({ "1234", "-13", "700", "JT65", "-", "-" }, "20m", "14.076") },
+            2, "20m", "14.076" },
+        { "only a message that begins with CQ is a CQ call",
+            line2x("261217_1234", "14.076", "Rx", "JT65", "W9XYZ K1ABC CQ")
+                + line2x("261217_1234", "14.076", "Rx", "JT65", "CQDX K1ABC FN42"),
+            {}, 2, "20m", "14.076" },
+        { "Tx lines are the operator's: never records, never in the period",
+            line2x("261217_123400", "7.074", "Rx", "FT8", "CQ K1ABC FN42")
+                + line2x("261217_123400", "7.074", "Tx", "FT8", "CQ W9XYZ EN52")
+                + line2x("261217_123400", "7.074", "Rx", "FT8", "CQ G4XYZ IO91")
+                + line2x("261217_123415", "7.074", "Tx", "FT8", "CQ W9XYZ EN52"),
+            { cq({ "1234", "-13", "700", "-", "K1ABC", "FN42" }, "40m", "7.074"),
+                cq({ "1234", "-13", "700", "-", "G4XYZ", "IO91" }, "40m", "7.074") },
+            2, "40m", "7.074" },
+        { "another time field ends the period, even with the newest one beyond it",
+            line2x("261217_123400", "7.074", "Rx", "FT8", "CQ OLD1 FN42")
+                + line2x("261217_123345", "7.074", "Rx", "FT8", "CQ MID1 FN42")
+                + line2x("261217_123400", "7.074", "Rx", "FT8", "CQ NEW1 FN42"),
+            { cq({ "1234", "-13", "700", "-", "NEW1", "FN42" }, "40m", "7.074") }, 1, "40m", "7.074" },
+        { "a line still being written waits for its line feed",
+            line2x("261217_123400", "7.074", "Rx", "FT8", "CQ K1ABC FN42")
+                + line2x("261217_123415", "7.074", "Rx", "FT8", "CQ NEW1 FN42").chopped(1),
+            { cq({ "1234", "-13", "700", "-", "K1ABC", "FN42" }, "40m", "7.074") }, 1, "40m", "7.074" },
+        { "blank lines are passed over",
+            line2x("261217_1234", "14.076", "Rx", "JT65", "CQ K1ABC FN42") + "\n \n"
+                + line2x("261217_1234", "14.076", "Rx", "JT65", "CQ G4XYZ IO91") + "\n",
+            { cq({ "1234", "-13", "700", "JT65", "K1ABC", "FN42" }, "20m", "14.076"),
+                cq({ "1234", "-13", "700", "JT65", "G4XYZ", "IO91" }, "20m", "14.076") },
+            2, "20m", "14.076" },
+        { "an upgraded WSJT-X: the older lines end the period",
+            kMhz20 + "1234 -10 0.2 1500 # CQ OLD1 FN42\n"
+                + line2x("261217_1234", "14.076", "Rx", "JT65", "CQ K1ABC FN42"),
+            { cq({ "1234", "-13", "700", "JT65", "K1ABC", "FN42" }, "20m", "14.076") }, 1, "20m", "14.076" },
+    };
+    QTemporaryDir dir;
+    for (const PeriodCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AllTxtReader::Result result = AllTxtReader::readFile(writeFile(dir, c.file));
+        ASSERT_TRUE(result.period.has_value()) << result.error.toStdString();
+        const AllTxtPeriod& period = *result.period;
+        EXPECT_EQ(withoutUuid(period.records), c.records) << describe(withoutUuid(period.records));
+        EXPECT_EQ(period.lines.size(), c.periodLines);
+        EXPECT_EQ(period.band, c.band);
+        EXPECT_EQ(period.frequency, c.frequency);
+        EXPECT_EQ(period.messageWord, 7);
+        expectSamePeriod(AllTxtReader::scanText(QString::fromUtf8(c.file)), period);
+    }
+}
+
+TEST(AllTxtReader, ANewestLineOfTheOlderFormIsReadAsBefore)
+{
+    QTemporaryDir dir;
+    const QByteArray file = line2x("261217_1234", "14.076", "Rx", "JT65", "CQ NEW1 FN42") + kMhz20
+        + "1234 -10 0.2 1500 # CQ K1ABC FN42\n";
+    const AllTxtReader::Result result = AllTxtReader::readFile(writeFile(dir, file));
+    ASSERT_TRUE(result.period);
+    EXPECT_EQ(withoutUuid(result.period->records),
+        QList<QVariantMap> { cq({ "1234", "-10", "1500", "JT65", "K1ABC", "FN42" }, "20m", "14.076") });
+    EXPECT_EQ(result.period->messageWord, 5);
+}
+
+TEST(AllTxtReader, ADamagedLineIsSkippedAndReportedOnce)
+{
+    struct Case {
+        const char* name;
+        QByteArray file; // one line holds bytes that are not UTF-8
+        QByteArray later; // a line of the same period, written after
+        QList<QVariantMap> records; // of the first event; the later line adds one
+    };
+    const QList<Case> cases {
+        { "the older form",
+            kMhz20
+                + "1234 -10 0.2 1500 # CQ K1ABC FN42\n1234 -11 0.2 1600 # CQ K2\xff FN42\n"
+                  "1234 -12 0.2 1700 # CQ K3ABC FN42\n",
+            "1234 -13 0.2 1800 # CQ K4ABC FN42\n",
+            { cq({ "1234", "-10", "1500", "JT65", "K1ABC", "FN42" }, "20m", "14.076"),
+                cq({ "1234", "-12", "1700", "JT65", "K3ABC", "FN42" }, "20m", "14.076") } },
+        { "the 2.x form",
+            line2x("261217_1234", "14.076", "Rx", "JT65", "CQ K1ABC FN42")
+                + line2x("261217_1234", "14.076", "Rx", "JT65", "CQ K2\xc3 FN42")
+                + line2x("261217_1234", "14.076", "Rx", "JT65", "CQ K3ABC FN42"),
+            line2x("261217_1234", "14.076", "Rx", "JT65", "CQ K4ABC FN42"),
+            { cq({ "1234", "-13", "700", "JT65", "K1ABC", "FN42" }, "20m", "14.076"),
+                cq({ "1234", "-13", "700", "JT65", "K3ABC", "FN42" }, "20m", "14.076") } },
+        { "the newest line of the older form: the key comes from the line before",
+            kMhz20
+                + "1234 -10 0.2 1500 # CQ K1ABC FN42\n1234 -12 0.2 1700 # CQ K3ABC FN42\n1235 -11 0.2 1600 # CQ "
+                  "K2\xff\n",
+            "1234 -13 0.2 1800 # CQ K4ABC FN42\n",
+            { cq({ "1234", "-10", "1500", "JT65", "K1ABC", "FN42" }, "20m", "14.076"),
+                cq({ "1234", "-12", "1700", "JT65", "K3ABC", "FN42" }, "20m", "14.076") } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = writeFile(dir, c.file);
+        const auto damagedByte = std::find_if(c.file.begin(), c.file.end(), [](char b) { return b & 0x80; });
+        const qsizetype damagedAt = c.file.lastIndexOf('\n', damagedByte - c.file.begin()) + 1;
+        const QString report = QStringLiteral("Skipped the line at byte %1 of %2").arg(damagedAt).arg(path);
+        qm::test::LogCapture log;
+        AllTxtReader reader(path);
+        AllTxtReader::Result result = reader.read();
+        ASSERT_TRUE(result.period) << result.error.toStdString();
+        EXPECT_EQ(withoutUuid(result.period->records), c.records) << describe(withoutUuid(result.period->records));
+        EXPECT_EQ(log.lines().filter(QStringLiteral(" ERROR ")).size(), 1);
+        EXPECT_EQ(log.lines().filter(report).size(), 1);
+
+        // The next write: the damaged line is read again and skipped without a word.
+        appendTo(path, c.later);
+        result = reader.read();
+        ASSERT_TRUE(result.period);
+        EXPECT_EQ(result.period->records.size(), c.records.size() + 1);
+        EXPECT_EQ(log.lines().filter(QStringLiteral(" ERROR ")).size(), 1);
+    }
+}
+
+TEST(AllTxtReader, ATouchOrAChmodIsNoWrite)
+{
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, kMhz20 + "1234 -10 0.2 1500 # CQ K1ABC FN42\n");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    AllTxtReader reader(path, qm::FileMark::of(file));
+    qm::test::LogCapture log;
+    EXPECT_TRUE(reader.read().unchanged); // as the watch found it
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(90), QFileDevice::FileModificationTime));
+    EXPECT_TRUE(reader.read().unchanged);
+    ASSERT_TRUE(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_TRUE(reader.read().unchanged);
+    EXPECT_FALSE(log.contains(QStringLiteral(" changed")));
+
+    appendTo(path, "1234 -11 0.2 1600 # CQ K2ABC FN42\n");
+    const AllTxtReader::Result written = reader.read();
+    ASSERT_TRUE(written.period);
+    EXPECT_FALSE(written.unchanged);
+    EXPECT_EQ(written.period->records.size(), 2);
+    EXPECT_EQ(log.lines().filter(path + QStringLiteral(" changed")).size(), 1);
+}
+
+TEST(AllTxtReader, LaterEventsLookOnlyAtTheNewLines)
+{
+    // The older form with its only "MHz" line at the very start, then many minutes of decodes: the band
+    // scan of a first event goes back to the start; later events look only at what was written since.
+    QTemporaryDir dir;
+    QByteArray bytes = kMhz20;
+    for (int minute = 0; minute < 1440; ++minute) {
+        const QByteArray time = QByteArray::number(minute / 60 * 100 + minute % 60).rightJustified(4, '0');
+        for (int i = 0; i < 30; ++i)
+            bytes += time + " -10 0.2 " + QByteArray::number(300 + i * 50) + " # CQ K" + QByteArray::number(i)
+                + "ABC FN42\n";
+    }
+    const QString path = writeFile(dir, bytes);
+    AllTxtReader reader(path);
+    ASSERT_TRUE(reader.read().period);
+
+    struct Step {
+        const char* name;
+        QByteArray appended;
+        int newPieces;
+        const char* band;
+    };
+    const QList<Step> steps {
+        { "a decode of a new minute", "2400 -10 0.2 1500 # CQ K9ABC FN42\n", 2, "20m" },
+        { "a line naming another frequency, then a decode",
+            "2015-Jan-02 00:01  7.076 MHz  JT9\n0001 -10 0.2 1500 @ CQ K9DEF FN42\n", 3, "40m" },
+        { "another decode of that minute", "0001 -12 0.2 1700 @ CQ K9GHI FN42\n", 2, "40m" },
+        { "a decode written in two parts, the first", "0002 -12 0.2 1700 @ CQ K9J", 1, "40m" },
+        { "and the second", "KL FN42\n", 2, "40m" },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        appendTo(path, step.appended);
+        AllTxtReader::Result result;
+        {
+            qm::test::LogCapture log;
+            result = reader.read();
+            EXPECT_EQ(log.lines().filter(QStringLiteral("Looking for MHz: ")).size(), step.newPieces);
+        }
+        ASSERT_TRUE(result.period);
+        EXPECT_EQ(result.period->band, QString::fromUtf8(step.band));
+        const AllTxtReader::Result fresh = AllTxtReader::readFile(path);
+        ASSERT_TRUE(fresh.period);
+        expectSamePeriod(*result.period, *fresh.period);
+    }
+
+    // Written anew, smaller and with another band: nothing remembered counts any more.
+    writeFile(dir, "2015-Jan-03 10:00  21.076 MHz  JT65\n1000 -10 0.2 1500 # CQ K1ABC FN42\n");
+    const AllTxtReader::Result anew = reader.read();
+    ASSERT_TRUE(anew.period);
+    EXPECT_EQ(anew.period->band, QStringLiteral("15m"));
+
+    // Replaced by another file: the same.
+    const QString other = dir.filePath(QStringLiteral("other"));
+    QFile::remove(other);
+    QFile::copy(path, other);
+    appendTo(other, "2015-Jan-03 10:01  28.076 MHz  JT65\n1001 -10 0.2 1500 # CQ K1ABC FN42\n");
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::rename(other, path));
+    const AllTxtReader::Result replaced = reader.read();
+    ASSERT_TRUE(replaced.period);
+    EXPECT_EQ(replaced.period->band, QStringLiteral("10m"));
 }

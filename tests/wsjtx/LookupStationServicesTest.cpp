@@ -1,5 +1,6 @@
 #include "wsjtx/LookupStationServices.h"
 #include "TestSupport.h"
+#include "wsjtx/SenderAddress.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,14 @@ TEST(LookupStationServices, WithNothingChosen)
     EXPECT_EQ(entry.value(QStringLiteral("Entity")), QString(""));
     EXPECT_EQ(entry.value(QStringLiteral("DXCC")).toInt(), 0);
 
-    const QVariantMap status = services.status({ { QStringLiteral("Call"), QStringLiteral("K1ABC") } });
+    // The status query logs the record it is given: the sender's address goes there as text, never as
+    // the zero bytes of a socket address.
+    test::LogCapture log;
+    const QVariantMap status = services.status({ { QStringLiteral("Call"), QStringLiteral("K1ABC") },
+        { QStringLiteral("wsjtxHost"), SenderAddress::fromEndpoint(QHostAddress::LocalHost, 2237) } });
+    EXPECT_TRUE(log.contains(QStringLiteral("wsjtxHost = 127.0.0.1:2237")));
+    for (const QString& line : log.lines())
+        EXPECT_FALSE(line.contains(QChar(0))) << line.toStdString();
     EXPECT_EQ(status.size(), 8);
     EXPECT_EQ(status.value(QStringLiteral("EntityConfirmedOnBandAndMode")), false);
 

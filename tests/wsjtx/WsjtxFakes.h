@@ -144,4 +144,17 @@ inline QByteArray fixture(const QString& name)
     return QByteArray::fromHex(file.readAll().trimmed());
 }
 
+// The datagrams of a fixture that holds one per line.
+inline QList<QByteArray> fixtureLines(const QString& name)
+{
+    QFile file(QStringLiteral(QM_FIXTURES_DIR "/wsjtx-2.6.1/") + name);
+    QList<QByteArray> datagrams;
+    if (!file.open(QIODevice::ReadOnly))
+        return datagrams;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (!line.trimmed().isEmpty())
+            datagrams.append(QByteArray::fromHex(line.trimmed()));
+    return datagrams;
+}
+
 } // namespace qm::test

@@ -4,18 +4,23 @@
 #include "logger/Logger.h"
 #include "platform/ScriptRunner.h"
 #include "wsjtx/FileEventRunner.h"
+#include "wsjtx/ReadFailureAlert.h"
 #include "wsjtx/Wsjtx.h"
 #include "wsjtx/WsjtxUDP.h"
 #include "wsjtx/shared/RegisteredDefaults.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSemaphore>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <functional>
 
 using namespace qm;
 using qm::test::FakeStationServices;
@@ -151,18 +156,67 @@ TEST_F(WsjtxFileTest, WatchesBothFilesAndStops)
     EXPECT_FALSE(log.contains(allTxt() + QStringLiteral(" changed")));
 }
 
-TEST_F(WsjtxFileTest, ADeletedAndRecreatedFileIsNoLongerWatched)
+TEST_F(WsjtxFileTest, AFileDeletedOrRenamedIsWatchedAgainWhenWsjtxWritesANewOne)
 {
-    writeBoth();
-    auto file = make();
-    ASSERT_TRUE(QFile::remove(allTxt()));
-    append(allTxt(), "1200 -10 0.2 1500 # CQ K1ABC FN42\n");
-    append(adifLog(), "<call:5>K1ABC <eor>\n"); // still watched: its event shows the deletion's came first
-    settle(*file, adifLog(), 1);
-    QTest::qWait(100);
-    EXPECT_FALSE(log.contains(allTxt() + QStringLiteral(" changed")));
-    EXPECT_TRUE(platform.alerts.shown().empty());
-    EXPECT_TRUE(file->active());
+    settings().set(QStringLiteral("Log QSOs"), true);
+    struct Case {
+        const char* name;
+        bool allTxt; // else wsjtx_log.adi
+        enum { Delete, Rename, RenameOver } how;
+    };
+    const QList<Case> cases {
+        { "ALL.TXT deleted", true, Case::Delete },
+        { "ALL.TXT renamed (rotated)", true, Case::Rename },
+        { "ALL.TXT replaced in one step", true, Case::RenameOver },
+        { "wsjtx_log.adi deleted", false, Case::Delete },
+        { "wsjtx_log.adi renamed", false, Case::Rename },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        settings().set(QStringLiteral("WSJTX directory"), dir.path());
+        const QString path = dir.filePath(QString::fromUtf8(c.allTxt ? "ALL.TXT" : "wsjtx_log.adi"));
+        append(dir.filePath(QStringLiteral("ALL.TXT")), "2015-Jan-01 12:00  14.076 MHz  JT65\n");
+        append(dir.filePath(QStringLiteral("wsjtx_log.adi")), "WSJT-X ADIF Export<eoh>\n<call:5>K0OLD <eor>\n");
+        auto file = make();
+        const qsizetype scriptsBefore = scripts.scripts().size();
+
+        const QByteArray fresh = c.allTxt
+            ? QByteArray("2015-Jan-01 12:01  7.076 MHz  JT9\n1201 -10 0.2 1500 @ CQ K1NEW FN42\n")
+            : QByteArray("WSJT-X ADIF Export<eoh>\n<call:5>K1NEW <eor>\n");
+        if (c.how == Case::RenameOver) {
+            const QString made = dir.filePath(QStringLiteral("made"));
+            append(made, fresh);
+            ASSERT_TRUE(::rename(QFile::encodeName(made).constData(), QFile::encodeName(path).constData()) == 0);
+        } else {
+            if (c.how == Case::Delete)
+                ASSERT_TRUE(QFile::remove(path));
+            else
+                ASSERT_TRUE(QFile::rename(path, path + QStringLiteral(".1")));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(path + QStringLiteral(" is gone")); }, 10000));
+            append(path, fresh); // WSJT-X makes a new file at its next write
+            ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(path + QStringLiteral(" is there again")); }, 10000));
+        }
+        if (c.allTxt) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return file->cqList().size() == 1; }, 10000));
+            EXPECT_EQ(file->cqList().at(0).value("Call"), QStringLiteral("K1NEW"));
+            EXPECT_EQ(file->cqList().at(0).value("Band"), QStringLiteral("40m"));
+            // And the new file goes on being watched.
+            append(path, "1201 -11 0.2 1600 @ CQ K2NEW FN42\n");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return file->cqList().size() == 2; }, 10000));
+        } else {
+            // A new log after the old one went: its records were all finished after the watch began.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return scripts.scripts().size() == scriptsBefore + 1; }, 10000));
+            EXPECT_TRUE(scripts.scripts().back().contains(QStringLiteral("set call of newQSO to \"K1NEW\"")));
+            append(path, "<call:5>K2NEW <eor>\n");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return scripts.scripts().size() == scriptsBefore + 2; }, 10000));
+            EXPECT_TRUE(scripts.scripts().back().contains(QStringLiteral("set call of newQSO to \"K2NEW\"")));
+        }
+        file->waitForHandlers();
+        EXPECT_TRUE(platform.alerts.shown().empty());
+        EXPECT_TRUE(file->active());
+        file->stop();
+    }
 }
 
 TEST_F(WsjtxFileTest, AFileThatCantBeOpenedIsReportedOnceAndNothingIsWatched)
@@ -263,18 +317,46 @@ TEST_F(WsjtxFileTest, AnAllTxtLineAppendedReachesTheCqList)
     EXPECT_EQ(shell.notifications.size(), notified);
 }
 
-TEST_F(WsjtxFileTest, AnUnreadableAllTxtAlertsFromTheWorker)
+TEST_F(WsjtxFileTest, ABadByteInTheNewestPeriodIsLoggedOnceAndTheRestListed)
 {
     writeBoth();
     auto file = make();
-    append(allTxt(), "1200 -10 0.2 1500 # CQ K1\xff FN42\n");
+    append(allTxt(), "1200 -10 0.2 1500 # CQ K1ABC FN42\n1200 -11 0.2 1600 # CQ K1\xff FN42\n");
+    append(allTxt(), "1200 -12 0.2 1700 # CQ K2ABC FN42\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return file->cqList().size() == 2; }, 10000));
+    for (int i = 0; i < 5; ++i) {
+        const int events = static_cast<int>(log.lines().filter(allTxt() + QStringLiteral(" changed")).size());
+        append(allTxt(), "1200 -1" + QByteArray::number(3 + i) + " 0.2 1800 # CQ K3ABC FN42\n");
+        settle(*file, allTxt(), events + 1);
+    }
+    EXPECT_EQ(file->cqList().size(), 7);
+    EXPECT_EQ(log.lines().filter(QStringLiteral("Skipped the line at byte")).size(), 1);
+    EXPECT_TRUE(platform.alerts.shown().empty());
+}
+
+TEST_F(WsjtxFileTest, TheNewerFormThroughTheWatch)
+{
+    settings().set(QStringLiteral("Call"), QStringLiteral("w9xyz"));
+    settings().set(QStringLiteral("Notification for own call"), true);
+    append(allTxt(), "261217_1233      14.076 Rx JT65   -13  0.0  700 CQ K0OLD FN42\n");
+    append(adifLog(), "WSJT-X ADIF Export<eoh>\n");
+    auto file = make();
+    append(allTxt(),
+        "261217_123400     7.074 Rx FT8    -12 -0.0  700 CQ K1ABC FN42\n"
+        "261217_123400     7.074 Tx FT8      0  0.0 1500 W9XYZ K4TX FN42\n"
+        "261217_123400     7.074 Rx FT8    -15  0.0 1900 W9XYZ K3GHI FN44\n"
+        "261217_123400     7.074 Rx FT8    -14 -0.0 1100 CQ DX G4XYZ IO91\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return file->cqList().size() == 2; }, 10000));
     settle(*file, allTxt(), 1);
-    const QString error = QString::fromUtf8(
-        "The file \u201CALL.TXT\u201D couldn\u2019t be opened using text encoding Unicode (UTF-8).");
-    ASSERT_FALSE(platform.alerts.shown().empty());
-    EXPECT_EQ(platform.alerts.shown().front(), (std::pair<QString, QString> { error, kPlease }));
-    EXPECT_TRUE(log.contains(error));
-    EXPECT_TRUE(file->cqList().isEmpty());
+    EXPECT_EQ(file->cqList().at(0).value("Call"), QStringLiteral("K1ABC"));
+    EXPECT_EQ(file->cqList().at(1).value("Call"), QStringLiteral("G4XYZ"));
+    EXPECT_EQ(file->cqList().at(1).value("Band"), QStringLiteral("40m"));
+    EXPECT_EQ(file->cqList().at(1).value("Frequency"), QStringLiteral("7.074"));
+    EXPECT_EQ(file->cqList().at(1).value("Time"), QStringLiteral("1234"));
+    // The Rx line calling the operator notifies; the operator's own transmission does not.
+    EXPECT_EQ(shell.notifications,
+        (std::vector<std::pair<QString, QString>> {
+            { QStringLiteral("You are being called by K3GHI"), QString("") } }));
 }
 
 TEST_F(WsjtxFileTest, ALoggedQsoIsHandedOnOnceThroughTheRealWatch)
@@ -305,6 +387,68 @@ TEST_F(WsjtxFileTest, ALoggedQsoIsHandedOnOnceThroughTheRealWatch)
     EXPECT_EQ(scripts.scripts().size(), 2);
 }
 
+namespace {
+
+// The calls of the QSO scripts run so far, in order.
+QStringList loggedCalls(const RecordingScriptRunner& runner)
+{
+    static const QRegularExpression call(QStringLiteral("set call of newQSO to \"([^\"]*)\""));
+    QStringList calls;
+    for (const QString& script : runner.scripts())
+        calls.append(call.match(script).captured(1));
+    return calls;
+}
+
+} // namespace
+
+TEST_F(WsjtxFileTest, EveryQsoIsHandedOnOnceAcrossRestarts)
+{
+    // The file interface stopped and started by the selector (a settings change), or built anew on the
+    // same files (a new launch): each then sees a touch, a record written in two parts, and two records in
+    // one write.
+    settings().set(QStringLiteral("Log QSOs"), true);
+    append(allTxt(), "\n");
+    append(adifLog(), "WSJT-X ADIF Export<eoh>\n<call:5>K0OLD <eor>\n");
+    Wsjtx selector(platform.platform, shell, [this](qlonglong) { return services; });
+    selector.start();
+    append(adifLog(), "<call:5>K1AAA <eor>\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scripts.scripts().size() == 1; }, 10000));
+
+    QStringList expected { QStringLiteral("K1AAA") };
+    const auto handOn = [&](const std::function<WsjtxFile&()>& restart, const QString& prefix) {
+        WsjtxFile& file = restart();
+        QFile touched(adifLog());
+        ASSERT_TRUE(touched.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+        append(adifLog(), "<call:5>" + prefix.toLatin1() + "1 <grid");
+        append(adifLog(), "square:4>FN42 <eor>\n");
+        expected.append(prefix + u'1');
+        ASSERT_TRUE(QTest::qWaitFor([&] { return loggedCalls(scripts).size() == expected.size(); }, 10000));
+        append(adifLog(), "<call:5>" + prefix.toLatin1() + "2 <eor>\n<call:5>" + prefix.toLatin1() + "3 <eor>\n");
+        expected.append({ prefix + u'2', prefix + u'3' });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return loggedCalls(scripts).size() >= expected.size(); }, 10000));
+        QTest::qWait(300); // room for a hand-on too many
+        file.waitForHandlers();
+        EXPECT_EQ(loggedCalls(scripts), expected);
+    };
+
+    handOn(
+        [&]() -> WsjtxFile& {
+            selector.stop();
+            selector.start();
+            return *selector.wsjtxFile();
+        },
+        QStringLiteral("K2AA"));
+    selector.stop();
+    std::unique_ptr<WsjtxFile> launched;
+    handOn(
+        [&]() -> WsjtxFile& {
+            launched = make();
+            return *launched;
+        },
+        QStringLiteral("K3AA"));
+}
+
 TEST(FileEventRunner, ChangesDuringARunMergeIntoOneFurtherRun)
 {
     QSemaphore entered, release;
@@ -329,4 +473,28 @@ TEST(FileEventRunner, ChangesDuringARunMergeIntoOneFurtherRun)
     release.release();
     runner.waitForIdle();
     EXPECT_EQ(runs, 3);
+}
+
+TEST(ReadFailureAlert, OnceUntilTheFileReadsAgain)
+{
+    test::RecordingAlerts alerts;
+    test::LogCapture log;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ALL.TXT"));
+    ReadFailureAlert failure(&alerts);
+
+    // Gone (deleted or renamed): its watch waits for the new one; nobody is alerted.
+    failure.failed(path, QStringLiteral("gone"));
+    EXPECT_TRUE(alerts.shown().empty());
+
+    append(path, "\n");
+    for (int i = 0; i < 3; ++i)
+        failure.failed(path, QStringLiteral("can't be read"));
+    EXPECT_EQ(
+        alerts.shown(), (std::vector<std::pair<QString, QString>> { { QStringLiteral("can't be read"), kPlease } }));
+    EXPECT_EQ(log.lines().filter(QStringLiteral(" ERROR ")).size(), 1);
+
+    failure.passed();
+    failure.failed(path, QStringLiteral("can't be read again"));
+    EXPECT_EQ(alerts.shown().size(), 2u);
 }

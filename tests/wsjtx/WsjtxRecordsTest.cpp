@@ -196,3 +196,27 @@ TEST(SenderAddress, RoundTripAndHostText)
     EXPECT_FALSE(SenderAddress::toEndpoint(QByteArray("\x02", 1)));
     EXPECT_FALSE(SenderAddress::toEndpoint(a.left(6)));
 }
+
+TEST(SenderAddress, TextForLogLines)
+{
+    const QList<std::pair<QByteArray, QString>> cases {
+        { SenderAddress::fromEndpoint(QHostAddress::LocalHost, 2237), QStringLiteral("127.0.0.1:2237") },
+        { SenderAddress::fromEndpoint(QHostAddress(QStringLiteral("192.168.1.5")), 50123),
+            QStringLiteral("192.168.1.5:50123") },
+        { SenderAddress::fromEndpoint(QHostAddress(QStringLiteral("::1")), 2237), QStringLiteral("[::1]:2237") },
+        { QByteArray("\x02\x00", 2), QStringLiteral("<0200>") },
+        { QByteArray(), QStringLiteral("<>") },
+    };
+    for (const auto& [bytes, text] : cases)
+        EXPECT_EQ(SenderAddress::endpointText(bytes), text);
+
+    // A record keeps its address bytes; what the log shows of it is text.
+    const QVariantMap record { { QStringLiteral("wsjtxHost"), cases.at(0).first },
+        { QStringLiteral("Call"), QStringLiteral("K1ABC") } };
+    const QString described = describeRecord(record);
+    EXPECT_TRUE(described.contains(QStringLiteral("127.0.0.1:2237"))) << described.toStdString();
+    EXPECT_FALSE(described.contains(QStringLiteral("\\x")));
+    EXPECT_EQ(withHostText(record).value(QStringLiteral("Call")), QStringLiteral("K1ABC"));
+    EXPECT_EQ(record.value(QStringLiteral("wsjtxHost")).typeId(), QMetaType::QByteArray);
+    EXPECT_EQ(withHostText({ { QStringLiteral("Call"), QStringLiteral("K1ABC") } }).size(), 1);
+}

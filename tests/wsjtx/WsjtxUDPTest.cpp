@@ -165,6 +165,80 @@ TEST_F(WsjtxUDPTest, DecodesCountOnlyAfterStatus)
     ASSERT_TRUE(QTest::qWaitFor([&] { return udp->intake().tasksInFlight() == 0; }, 10000));
 }
 
+TEST_F(WsjtxUDPTest, AReplayAnsweredInWsjtxOrderFillsTheList)
+{
+    // WSJT-X 2.6.1 answers the Replay its first Heartbeat brings with its stored decodes (new = false)
+    // and then its Status, all within a millisecond.
+    test::LogCapture log;
+    auto udp = start();
+    Peer wsjtx(udp->boundPort());
+    wsjtx.sendAndSettle(test::fixture(QStringLiteral("heartbeat.hex")));
+    ASSERT_EQ(wsjtx.received, QList<QByteArray> { msg::replay(QStringLiteral("WSJT-X")) });
+    const QList<QByteArray> answer = test::fixtureLines(QStringLiteral("replay-answer.hex"));
+    ASSERT_EQ(answer.size(), 3);
+    for (const QByteArray& datagram : answer)
+        wsjtx.send(datagram);
+    wsjtx.sendAndSettle();
+    ASSERT_EQ(udp->cqList().size(), 2);
+    const QVariantMap& first = udp->cqList().at(0);
+    EXPECT_EQ(first.value(QStringLiteral("Call")), QStringLiteral("K1ABC"));
+    EXPECT_EQ(first.value(QStringLiteral("Grid")), QStringLiteral("FN42"));
+    EXPECT_EQ(first.value(QStringLiteral("Band")), QStringLiteral("20M"));
+    EXPECT_EQ(first.value(QStringLiteral("Time")), QStringLiteral("1234"));
+    EXPECT_EQ(first.value(QStringLiteral("wsjtxHost")).toByteArray(), wsjtx.address());
+    EXPECT_EQ(udp->cqList().at(1).value(QStringLiteral("Call")), QStringLiteral("G4XYZ"));
+    EXPECT_EQ(udp->cqList().at(1).value(QStringLiteral("Band")), QStringLiteral("20M"));
+    EXPECT_EQ(shell.info.back(), QStringLiteral("Got status from 1 WSJT-X instance"));
+
+    // Sender addresses reach the log as text.
+    const QString sender = SenderAddress::endpointText(wsjtx.address());
+    EXPECT_EQ(log.lines().filter(QStringLiteral("Object = ")).filter(sender).size(), 2);
+    for (const QString& line : log.lines())
+        EXPECT_FALSE(line.contains(QChar(0))) << line.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return udp->intake().tasksInFlight() == 0; }, 10000));
+}
+
+TEST_F(WsjtxUDPTest, WhatAReplayBroughtIsDroppedWhenTheInstanceClearsOrCloses)
+{
+    for (const QByteArray& ending : { msg::clear(), msg::close() }) {
+        auto udp = start();
+        Peer wsjtx(udp->boundPort());
+        wsjtx.sendAndSettle(msg::heartbeat());
+        wsjtx.send(msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("CQ K1ABC FN42")));
+        wsjtx.send(ending);
+        wsjtx.sendAndSettle(msg::status(QStringLiteral("WSJT-X"), 14076000));
+        EXPECT_EQ(udp->cqList().size(), 0);
+    }
+}
+
+TEST_F(WsjtxUDPTest, ADecodeNoReplayAskedForIsDroppedBeforeTheStatus)
+{
+    auto udp = start();
+    Peer wsjtx(udp->boundPort());
+    Peer other(udp->boundPort());
+    other.sendAndSettle(msg::heartbeat(QStringLiteral("WSJT-X-2"))); // a Replay for another instance
+    wsjtx.send(msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("CQ K1ABC FN42")));
+    wsjtx.sendAndSettle(msg::status(QStringLiteral("WSJT-X"), 14076000));
+    EXPECT_EQ(udp->cqList().size(), 0);
+}
+
+TEST_F(WsjtxUDPTest, AtMost200DecodesAreHeldForTheStatus)
+{
+    test::LogCapture log;
+    auto udp = start();
+    const QByteArray sender = SenderAddress::fromEndpoint(QHostAddress::LocalHost, 2237);
+    udp->receiveDatagram(msg::heartbeat(), sender);
+    for (int i = 0; i < 250; ++i)
+        udp->receiveDatagram(msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("CQ K%1ABC FN42").arg(i)), sender);
+    udp->receiveDatagram(msg::status(QStringLiteral("WSJT-X"), 7074000), sender);
+    const QStringList taken = log.lines().filter(QStringLiteral("Object = "));
+    ASSERT_EQ(taken.size(), 200);
+    EXPECT_TRUE(taken.first().contains(QStringLiteral("K0ABC")));
+    EXPECT_TRUE(taken.last().contains(QStringLiteral("K199ABC")));
+    EXPECT_EQ(udp->cqList().at(udp->cqList().size() - 1).value(QStringLiteral("Band")), QStringLiteral("40M"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return udp->intake().tasksInFlight() == 0; }, 10000));
+}
+
 TEST_F(WsjtxUDPTest, ClearAndCloseRemoveOnlyThatSendersRecords)
 {
     auto udp = start();

@@ -1,0 +1,68 @@
+#include "FileMark.h"
+
+#include <sys/stat.h>
+
+namespace qm {
+
+namespace {
+
+FileIdentity identityOf(const struct stat& status)
+{
+    return { static_cast<quint64>(status.st_dev), static_cast<quint64>(status.st_ino) };
+}
+
+// 'length' bytes at 'offset'; nothing when they can't all be read.
+std::optional<QByteArray> bytesAt(QFile& file, qint64 offset, qint64 length)
+{
+    if (!file.seek(offset))
+        return std::nullopt;
+    QByteArray bytes = file.read(length);
+    if (bytes.size() != length)
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace
+
+std::optional<FileIdentity> FileIdentity::of(const QString& path)
+{
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return identityOf(status);
+}
+
+std::optional<FileIdentity> FileIdentity::of(const QFile& file)
+{
+    struct stat status;
+    if (file.handle() < 0 || ::fstat(file.handle(), &status) != 0)
+        return std::nullopt;
+    return identityOf(status);
+}
+
+std::optional<FileMark> FileMark::of(QFile& file)
+{
+    const std::optional<FileIdentity> identity = FileIdentity::of(file);
+    if (!identity)
+        return std::nullopt;
+    FileMark mark;
+    mark.identity = *identity;
+    mark.size = file.size();
+    const qint64 tailLength = std::min(kTail, mark.size);
+    std::optional<QByteArray> tail = bytesAt(file, mark.size - tailLength, tailLength);
+    if (!tail)
+        return std::nullopt;
+    mark.tail = std::move(*tail);
+    return mark;
+}
+
+bool FileMark::grewInto(QFile& file, const FileMark& now) const
+{
+    if (now.identity != identity || now.size < size)
+        return false;
+    if (now.size == size)
+        return now.tail == tail;
+    return bytesAt(file, size - tail.size(), tail.size()) == tail;
+}
+
+} // namespace qm

@@ -53,22 +53,14 @@ static void BM_SettingsChange(benchmark::State& state)
 }
 BENCHMARK(BM_SettingsChange)->Unit(benchmark::kMicrosecond);
 
-static void BM_PropertyListReadXml(benchmark::State& state)
+static void BM_PropertyListRead(benchmark::State& state, QByteArray (*write)(const QVariant&))
 {
-    const QByteArray xml = qm::PropertyList::toXml(typicalSettings());
+    const QByteArray bytes = write(typicalSettings());
     for (auto _ : state)
-        benchmark::DoNotOptimize(qm::PropertyList::read(xml));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * xml.size());
+        benchmark::DoNotOptimize(qm::PropertyList::read(bytes));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes.size());
 }
-BENCHMARK(BM_PropertyListReadXml)->Unit(benchmark::kMicrosecond);
-
-static void BM_PropertyListReadBinary(benchmark::State& state)
-{
-    const QByteArray binary = qm::PropertyList::toBinary(typicalSettings());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(qm::PropertyList::read(binary));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * binary.size());
-}
-BENCHMARK(BM_PropertyListReadBinary)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PropertyListRead, Xml, qm::PropertyList::toXml)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_PropertyListRead, Binary, qm::PropertyList::toBinary)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -102,6 +102,20 @@ QVariant normalized(const QVariant& v)
     }
 }
 
+// A file that can't be used: a damaged one is kept for the operator under another name, instead of being
+// overwritten at the next change; either is logged with what the store does instead.
+void setAsideOrReport(const SettingsFile& file, const SettingsFile::Contents& contents, const QString& instead)
+{
+    if (contents.state == SettingsFile::Contents::State::Damaged) {
+        const QString aside = file.setAside();
+        QM_ERROR(QStringLiteral("Settings file ") + file.path() + QStringLiteral(" is damaged; set aside as ") + aside
+            + QStringLiteral(", ") + instead);
+    } else {
+        QM_ERROR(QStringLiteral("Can't read settings file ") + file.path() + QStringLiteral(": ") + contents.error
+            + QStringLiteral(", ") + instead);
+    }
+}
+
 } // namespace
 
 QString expandTilde(const QString& path)
@@ -151,20 +165,14 @@ void Settings::load()
     case SettingsFile::Contents::State::Missing:
     case SettingsFile::Contents::State::Unchanged:
         return;
-    case SettingsFile::Contents::State::Unreadable:
-        QM_ERROR(QStringLiteral("Can't read settings file ") + m_file.path() + QStringLiteral(": ") + contents.error);
-        return;
     case SettingsFile::Contents::State::Read:
         m_stored = contents.values;
         m_fileBytes = contents.bytes;
         return;
-    case SettingsFile::Contents::State::Damaged: {
-        // Keep the damaged file for the operator instead of overwriting it at the next change.
-        const QString aside = m_file.setAside();
-        QM_ERROR(QStringLiteral("Settings file ") + m_file.path() + QStringLiteral(" is damaged; set aside as ") + aside
-            + QStringLiteral(", starting from the defaults"));
+    case SettingsFile::Contents::State::Unreadable:
+    case SettingsFile::Contents::State::Damaged:
+        setAsideOrReport(m_file, contents, QStringLiteral("starting from the defaults"));
         return;
-    }
     }
 }
 
@@ -238,15 +246,9 @@ std::vector<Settings::Change> Settings::writeLocked()
         break;
     case SettingsFile::Contents::State::Unchanged:
         break;
-    case SettingsFile::Contents::State::Damaged: {
-        const QString aside = m_file.setAside();
-        QM_ERROR(QStringLiteral("Settings file ") + m_file.path() + QStringLiteral(" is damaged; set aside as ") + aside
-            + QStringLiteral(", writing the settings in use"));
-        break;
-    }
     case SettingsFile::Contents::State::Unreadable:
-        QM_ERROR(QStringLiteral("Can't read settings file ") + m_file.path() + QStringLiteral(": ") + contents.error
-            + QStringLiteral(", writing the settings in use"));
+    case SettingsFile::Contents::State::Damaged:
+        setAsideOrReport(m_file, contents, QStringLiteral("writing the settings in use"));
         break;
     case SettingsFile::Contents::State::Missing:
         // Nothing to keep: the settings in use are written whole.

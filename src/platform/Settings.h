@@ -12,9 +12,9 @@
 // Other programs may change the file while this one runs (an editor, a second copy, a sync tool). A
 // write puts only the keys changed here over what the file holds then; what changed elsewhere is taken
 // in as if it had been changed here, at that write or, while the file is watched, when it happens.
-// Safe from any thread. Observers run synchronously on the writer's thread (for changes made elsewhere,
-// the watching thread), after the store changed, with no lock held, so they may read and write the
-// store themselves.
+// Safe from any thread. Observers run synchronously on the writer's thread (for a change made elsewhere
+// that the watch finds, on the watching thread), after the store changed, with no lock held, so they
+// may read and write the store themselves.
 
 #include "SettingsFile.h"
 

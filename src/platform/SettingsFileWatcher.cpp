@@ -31,8 +31,9 @@ SettingsFileWatcher::SettingsFileWatcher(QString path, std::function<void()> cha
     };
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, event);
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, event);
-    QDir().mkpath(m_folder);
-    m_watcher.addPath(m_folder);
+    // The folder is made now, as the first write would, so that a file made there later is seen.
+    if (QDir().mkpath(m_folder))
+        m_watcher.addPath(m_folder);
     rewatch();
 }
 

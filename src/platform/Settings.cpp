@@ -5,7 +5,6 @@
 #include "wsjtx/shared/SharedLog.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QThread>
 #include <QUrl>

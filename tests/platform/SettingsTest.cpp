@@ -13,6 +13,9 @@
 #include <QThread>
 
 #include <csignal>
+#include <cstdio>
+#include <ostream>
+#include <string>
 #include <sys/resource.h>
 
 #include <gtest/gtest.h>
@@ -91,16 +94,38 @@ struct SeenChange {
     bool operator==(const SeenChange&) const = default;
 };
 
-// Records every change of 'keys' that reaches the store's observers.
-struct ChangeRecorder {
+void PrintTo(const SeenChange& c, std::ostream* os)
+{
+    const auto text
+        = [](const QVariant& v) { return v.isValid() ? v.toString().toStdString() : std::string("(absent)"); };
+    *os << c.key.toStdString() << ": " << text(c.oldValue) << " -> " << text(c.newValue)
+        << (c.onMainThread ? "" : " (not on the main thread)");
+}
+
+// Records every change of 'keys' that reaches the store's observers while it lives.
+class ChangeRecorder {
+public:
     ChangeRecorder(Settings& settings, const QStringList& keys)
+        : m_settings(settings)
     {
         for (const QString& key : keys)
-            settings.observe(key, [this, key](const QVariant& o, const QVariant& n) {
+            m_ids.push_back(settings.observe(key, [this, key](const QVariant& o, const QVariant& n) {
                 seen.push_back({ key, o, n, QThread::currentThread() == QCoreApplication::instance()->thread() });
-            });
+            }));
     }
+    ~ChangeRecorder()
+    {
+        for (const Settings::ObserverId id : m_ids)
+            m_settings.unobserve(id);
+    }
+    ChangeRecorder(const ChangeRecorder&) = delete;
+    ChangeRecorder& operator=(const ChangeRecorder&) = delete;
+
     std::vector<SeenChange> seen;
+
+private:
+    Settings& m_settings;
+    std::vector<Settings::ObserverId> m_ids;
 };
 
 } // namespace

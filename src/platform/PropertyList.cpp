@@ -1,4 +1,5 @@
 #include "PropertyList.h"
+#include "PropertyListDepth.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -15,7 +16,10 @@ namespace {
 
 // Seconds between the Unix epoch and the property-list epoch, 2001-01-01 00:00:00 UTC.
 constexpr qint64 kAppleEpochOffset = 978307200;
+// Levels below the top value; deeper lists read as damaged.
 constexpr int kMaxDepth = 256;
+// In XML the plist element and the value's own element come on top of the value's level.
+constexpr int kMaxXmlElementDepth = kMaxDepth + 2;
 
 struct PlistFree {
     void operator()(plist_t p) const { plist_free(p); }
@@ -177,6 +181,9 @@ std::optional<QVariant> read(const QByteArray& data)
     plist_t root = nullptr;
     const auto length = static_cast<uint32_t>(data.size());
     const bool binary = plist_is_binary(data.constData(), length);
+    // The library parses, prints and frees a tree recursively: the depth is known before it sees the data.
+    if (binary ? !binaryNestingWithin(data, kMaxDepth) : !xmlNestingWithin(data, kMaxXmlElementDepth))
+        return std::nullopt;
     if (binary)
         plist_from_bin(data.constData(), length, &root);
     else

@@ -1,14 +1,12 @@
 #include "Settings.h"
 
 #include "PropertyList.h"
+#include "SettingsFileWatcher.h"
 #include "wsjtx/shared/SharedLog.h"
 
-#include <QDateTime>
+#include <QCoreApplication>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
-#include <QStandardPaths>
+#include <QThread>
 #include <QUrl>
 
 #include <limits>
@@ -103,6 +101,20 @@ QVariant normalized(const QVariant& v)
     }
 }
 
+// A file that can't be used: a damaged one is kept for the operator under another name, instead of being
+// overwritten at the next change; either is logged with what the store does instead.
+void setAsideOrReport(const SettingsFile& file, const SettingsFile::Contents& contents, const QString& instead)
+{
+    if (contents.state == SettingsFile::Contents::State::Damaged) {
+        const QString aside = file.setAside();
+        QM_ERROR(QStringLiteral("Settings file ") + file.path() + QStringLiteral(" is damaged; set aside as ") + aside
+            + QStringLiteral(", ") + instead);
+    } else {
+        QM_ERROR(QStringLiteral("Can't read settings file ") + file.path() + QStringLiteral(": ") + contents.error
+            + QStringLiteral(", ") + instead);
+    }
+}
+
 } // namespace
 
 QString expandTilde(const QString& path)
@@ -115,9 +127,14 @@ QString expandTilde(const QString& path)
 }
 
 Settings::Settings(QString filePath)
-    : m_filePath(std::move(filePath))
+    : m_file(std::move(filePath))
 {
     load();
+}
+
+Settings::~Settings()
+{
+    delete m_watcher;
 }
 
 QString Settings::standardFilePath()
@@ -133,47 +150,137 @@ QString Settings::standardFilePath()
 Settings& Settings::standard()
 {
     static Settings store(standardFilePath());
+    [[maybe_unused]] static const bool watching = [] {
+        store.watchFile();
+        return true;
+    }();
     return store;
 }
 
 void Settings::load()
 {
-    QFile file(m_filePath);
-    if (!file.exists())
+    const SettingsFile::Contents contents = m_file.read();
+    switch (contents.state) {
+    case SettingsFile::Contents::State::Missing:
+    case SettingsFile::Contents::State::Unchanged:
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        QM_ERROR(QStringLiteral("Can't read settings file ") + m_filePath + QStringLiteral(": ") + file.errorString());
+    case SettingsFile::Contents::State::Read:
+        m_stored = contents.values;
+        m_fileBytes = contents.bytes;
+        return;
+    case SettingsFile::Contents::State::Unreadable:
+    case SettingsFile::Contents::State::Damaged:
+        setAsideOrReport(m_file, contents, QStringLiteral("starting from the defaults"));
         return;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
-    const auto root = PropertyList::read(bytes);
-    if (root && root->typeId() == QMetaType::QVariantMap) {
-        m_stored = root->toMap();
-        return;
-    }
-    // Keep the damaged file for the operator instead of overwriting it at the next change.
-    QString aside = m_filePath + QStringLiteral(".damaged");
-    if (QFile::exists(aside))
-        aside += QLatin1Char('-') + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
-    QFile::rename(m_filePath, aside);
-    QM_ERROR(QStringLiteral("Settings file ") + m_filePath + QStringLiteral(" is damaged; set aside as ") + aside
-             + QStringLiteral(", starting from the defaults"));
 }
 
-void Settings::saveLocked() const
+void Settings::watchFile()
 {
-    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    // QSaveFile writes a temporary file and renames it over the old one, so a crash mid-write leaves
-    // the previous settings whole.
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        QM_ERROR(QStringLiteral("Can't write settings file ") + m_filePath + QStringLiteral(": ") + file.errorString());
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread()) {
+        QM_ERROR(QStringLiteral("Settings file ") + m_file.path()
+            + QStringLiteral(" is not watched: changes made elsewhere are taken in at the next write"));
         return;
     }
-    file.write(PropertyList::toXml(m_stored));
-    if (!file.commit())
-        QM_ERROR(QStringLiteral("Can't write settings file ") + m_filePath + QStringLiteral(": ") + file.errorString());
+    if (m_watcher)
+        return;
+    // A child of the application, so that it ends with the event loop that serves it even when this
+    // store outlives the application (the standard store does).
+    m_watcher = new SettingsFileWatcher(
+        m_file.path(), [this] { takeInOutsideChanges(); }, application);
+}
+
+void Settings::takeInOutsideChanges()
+{
+    std::vector<Call> calls;
+    {
+        std::lock_guard lock(m_mutex);
+        const SettingsFile::Contents contents = m_file.read(m_fileBytes);
+        // A missing file takes nothing away; a damaged one (perhaps half written) is set aside at the next write.
+        if (contents.state != SettingsFile::Contents::State::Read)
+            return;
+        m_fileBytes = contents.bytes;
+        calls = callsForLocked(takeInLocked(contents.values));
+    }
+    call(calls);
+}
+
+std::vector<Settings::Change> Settings::takeInLocked(const QVariantMap& inFile)
+{
+    QStringList keys = m_stored.keys() + inFile.keys();
+    keys.sort();
+    keys.removeDuplicates();
+    std::vector<Change> changes;
+    for (const QString& key : std::as_const(keys)) {
+        if (m_changedHere.contains(key))
+            continue;
+        const QVariant inUse = m_stored.value(key);
+        const QVariant there = inFile.value(key);
+        if (inUse.isValid() == there.isValid() && (!inUse.isValid() || inUse == there))
+            continue;
+        if (there.isValid())
+            m_stored.insert(key, there);
+        else
+            m_stored.remove(key);
+        changes.push_back({ key, inUse, there });
+    }
+    if (!changes.empty()) {
+        QStringList keys;
+        for (const Change& c : changes)
+            keys.append(c.key);
+        QM_DEBUG(QStringLiteral("Settings changed elsewhere: ") + keys.join(QStringLiteral(", ")));
+    }
+    return changes;
+}
+
+std::vector<Settings::Change> Settings::writeLocked()
+{
+    std::vector<Change> outside;
+    const SettingsFile::Contents contents = m_file.read(m_fileBytes);
+    switch (contents.state) {
+    case SettingsFile::Contents::State::Read:
+        outside = takeInLocked(contents.values);
+        m_fileBytes = contents.bytes;
+        break;
+    case SettingsFile::Contents::State::Unchanged:
+        break;
+    case SettingsFile::Contents::State::Unreadable:
+    case SettingsFile::Contents::State::Damaged:
+        setAsideOrReport(m_file, contents, QStringLiteral("writing the settings in use"));
+        break;
+    case SettingsFile::Contents::State::Missing:
+        // Nothing to keep: the settings in use are written whole.
+        break;
+    }
+    // Every key not changed here now holds what the file holds, so the values in use are the file's
+    // with this program's changes on top.
+    const QByteArray bytes = PropertyList::toXml(m_stored);
+    const bool inFile = contents.state == SettingsFile::Contents::State::Read
+        || contents.state == SettingsFile::Contents::State::Unchanged;
+    if (inFile && bytes == contents.bytes) {
+        m_changedHere.clear();
+    } else if (m_file.write(bytes)) {
+        m_changedHere.clear();
+        m_fileBytes = bytes;
+    }
+    return outside;
+}
+
+std::vector<Settings::Call> Settings::callsForLocked(const std::vector<Change>& changes) const
+{
+    std::vector<Call> calls;
+    for (const Change& change : changes)
+        for (const auto& entry : m_observers)
+            if (entry.key == change.key)
+                calls.push_back({ change, entry.observer });
+    return calls;
+}
+
+void Settings::call(const std::vector<Call>& calls)
+{
+    for (const Call& c : calls)
+        (*c.observer)(c.change.oldValue, c.change.newValue);
 }
 
 void Settings::registerDefaults(const QVariantMap& defaults)
@@ -259,8 +366,9 @@ double Settings::realValue(const QVariant& v)
         // the leading number of the text, like the desktop's doubleValue
         const QString t = v.toString().trimmed();
         qsizetype end = 0;
-        while (end < t.size() && (t.at(end).isDigit() || t.at(end) == u'.' || t.at(end) == u'-' || t.at(end) == u'+'
-                                  || t.at(end) == u'e' || t.at(end) == u'E'))
+        while (end < t.size()
+            && (t.at(end).isDigit() || t.at(end) == u'.' || t.at(end) == u'-' || t.at(end) == u'+' || t.at(end) == u'e'
+                || t.at(end) == u'E'))
             ++end;
         for (qsizetype n = end; n > 0; --n) {
             bool ok = false;
@@ -370,23 +478,23 @@ std::optional<QByteArray> Settings::data(const QString& key) const
 void Settings::change(const QString& key, const QVariant& given)
 {
     const QVariant value = normalized(given);
-    QVariant old;
-    std::vector<std::shared_ptr<Observer>> toCall;
+    std::vector<Call> calls;
     {
         std::lock_guard lock(m_mutex);
-        old = m_stored.value(key);
+        const QVariant old = m_stored.value(key);
         if (value.isValid())
             m_stored.insert(key, value);
         else
             m_stored.remove(key);
-        if (old.isValid() || value.isValid())
-            saveLocked();
-        for (const auto& entry : m_observers)
-            if (entry.key == key)
-                toCall.push_back(entry.observer);
+        std::vector<Change> changes;
+        if (old.isValid() || value.isValid()) {
+            m_changedHere.insert(key);
+            changes = writeLocked();
+        }
+        changes.push_back({ key, old, value });
+        calls = callsForLocked(changes);
     }
-    for (const auto& observer : toCall)
-        (*observer)(old, value);
+    call(calls);
 }
 
 void Settings::set(const QString& key, const QVariant& value)
@@ -403,7 +511,7 @@ Settings::ObserverId Settings::observe(const QString& key, Observer observer)
 {
     std::lock_guard lock(m_mutex);
     const ObserverId id = m_nextObserverId++;
-    m_observers.push_back({id, key, std::make_shared<Observer>(std::move(observer))});
+    m_observers.push_back({ id, key, std::make_shared<Observer>(std::move(observer)) });
     return id;
 }
 

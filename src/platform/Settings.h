@@ -9,19 +9,30 @@
 //  - string of a number: its decimal text;
 //  - url of a text: a file location with a leading "~" expanded ("file://" texts are taken apart);
 //  - an absent key with no registered default reads as 0, false or absent.
-// Safe from any thread. Observers run synchronously on the writer's thread, after the store changed,
-// with no lock held, so they may read and write the store themselves.
+// Other programs may change the file while this one runs (an editor, a second copy, a sync tool). A
+// write puts only the keys changed here over what the file holds then; what changed elsewhere is taken
+// in as if it had been changed here, at that write or, while the file is watched, when it happens.
+// Safe from any thread. Observers run synchronously on the writer's thread (for a change made elsewhere
+// that the watch finds, on the watching thread), after the store changed, with no lock held, so they
+// may read and write the store themselves.
 
+#include "SettingsFile.h"
+
+#include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
 
 namespace qm {
+
+class SettingsFileWatcher;
 
 class Settings {
 public:
@@ -31,8 +42,10 @@ public:
 
     // Loads 'filePath' (a missing file is an empty store; a damaged one is set aside and logged).
     explicit Settings(QString filePath);
+    ~Settings();
 
-    // The program's own store at the system's place for it.
+    // The program's own store at the system's place for it, its file watched from the first use on
+    // (which is on the GUI thread).
     static Settings& standard();
     static QString standardFilePath();
 
@@ -61,7 +74,11 @@ public:
     ObserverId observe(const QString& key, Observer observer);
     void unobserve(ObserverId id);
 
-    const QString& filePath() const { return m_filePath; }
+    // Takes in changes made elsewhere as they happen, on the calling thread's event loop (the GUI
+    // thread's, where every change of this program is made). Call it on the application's main thread.
+    void watchFile();
+
+    const QString& filePath() const { return m_file.path(); }
 
     // Value conversions by the rules above, for values that come from elsewhere (other programs' preferences).
     static qlonglong integerValue(const QVariant& value);
@@ -76,9 +93,25 @@ public:
     Settings& operator=(const Settings&) = delete;
 
 private:
+    struct Change {
+        QString key;
+        QVariant oldValue;
+        QVariant newValue;
+    };
+    struct Call {
+        Change change;
+        std::shared_ptr<Observer> observer;
+    };
+
     void load();
-    void saveLocked() const;
     void change(const QString& key, const QVariant& value);
+    void takeInOutsideChanges();
+    // The file's keys that weren't changed here replace the values in use.
+    std::vector<Change> takeInLocked(const QVariantMap& inFile);
+    // Takes in the file as it is now, then writes the values in use over it.
+    std::vector<Change> writeLocked();
+    std::vector<Call> callsForLocked(const std::vector<Change>& changes) const;
+    static void call(const std::vector<Call>& calls);
 
     struct ObserverEntry {
         ObserverId id;
@@ -86,12 +119,17 @@ private:
         std::shared_ptr<Observer> observer;
     };
 
-    QString m_filePath;
+    SettingsFile m_file;
     mutable std::mutex m_mutex;
     QVariantMap m_stored;
+    // Keys changed here and not yet in the file (a write failed): a change elsewhere doesn't undo them.
+    QSet<QString> m_changedHere;
+    // The file as last read or written here, to tell changes made elsewhere from this program's own.
+    QByteArray m_fileBytes;
     QVariantMap m_defaults;
     std::vector<ObserverEntry> m_observers;
     ObserverId m_nextObserverId = 1;
+    QPointer<SettingsFileWatcher> m_watcher;
 };
 
 // Expands a leading "~" to the user's home folder.

@@ -1,11 +1,22 @@
+#include "platform/Settings.h"
+#include "NestedPlist.h"
 #include "TestSupport.h"
 #include "platform/PropertyList.h"
-#include "platform/Settings.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <csignal>
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +31,103 @@ struct Store {
     void reopen() { settings = std::make_unique<Settings>(path); }
 };
 
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Lowers the size of the largest file this process may write, as a full file system refuses whatever
+// goes past its last free block: a write beyond the limit fails with EFBIG (the signal that would end
+// the process meanwhile is ignored). Works alike for root and other users, with no file system to mount.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &ignore, &m_oldAction);
+        rlimit lowered = m_old;
+        lowered.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        sigaction(SIGXFSZ, &m_oldAction, nullptr);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_old {};
+    struct sigaction m_oldAction = {};
+};
+
+enum class Rewrite { Replace, InPlace };
+
+// Another program writing the settings file: an editor or sync tool that writes a new file and renames
+// it over the old one, or one that rewrites the file where it is.
+void writeElsewhere(const QString& path, const QVariantMap& values, Rewrite how)
+{
+    const QByteArray bytes = qm::PropertyList::toXml(values);
+    const QString target = how == Rewrite::Replace ? path + QStringLiteral(".elsewhere") : path;
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    file.close();
+    if (how == Rewrite::Replace) {
+        ASSERT_EQ(std::rename(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()), 0);
+    }
+}
+
+QVariantMap valuesInFile(const QString& path)
+{
+    return qm::PropertyList::read(fileBytes(path)).value_or(QVariant()).toMap();
+}
+
+struct SeenChange {
+    QString key;
+    QVariant oldValue, newValue;
+    bool onMainThread;
+    bool operator==(const SeenChange&) const = default;
+};
+
+void PrintTo(const SeenChange& c, std::ostream* os)
+{
+    const auto text
+        = [](const QVariant& v) { return v.isValid() ? v.toString().toStdString() : std::string("(absent)"); };
+    *os << c.key.toStdString() << ": " << text(c.oldValue) << " -> " << text(c.newValue)
+        << (c.onMainThread ? "" : " (not on the main thread)");
+}
+
+// Records every change of 'keys' that reaches the store's observers while it lives.
+class ChangeRecorder {
+public:
+    ChangeRecorder(Settings& settings, const QStringList& keys)
+        : m_settings(settings)
+    {
+        for (const QString& key : keys)
+            m_ids.push_back(settings.observe(key, [this, key](const QVariant& o, const QVariant& n) {
+                seen.push_back({ key, o, n, QThread::currentThread() == QCoreApplication::instance()->thread() });
+            }));
+    }
+    ~ChangeRecorder()
+    {
+        for (const Settings::ObserverId id : m_ids)
+            m_settings.unobserve(id);
+    }
+    ChangeRecorder(const ChangeRecorder&) = delete;
+    ChangeRecorder& operator=(const ChangeRecorder&) = delete;
+
+    std::vector<SeenChange> seen;
+
+private:
+    Settings& m_settings;
+    std::vector<Settings::ObserverId> m_ids;
+};
+
 } // namespace
 
 TEST(SettingsReading, IntegerRules)
@@ -29,20 +137,20 @@ TEST(SettingsReading, IntegerRules)
         qlonglong expected;
     };
     const std::vector<Case> cases = {
-        {QStringLiteral("4532"), 4532},
-        {QStringLiteral("  12abc"), 12},
-        {QStringLiteral("-7"), -7},
-        {QStringLiteral("+8x"), 8},
-        {QStringLiteral("abc"), 0},
-        {QStringLiteral(""), 0},
-        {QStringLiteral("99999999999999999999999"), std::numeric_limits<qlonglong>::max()},
-        {true, 1},
-        {false, 0},
-        {qlonglong(42), 42},
-        {3.9, 3},
-        {QByteArray("12"), 0},
-        {QVariantList{1}, 0},
-        {QVariant(), 0},
+        { QStringLiteral("4532"), 4532 },
+        { QStringLiteral("  12abc"), 12 },
+        { QStringLiteral("-7"), -7 },
+        { QStringLiteral("+8x"), 8 },
+        { QStringLiteral("abc"), 0 },
+        { QStringLiteral(""), 0 },
+        { QStringLiteral("99999999999999999999999"), std::numeric_limits<qlonglong>::max() },
+        { true, 1 },
+        { false, 0 },
+        { qlonglong(42), 42 },
+        { 3.9, 3 },
+        { QByteArray("12"), 0 },
+        { QVariantList { 1 }, 0 },
+        { QVariant(), 0 },
     };
     Store s;
     for (const auto& c : cases) {
@@ -58,13 +166,26 @@ TEST(SettingsReading, BooleanRules)
         bool expected;
     };
     const std::vector<Case> cases = {
-        {QStringLiteral("YES"), true},   {QStringLiteral("yes"), true},  {QStringLiteral("true"), true},
-        {QStringLiteral("T"), true},     {QStringLiteral("1"), true},    {QStringLiteral("007"), true},
-        {QStringLiteral(" -3"), true},   {QStringLiteral("NO"), false},  {QStringLiteral("false"), false},
-        {QStringLiteral("0"), false},    {QStringLiteral("000"), false}, {QStringLiteral(""), false},
-        {QStringLiteral("on"), false},   {qlonglong(2), true},           {qlonglong(0), false},
-        {0.5, true},                     {true, true},                   {false, false},
-        {QByteArray("YES"), false},      {QVariant(), false},
+        { QStringLiteral("YES"), true },
+        { QStringLiteral("yes"), true },
+        { QStringLiteral("true"), true },
+        { QStringLiteral("T"), true },
+        { QStringLiteral("1"), true },
+        { QStringLiteral("007"), true },
+        { QStringLiteral(" -3"), true },
+        { QStringLiteral("NO"), false },
+        { QStringLiteral("false"), false },
+        { QStringLiteral("0"), false },
+        { QStringLiteral("000"), false },
+        { QStringLiteral(""), false },
+        { QStringLiteral("on"), false },
+        { qlonglong(2), true },
+        { qlonglong(0), false },
+        { 0.5, true },
+        { true, true },
+        { false, false },
+        { QByteArray("YES"), false },
+        { QVariant(), false },
     };
     Store s;
     for (const auto& c : cases) {
@@ -92,9 +213,10 @@ TEST(SettingsReading, StringUrlAndKinds)
     EXPECT_FALSE(s.settings->string(QStringLiteral("d")).has_value());
     EXPECT_EQ(s.settings->data(QStringLiteral("d")), QByteArray("xy"));
 
-    s.settings->set(QStringLiteral("list"), QStringList{QStringLiteral("JT65"), QStringLiteral("FT8")});
-    EXPECT_EQ(s.settings->stringArray(QStringLiteral("list")), (QStringList{QStringLiteral("JT65"), QStringLiteral("FT8")}));
-    s.settings->set(QStringLiteral("list"), QVariantList{QStringLiteral("JT65"), qlonglong(3)});
+    s.settings->set(QStringLiteral("list"), QStringList { QStringLiteral("JT65"), QStringLiteral("FT8") });
+    EXPECT_EQ(s.settings->stringArray(QStringLiteral("list")),
+        (QStringList { QStringLiteral("JT65"), QStringLiteral("FT8") }));
+    s.settings->set(QStringLiteral("list"), QVariantList { QStringLiteral("JT65"), qlonglong(3) });
     EXPECT_FALSE(s.settings->stringArray(QStringLiteral("list")).has_value());
     EXPECT_FALSE(s.settings->dictionary(QStringLiteral("list")).has_value());
 }
@@ -107,8 +229,8 @@ TEST(SettingsReading, AbsentKeysAndRegisteredDefaults)
     EXPECT_FALSE(s.settings->boolean(QStringLiteral("Log QSOs")));
     EXPECT_FALSE(s.settings->url(QStringLiteral("WSJTX directory")).has_value());
 
-    s.settings->registerDefaults({{QStringLiteral("Logger"), QStringLiteral("None")},
-                                  {QStringLiteral("Skip version"), QString("")}});
+    s.settings->registerDefaults(
+        { { QStringLiteral("Logger"), QStringLiteral("None") }, { QStringLiteral("Skip version"), QString("") } });
     EXPECT_EQ(s.settings->string(QStringLiteral("Logger")), QStringLiteral("None"));
     EXPECT_FALSE(s.settings->isStored(QStringLiteral("Logger")));
     EXPECT_EQ(s.settings->string(QStringLiteral("Skip version")), QString(""));
@@ -130,14 +252,14 @@ TEST(SettingsFile, EveryKindSurvivesAReload)
     Store s;
     const QDateTime when = QDateTime::fromString(QStringLiteral("2026-12-17T10:11:12Z"), Qt::ISODate);
     const QVariantMap values = {
-        {QStringLiteral("text"), QStringLiteral("Grüße \"<&>\"")},
-        {QStringLiteral("int"), qlonglong(4532)},
-        {QStringLiteral("real"), 2.5},
-        {QStringLiteral("bool"), true},
-        {QStringLiteral("data"), QByteArray("\x00\x01\xff", 3)},
-        {QStringLiteral("date"), when},
-        {QStringLiteral("list"), QVariantList{QStringLiteral("JT65"), QStringLiteral("JT9")}},
-        {QStringLiteral("dict"), QVariantMap{{QStringLiteral("a"), qlonglong(1)}}},
+        { QStringLiteral("text"), QStringLiteral("Grüße \"<&>\"") },
+        { QStringLiteral("int"), qlonglong(4532) },
+        { QStringLiteral("real"), 2.5 },
+        { QStringLiteral("bool"), true },
+        { QStringLiteral("data"), QByteArray("\x00\x01\xff", 3) },
+        { QStringLiteral("date"), when },
+        { QStringLiteral("list"), QVariantList { QStringLiteral("JT65"), QStringLiteral("JT9") } },
+        { QStringLiteral("dict"), QVariantMap { { QStringLiteral("a"), qlonglong(1) } } },
     };
     for (auto it = values.constBegin(); it != values.constEnd(); ++it)
         s.settings->set(it.key(), it.value());
@@ -183,13 +305,196 @@ TEST(SettingsFile, CrashBetweenWritesKeepsTheLastWholeFile)
     EXPECT_EQ(files.size(), 2) << files.join(QLatin1Char(',')).toStdString();
 }
 
+TEST(SettingsFile, DeeplyNestedFileIsSetAsideAsDamaged)
+{
+    qm::test::LogCapture log;
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/s.plist");
+    const QByteArray deep = qm::test::nestedBinaryPlist(30'000);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(deep);
+    }
+    Settings settings(path);
+    EXPECT_FALSE(settings.isStored(QStringLiteral("Call")));
+    EXPECT_EQ(fileBytes(path + QStringLiteral(".damaged")), deep);
+    EXPECT_TRUE(log.contains(QStringLiteral("is damaged")));
+}
+
+// A full disk, or any write that can't finish, leaves the last whole file as it was: no short file
+// takes its place. The change stays in use and reaches the file with the next write that succeeds.
+TEST(SettingsFile, WriteThatCannotFinishKeepsThePreviousFile)
+{
+    const struct {
+        const char* name;
+        rlim_t limit;
+    } cases[] = {
+        { "part of the new file fits", 32 * 1024 },
+        { "not one byte fits", 0 },
+    };
+    for (const auto& c : cases) {
+        qm::test::LogCapture log;
+        Store s;
+        s.settings->set(QStringLiteral("Call"), QStringLiteral("K1ABC"));
+        s.settings->set(QStringLiteral("Grid"), QStringLiteral("FN42"));
+        const QByteArray before = fileBytes(s.path);
+        ASSERT_FALSE(before.isEmpty());
+        const QString notes(256 * 1024, QLatin1Char('x'));
+        {
+            const FileSizeLimit limit(c.limit);
+            s.settings->set(QStringLiteral("Notes"), notes);
+        }
+        EXPECT_EQ(fileBytes(s.path), before) << c.name;
+        const QStringList files = QDir(QFileInfo(s.path).absolutePath()).entryList(QDir::Files);
+        EXPECT_EQ(files, QStringList { QFileInfo(s.path).fileName() }) << c.name;
+        if (c.limit > 0) { // with no byte to spare the log can't be written either
+            const QStringList lines = log.lines();
+            EXPECT_TRUE(std::any_of(lines.cbegin(), lines.cend(), [&](const QString& line) {
+                return line.contains(QStringLiteral("ERROR"))
+                    && line.contains(QStringLiteral("Can't write settings file")) && line.contains(s.path);
+            })) << lines.join(QLatin1Char('\n')).toStdString();
+        }
+        EXPECT_EQ(s.settings->string(QStringLiteral("Notes")), notes) << c.name;
+
+        s.settings->set(QStringLiteral("Logger"), QStringLiteral("RUMlog"));
+        s.reopen();
+        EXPECT_EQ(s.settings->string(QStringLiteral("Notes")), notes) << c.name;
+        EXPECT_EQ(s.settings->string(QStringLiteral("Logger")), QStringLiteral("RUMlog")) << c.name;
+        EXPECT_EQ(s.settings->string(QStringLiteral("Grid")), QStringLiteral("FN42")) << c.name;
+    }
+}
+
+// Another program (an editor, a second copy, a sync tool) changes the file while this one runs. A write
+// from here puts back only what was changed here, over what the file holds then, and what the other
+// program changed is taken in as if it had been changed here.
+TEST(SettingsOutsideChanges, WriteKeepsWhatAnotherProgramChanged)
+{
+    for (const Rewrite how : { Rewrite::Replace, Rewrite::InPlace }) {
+        Store s;
+        s.settings->set(QStringLiteral("Call"), QStringLiteral("K1ABC"));
+        s.settings->set(QStringLiteral("Grid"), QStringLiteral("FN42"));
+        s.settings->set(QStringLiteral("Log File"), QStringLiteral("/old.db"));
+        ChangeRecorder recorder(*s.settings,
+            { QStringLiteral("Grid"), QStringLiteral("Log File"), QStringLiteral("Listen Port"),
+                QStringLiteral("Logger") });
+
+        QVariantMap elsewhere = valuesInFile(s.path);
+        elsewhere.insert(QStringLiteral("Grid"), QStringLiteral("JO62"));
+        elsewhere.remove(QStringLiteral("Log File"));
+        elsewhere.insert(QStringLiteral("Listen Port"), QStringLiteral("4532"));
+        writeElsewhere(s.path, elsewhere, how);
+
+        s.settings->set(QStringLiteral("Logger"), QStringLiteral("RUMlog"));
+
+        QVariantMap expected = elsewhere;
+        expected.insert(QStringLiteral("Logger"), QStringLiteral("RUMlog"));
+        EXPECT_EQ(valuesInFile(s.path), expected);
+        EXPECT_EQ(s.settings->string(QStringLiteral("Grid")), QStringLiteral("JO62"));
+        EXPECT_FALSE(s.settings->isStored(QStringLiteral("Log File")));
+        EXPECT_EQ(s.settings->integer(QStringLiteral("Listen Port")), 4532);
+        const std::vector<SeenChange> expectedSeen = {
+            { QStringLiteral("Grid"), QStringLiteral("FN42"), QStringLiteral("JO62"), true },
+            { QStringLiteral("Listen Port"), QVariant(), QStringLiteral("4532"), true },
+            { QStringLiteral("Log File"), QStringLiteral("/old.db"), QVariant(), true },
+            { QStringLiteral("Logger"), QVariant(), QStringLiteral("RUMlog"), true },
+        };
+        EXPECT_EQ(recorder.seen, expectedSeen);
+    }
+}
+
+// Two copies of the program on one file, each changing its own keys in turn: nothing either wrote is lost.
+TEST(SettingsOutsideChanges, TwoCopiesOnOneFileLoseNothing)
+{
+    Store s;
+    Settings second(s.path);
+    for (int round = 0; round < 5; ++round) {
+        s.settings->set(QStringLiteral("first %1").arg(round), qlonglong(round));
+        second.set(QStringLiteral("second %1").arg(round), qlonglong(round));
+    }
+    const QVariantMap inFile = valuesInFile(s.path);
+    EXPECT_EQ(inFile.size(), 10);
+    s.reopen();
+    for (int round = 0; round < 5; ++round) {
+        EXPECT_EQ(s.settings->integer(QStringLiteral("first %1").arg(round)), round);
+        EXPECT_EQ(s.settings->integer(QStringLiteral("second %1").arg(round)), round);
+    }
+    // Each copy took in the other's keys as it wrote; the second wrote last.
+    EXPECT_EQ(second.integer(QStringLiteral("first 4")), 4);
+}
+
+// While the file is watched, a change made elsewhere reaches the observers on the main thread with no
+// write from here: as a file put in place of the old one, and as the old file rewritten.
+TEST(SettingsOutsideChanges, WatchedFileBringsChangesToObservers)
+{
+    for (const Rewrite how : { Rewrite::Replace, Rewrite::InPlace }) {
+        Store s;
+        s.settings->set(QStringLiteral("Call"), QStringLiteral("K1ABC"));
+        s.settings->set(QStringLiteral("Logger"), QStringLiteral("RUMlog"));
+        s.settings->watchFile();
+        ChangeRecorder recorder(
+            *s.settings, { QStringLiteral("Call"), QStringLiteral("Logger"), QStringLiteral("Grid") });
+        // Its own writes bring nothing back.
+        s.settings->set(QStringLiteral("Call"), QStringLiteral("K2ABC"));
+        QTest::qWait(500);
+        ASSERT_EQ(recorder.seen.size(), 1u);
+        recorder.seen.clear();
+
+        QVariantMap elsewhere = valuesInFile(s.path);
+        elsewhere.insert(QStringLiteral("Logger"), QStringLiteral("Aether"));
+        elsewhere.insert(QStringLiteral("Grid"), QStringLiteral("FN42"));
+        writeElsewhere(s.path, elsewhere, how);
+
+        EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.seen.size() >= 2; }, 20'000));
+        QTest::qWait(300);
+        const std::vector<SeenChange> expectedSeen = {
+            { QStringLiteral("Grid"), QVariant(), QStringLiteral("FN42"), true },
+            { QStringLiteral("Logger"), QStringLiteral("RUMlog"), QStringLiteral("Aether"), true },
+        };
+        EXPECT_EQ(recorder.seen, expectedSeen);
+        EXPECT_EQ(s.settings->string(QStringLiteral("Logger")), QStringLiteral("Aether"));
+        EXPECT_EQ(s.settings->string(QStringLiteral("Call")), QStringLiteral("K2ABC"));
+
+        // The watch goes on after the file was replaced.
+        elsewhere.insert(QStringLiteral("Grid"), QStringLiteral("JO62"));
+        writeElsewhere(s.path, elsewhere, how);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return s.settings->string(QStringLiteral("Grid")) == QStringLiteral("JO62"); }, 20'000));
+    }
+}
+
+// A file that is damaged (another program half way through writing it) changes nothing in use; the next
+// write from here sets it aside, as at start-up, and writes every setting in use.
+TEST(SettingsOutsideChanges, DamagedFileElsewhereChangesNothing)
+{
+    Store s;
+    s.settings->set(QStringLiteral("Call"), QStringLiteral("K1ABC"));
+    s.settings->watchFile();
+    ChangeRecorder recorder(*s.settings, { QStringLiteral("Call") });
+    const QByteArray half = fileBytes(s.path).left(60);
+    {
+        QFile f(s.path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(half);
+    }
+    QTest::qWait(600);
+    EXPECT_TRUE(recorder.seen.empty());
+    EXPECT_EQ(s.settings->string(QStringLiteral("Call")), QStringLiteral("K1ABC"));
+
+    s.settings->set(QStringLiteral("Grid"), QStringLiteral("FN42"));
+    EXPECT_EQ(fileBytes(s.path + QStringLiteral(".damaged")), half);
+    EXPECT_EQ(valuesInFile(s.path),
+        (QVariantMap {
+            { QStringLiteral("Call"), QStringLiteral("K1ABC") }, { QStringLiteral("Grid"), QStringLiteral("FN42") } }));
+}
+
 TEST(SettingsObservers, OldAndNewStoredValues)
 {
     Store s;
-    s.settings->registerDefaults({{QStringLiteral("Logger"), QStringLiteral("None")}});
+    s.settings->registerDefaults({ { QStringLiteral("Logger"), QStringLiteral("None") } });
     std::vector<std::pair<QVariant, QVariant>> seen;
-    const auto id = s.settings->observe(QStringLiteral("Logger"),
-                                        [&](const QVariant& o, const QVariant& n) { seen.emplace_back(o, n); });
+    const auto id = s.settings->observe(
+        QStringLiteral("Logger"), [&](const QVariant& o, const QVariant& n) { seen.emplace_back(o, n); });
     s.settings->set(QStringLiteral("Other"), qlonglong(1));
     s.settings->set(QStringLiteral("Logger"), QStringLiteral("RUMlog"));
     s.settings->set(QStringLiteral("Logger"), QStringLiteral("RUMlog")); // same value again still reports

@@ -1,6 +1,7 @@
-#include "TestSupport.h"
 #include "wsjtx/shared/SharedLog.h"
+#include "TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -47,8 +48,8 @@ TEST(SharedLog, ThresholdDecidesWhatIsWritten)
         LogLevel threshold;
         bool verbose, debug;
     };
-    for (const Case c : {Case{LogLevel::Info, false, false}, Case{LogLevel::Debug, false, true},
-                         Case{LogLevel::Verbose, true, true}}) {
+    for (const Case c : { Case { LogLevel::Info, false, false }, Case { LogLevel::Debug, false, true },
+             Case { LogLevel::Verbose, true, true } }) {
         QTemporaryDir dir;
         const QString path = dir.path() + QStringLiteral("/sub/Quellmark.log");
         qm::sharedLog().setUp(c.threshold, {}, path);
@@ -91,6 +92,52 @@ TEST(SharedLog, LinesFromManyThreadsStayWhole)
     const QRegularExpression whole(QStringLiteral("VERBOSE .* thread \\d line \\d+ end$"));
     for (const QString& l : lines)
         ASSERT_TRUE(whole.match(l).hasMatch()) << l.toStdString();
+}
+
+// At the verbose level a busy program writes megabytes a minute: the log is bounded by rotation. The
+// newest lines are in the named file, the ones before them in the numbered files, none lost between
+// them, and the oldest are gone. A file left over from before, already past the size, is moved aside
+// at the first line.
+TEST(SharedLog, FileIsBoundedByRotation)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/Quellmark.log");
+    const QByteArray leftOver(8192, 'x');
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(leftOver);
+    }
+    const qm::LogRotation rotation { 4096, 3 };
+    qm::sharedLog().setUp(LogLevel::Verbose, {}, path, rotation);
+    QM_VERBOSE("first line");
+    qm::sharedLog().flush();
+    QFile first(dir.path() + QStringLiteral("/Quellmark.1.log"));
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), leftOver);
+    EXPECT_EQ(readLines(path).size(), 1);
+
+    for (int i = 0; i < 2000; ++i)
+        QM_VERBOSE(QStringLiteral("line %1 end").arg(i));
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(files,
+        (QStringList {
+            QStringLiteral("Quellmark.1.log"), QStringLiteral("Quellmark.2.log"), QStringLiteral("Quellmark.log") }));
+    QStringList lines;
+    for (const QString& name :
+        { QStringLiteral("Quellmark.2.log"), QStringLiteral("Quellmark.1.log"), QStringLiteral("Quellmark.log") }) {
+        EXPECT_LE(QFileInfo(dir.path() + QLatin1Char('/') + name).size(), qint64(rotation.maxFileSize))
+            << name.toStdString();
+        lines += readLines(dir.path() + QLatin1Char('/') + name);
+    }
+    const QRegularExpression numbered(QStringLiteral("line (\\d+) end$"));
+    ASSERT_FALSE(lines.isEmpty());
+    int expected = numbered.match(lines.front()).captured(1).toInt();
+    EXPECT_GT(expected, 0); // the oldest lines are gone
+    for (const QString& line : std::as_const(lines))
+        EXPECT_EQ(numbered.match(line).captured(1).toInt(), expected++) << line.toStdString();
+    EXPECT_EQ(expected, 2000);
+    qm::sharedLog().reset();
 }
 
 TEST(SharedLog, ContextIsOneAddress)

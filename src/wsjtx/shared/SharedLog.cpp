@@ -1,13 +1,15 @@
 #include "SharedLog.h"
 
 #include <spdlog/logger.h>
-#include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/dist_sink.h>
+#include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace qm {
 
@@ -16,10 +18,14 @@ namespace {
 spdlog::level::level_enum toSpd(LogLevel level)
 {
     switch (level) {
-    case LogLevel::Verbose: return spdlog::level::trace;
-    case LogLevel::Debug: return spdlog::level::debug;
-    case LogLevel::Info: return spdlog::level::info;
-    case LogLevel::Error: return spdlog::level::err;
+    case LogLevel::Verbose:
+        return spdlog::level::trace;
+    case LogLevel::Debug:
+        return spdlog::level::debug;
+    case LogLevel::Info:
+        return spdlog::level::info;
+    case LogLevel::Error:
+        return spdlog::level::err;
     }
     return spdlog::level::info;
 }
@@ -31,10 +37,18 @@ public:
     {
         std::string_view name;
         switch (msg.level) {
-        case spdlog::level::trace: name = "VERBOSE"; break;
-        case spdlog::level::debug: name = "DEBUG"; break;
-        case spdlog::level::info: name = "INFO"; break;
-        default: name = "ERROR"; break;
+        case spdlog::level::trace:
+            name = "VERBOSE";
+            break;
+        case spdlog::level::debug:
+            name = "DEBUG";
+            break;
+        case spdlog::level::info:
+            name = "INFO";
+            break;
+        default:
+            name = "ERROR";
+            break;
         }
         dest.append(name.data(), name.data() + name.size());
     }
@@ -82,19 +96,21 @@ SharedLog::SharedLog()
 void SharedLog::reset()
 {
     auto dist = std::static_pointer_cast<spdlog::sinks::dist_sink_mt>(m_logger->sinks().front());
-    dist->set_sinks({std::make_shared<spdlog::sinks::stderr_sink_mt>()});
-    applyPattern(*m_logger, Switches{});
+    dist->set_sinks({ std::make_shared<spdlog::sinks::stderr_sink_mt>() });
+    applyPattern(*m_logger, Switches {});
     m_logger->set_level(spdlog::level::info);
     m_logger->flush_on(spdlog::level::trace);
 }
 
-void SharedLog::setUp(LogLevel threshold, Switches switches, const QString& path)
+void SharedLog::setUp(LogLevel threshold, Switches switches, const QString& path, LogRotation rotation)
 {
     auto dist = std::static_pointer_cast<spdlog::sinks::dist_sink_mt>(m_logger->sinks().front());
     QDir().mkpath(QFileInfo(path).absolutePath());
     try {
-        auto file = std::make_shared<spdlog::sinks::basic_file_sink_mt>(path.toStdString());
-        dist->set_sinks({file});
+        // A busy program at the verbose level writes megabytes a minute; the files it keeps stay bounded.
+        auto file = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(path.toStdString(),
+            std::max<std::size_t>(rotation.maxFileSize, 1), std::max<std::size_t>(rotation.files, 1) - 1);
+        dist->set_sinks({ file });
     } catch (const spdlog::spdlog_ex& e) {
         // Keep writing to standard error rather than losing every later line.
         m_logger->error("Can't open log file {}: {}", path.toStdString(), e.what());
@@ -112,7 +128,7 @@ bool SharedLog::shouldLog(LogLevel level) const
 
 void SharedLog::write(LogLevel level, std::string_view message, const char* function, const char* file, int line)
 {
-    m_logger->log(spdlog::source_loc{file, line, function}, toSpd(level), "{}", message);
+    m_logger->log(spdlog::source_loc { file, line, function }, toSpd(level), "{}", message);
 }
 
 void SharedLog::write(LogLevel level, const QString& message, const char* function, const char* file, int line)

@@ -5,11 +5,14 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 
-namespace spdlog { class logger; }
+namespace spdlog {
+class logger;
+}
 
 namespace qm {
 
@@ -18,17 +21,24 @@ enum class LogLevel { Verbose, Debug, Info, Error };
 // Threshold chosen from the "Log level" setting: exactly "Debug" or "Verbose", anything else Info.
 LogLevel logLevelFromSetting(const QString& text);
 
+// The log file is bounded: when a line would take it past 'maxFileSize' it becomes "<name>.1.log", an
+// older one "<name>.2.log" and so on, and the oldest of 'files' is removed.
+struct LogRotation {
+    std::size_t maxFileSize = 10 * 1024 * 1024;
+    std::size_t files = 3;
+};
+
 class SharedLog {
 public:
     struct Switches {
         bool showFunction = true;
-        bool showSource = true;   // file name and line
+        bool showSource = true; // file name and line
         bool showThread = true;
     };
 
     // Sends every later line to the file at 'path' (its folder is created); keeps standard error when
     // the file can't be opened, and says so there.
-    void setUp(LogLevel threshold, Switches switches, const QString& path);
+    void setUp(LogLevel threshold, Switches switches, const QString& path, LogRotation rotation = {});
     // Back to standard error at the info threshold; tests use it to undo setUp.
     void reset();
 
@@ -55,11 +65,10 @@ const int* settingsObserverContext();
 
 } // namespace qm
 
-#define QM_LOG_AT(level, message)                                                              \
-    do {                                                                                       \
-        if (::qm::sharedLog().shouldLog(level))                                                \
-            ::qm::sharedLog().write(level, (message), static_cast<const char*>(__func__),      \
-                                    __FILE__, __LINE__);                                       \
+#define QM_LOG_AT(level, message)                                                                                      \
+    do {                                                                                                               \
+        if (::qm::sharedLog().shouldLog(level))                                                                        \
+            ::qm::sharedLog().write(level, (message), static_cast<const char*>(__func__), __FILE__, __LINE__);         \
     } while (0)
 
 #define QM_VERBOSE(message) QM_LOG_AT(::qm::LogLevel::Verbose, message)

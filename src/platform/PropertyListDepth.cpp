@@ -17,6 +17,10 @@ namespace {
 // references follow, a dictionary's keys first and then its values.
 constexpr quint64 kHeaderSize = 8;
 constexpr quint64 kTrailerSize = 32;
+// The library writes out every reference as a copy of its object, so a few hundred bytes of containers
+// that each refer twice to the next expand to millions of objects and keep the parser busy for minutes.
+// No preferences file comes near this many objects written out.
+constexpr quint64 kMaxExpandedObjects = quint64(1) << 20;
 
 quint64 bigEndian(const uchar* at, quint64 width)
 {
@@ -121,35 +125,45 @@ bool binaryNestingWithin(const QByteArray& data, int maxDepth)
     if (topKind != Kind::Container)
         return topKind == Kind::Leaf;
 
-    // The height of every object (how many levels lie below it) is worked out once, so an object that
-    // many containers share costs no more than one that only one holds.
+    // The height of every object (how many levels lie below it) and its size written out are worked out
+    // once, so an object that many containers share costs no more than one that only one holds.
     constexpr qint16 kUnseen = -1;
     constexpr qint16 kOnPath = -2;
     std::vector<qint16> height(objects.count(), kUnseen);
+    std::vector<quint64> expanded(objects.count(), 1);
     struct Frame {
         quint64 index;
         BinaryObjects::References references;
         quint64 next;
         int height;
+        quint64 expanded;
     };
     std::vector<Frame> path;
     height[objects.top()] = kOnPath;
-    path.push_back({ objects.top(), references, 0, 0 });
+    path.push_back({ objects.top(), references, 0, 0, 1 });
     while (!path.empty()) {
         Frame& frame = path.back();
         if (frame.next == frame.references.count) {
             const int done = frame.height;
+            const quint64 size = frame.expanded;
             height[frame.index] = static_cast<qint16>(done);
+            expanded[frame.index] = size;
             path.pop_back();
-            if (!path.empty())
+            if (!path.empty()) {
                 path.back().height = std::max(path.back().height, done + 1);
+                path.back().expanded += size;
+            }
             continue;
         }
+        // Each addition is at most the cap, so the sum can't wrap before it is caught.
+        if (frame.expanded > kMaxExpandedObjects)
+            return false;
         const quint64 child = objects.reference(frame.references, frame.next++);
         if (child >= objects.count() || height[child] == kOnPath)
             return false;
         if (height[child] >= 0) {
             frame.height = std::max(frame.height, height[child] + 1);
+            frame.expanded += expanded[child];
             continue;
         }
         switch (objects.inspect(child, references)) {
@@ -158,17 +172,18 @@ bool binaryNestingWithin(const QByteArray& data, int maxDepth)
         case Kind::Leaf:
             height[child] = 0;
             frame.height = std::max(frame.height, 1);
+            frame.expanded += 1;
             break;
         case Kind::Container:
             // The child's own level is the length of the path so far.
             if (path.size() > static_cast<size_t>(maxDepth))
                 return false;
             height[child] = kOnPath;
-            path.push_back({ child, references, 0, 0 });
+            path.push_back({ child, references, 0, 0, 1 });
             break;
         }
     }
-    return height[objects.top()] <= maxDepth;
+    return height[objects.top()] <= maxDepth && expanded[objects.top()] <= kMaxExpandedObjects;
 }
 
 bool xmlNestingWithin(const QByteArray& data, int maxElementDepth)

@@ -10,7 +10,8 @@ namespace qm::PropertyList {
 
 // Whether every container of a binary list ("bplist00") lies at most 'maxDepth' levels below the top
 // object (the top object is level 0). False as well for a container that holds itself, directly or
-// not, and for containers whose counts, references or offsets point outside the data.
+// not, for containers whose counts, references or offsets point outside the data, and for a list that
+// would be more than about a million objects once every shared object is written out as a copy.
 bool binaryNestingWithin(const QByteArray& data, int maxDepth);
 
 // Whether the elements of an XML list nest at most 'maxElementDepth' deep (the outermost element is

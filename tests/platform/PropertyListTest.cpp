@@ -110,18 +110,13 @@ TEST(PropertyList, XmlMarkupHidesNoNesting)
             { QStringLiteral("b"), QStringLiteral("1 < 2 > 0") } }));
 }
 
-// Binary references: a container that holds itself gives no value, and objects that many containers
-// share are followed once each for the depth, however often they are referred to.
-TEST(PropertyList, BinaryReferencesAreFollowedOnce)
+// 'levels' arrays, each referring twice to the next, and an integer at the bottom: 2^levels integers
+// as the library expands it.
+QByteArray doublingArrays(int levels)
 {
-    EXPECT_FALSE(pl::read(QByteArray::fromHex("62706c6973743030a1000800000000000001010000000000000001000000000000000000"
-                                              "00000000000a"))
-                     .has_value());
-
-    // Ten levels, each an array referring twice to the next: 1,024 integers as the library expands it.
     QByteArray shared("bplist00");
     QByteArray table;
-    for (int level = 0; level < 10; ++level) {
+    for (int level = 0; level < levels; ++level) {
         table.append(static_cast<char>(shared.size()));
         shared.append(static_cast<char>(0xa2));
         shared.append(static_cast<char>(level + 1));
@@ -133,8 +128,21 @@ TEST(PropertyList, BinaryReferencesAreFollowedOnce)
     shared.append(table);
     shared.append(6, '\0');
     shared.append("\x01\x01", 2);
-    shared.append(QByteArray(7, '\0') + char(11) + QByteArray(8, '\0') + QByteArray(7, '\0') + tableOffset);
-    const auto read = pl::read(shared);
+    shared.append(QByteArray(7, '\0') + char(levels + 1) + QByteArray(8, '\0') + QByteArray(7, '\0') + tableOffset);
+    return shared;
+}
+
+// Binary references: a container that holds itself gives no value, and objects that many containers
+// share are followed once each for the depth, however often they are referred to; a list that would
+// expand to millions of copies gives no value instead of keeping the parser busy for minutes.
+TEST(PropertyList, BinaryReferencesAreFollowedOnce)
+{
+    EXPECT_FALSE(pl::read(QByteArray::fromHex("62706c6973743030a1000800000000000001010000000000000001000000000000000000"
+                                              "00000000000a"))
+                     .has_value());
+    EXPECT_FALSE(pl::read(doublingArrays(24)).has_value());
+
+    const auto read = pl::read(doublingArrays(10));
     ASSERT_TRUE(read.has_value());
     QVariant value = *read;
     for (int level = 0; level < 10; ++level) {

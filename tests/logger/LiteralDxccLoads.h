@@ -1,0 +1,14 @@
+#pragma once
+// The RUMlog and RUMlogNG DXCC loads as first written: one join query per prefix, call sign and area
+// row, one ITU query per entry, each prepared anew, no shared read transaction. The differential test
+// and the benchmark hold the loaders to these tables. Rows with a column of the wrong storage class are
+// skipped, as the loaders skip them.
+
+#include "logger/Logger.h"
+
+namespace qm::test {
+
+DxccTable literalRUMlogDxccLoad(const QString& path);
+DxccTable literalClublogDxccLoad(const QString& path);
+
+} // namespace qm::test

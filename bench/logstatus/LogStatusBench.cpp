@@ -89,6 +89,38 @@ private:
     std::mt19937 m_rng { 4711 };
 };
 
+// The QSO's entity, call, zones, state, IOTA, grid, band and mode, as the first nine parameters.
+void bindQso(SQLite::Statement& insert, const Qso& q)
+{
+    insert.bind(1, q.dxcc);
+    insert.bind(2, q.call);
+    insert.bind(3, q.cq);
+    insert.bind(4, q.itu);
+    insert.bind(5, q.state);
+    insert.bind(6, q.iota);
+    insert.bind(7, q.grid);
+    insert.bind(8, q.band);
+    insert.bind(9, q.mode);
+}
+
+// A new log at 'path' with one table of 'count' QSOs, each bound by bindQso and then by 'more'.
+template <typename More>
+void fillLog(
+    const QString& path, const std::string& schema, const char* insertSql, int count, QsoGenerator& gen, More more)
+{
+    SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec(schema);
+    SQLite::Transaction t(db);
+    SQLite::Statement insert(db, insertSql);
+    for (int i = 0; i < count; ++i) {
+        bindQso(insert, gen.next());
+        more(insert);
+        insert.exec();
+        insert.reset();
+    }
+    t.commit();
+}
+
 struct Logs {
     QTemporaryDir dir;
     QString rumlog, aether, mldx;
@@ -101,32 +133,14 @@ struct Logs {
     {
         settings.registerDefaults(registeredDefaults());
         QsoGenerator gen;
-        {
-            SQLite::Database db(rumlog.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-            db.exec(test::rumlogSchema);
-            SQLite::Transaction t(db);
-            SQLite::Statement insert(db,
-                "INSERT INTO logbook (dxccadif, callsign, cq, itu, state, iota, locator, band, "
-                "mode, qsl, eqsl, lotwqsl) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)");
-            for (int i = 0; i < qsoCount; ++i) {
-                const Qso q = gen.next();
-                insert.bind(1, q.dxcc);
-                insert.bind(2, q.call);
-                insert.bind(3, q.cq);
-                insert.bind(4, q.itu);
-                insert.bind(5, q.state);
-                insert.bind(6, q.iota);
-                insert.bind(7, q.grid);
-                insert.bind(8, q.band);
-                insert.bind(9, q.mode);
+        fillLog(rumlog, test::rumlogSchema,
+            "INSERT INTO logbook (dxccadif, callsign, cq, itu, state, iota, locator, band, mode, qsl, eqsl, lotwqsl) "
+            "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)",
+            qsoCount, gen, [&](SQLite::Statement& insert) {
                 insert.bind(10, gen.qsl());
                 insert.bind(11, gen.qsl());
                 insert.bind(12, gen.qsl());
-                insert.exec();
-                insert.reset();
-            }
-            t.commit();
-        }
+            });
         {
             SQLite::Database db(aether.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
             db.exec(test::aetherSchema);
@@ -165,30 +179,10 @@ struct Logs {
             }
             t.commit();
         }
-        {
-            SQLite::Database db(mldx.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-            db.exec(std::string("CREATE TABLE qso_table_v3 ") + test::mldxColumns);
-            SQLite::Transaction t(db);
-            SQLite::Statement insert(db,
-                "INSERT INTO qso_table_v3 (dxcc_id, call, cq_zone, itu, state, iota, grid, band_tx, mode, "
-                "qsl_received) VALUES (?,?,?,?,?,?,?,?,?,?)");
-            for (int i = 0; i < qsoCount; ++i) {
-                const Qso q = gen.next();
-                insert.bind(1, q.dxcc);
-                insert.bind(2, q.call);
-                insert.bind(3, q.cq);
-                insert.bind(4, q.itu);
-                insert.bind(5, q.state);
-                insert.bind(6, q.iota);
-                insert.bind(7, q.grid);
-                insert.bind(8, q.band);
-                insert.bind(9, q.mode);
-                insert.bind(10, gen.received());
-                insert.exec();
-                insert.reset();
-            }
-            t.commit();
-        }
+        fillLog(mldx, std::string("CREATE TABLE qso_table_v3 ") + test::mldxColumns,
+            "INSERT INTO qso_table_v3 (dxcc_id, call, cq_zone, itu, state, iota, grid, band_tx, mode, qsl_received) "
+            "VALUES (?,?,?,?,?,?,?,?,?,?)",
+            qsoCount, gen, [&](SQLite::Statement& insert) { insert.bind(10, gen.received()); });
     }
 };
 

@@ -4,11 +4,19 @@
 
 namespace qm {
 
-namespace {
-
 using namespace DxccDatabaseRows;
 
-std::optional<QVariantMap> entityEntry(const SQLite::Statement& row)
+namespace {
+
+// The entry an entity's rows give under a prefix and under a whole call sign: the last usable row's.
+struct JoinedEntity {
+    std::optional<QVariantMap> prefix;
+    QVariantMap exactCallsign;
+};
+
+} // namespace
+
+std::optional<QVariantMap> ClublogDxccDatabase::entityEntry(const SQLite::Statement& row)
 {
     const auto name = text(row, "name");
     const auto cq = integer(row, "cqz");
@@ -22,14 +30,6 @@ std::optional<QVariantMap> entityEntry(const SQLite::Statement& row)
     entry.insert(QStringLiteral("ExactCallsign"), false);
     return entry;
 }
-
-// The entry an entity's rows give under a prefix and under a whole call sign: the last usable row's.
-struct JoinedEntity {
-    std::optional<QVariantMap> prefix;
-    QVariantMap exactCallsign;
-};
-
-} // namespace
 
 bool ClublogDxccDatabase::load(const QString& path, DxccTable& table)
 {

@@ -174,69 +174,61 @@ QString rumlogData(Values& v)
         + QStringLiteral(";INSERT INTO area VALUES ") + areas + QLatin1Char(';');
 }
 
-int withItu(const DxccTable& table)
-{
-    int n = 0;
-    for (const QVariantMap& entry : table)
-        n += entry.contains(QStringLiteral("ITU"));
-    return n;
-}
-
-int exact(const DxccTable& table)
-{
-    int n = 0;
-    for (const QVariantMap& entry : table)
-        n += entry.value(QStringLiteral("ExactCallsign")).toBool();
-    return n;
-}
+// What a run of loads compared: entries, those with an "ITU", those under a whole call sign.
+struct Compared {
+    int entries = 0;
+    int withItu = 0;
+    int exactCallsigns = 0;
+};
 
 constexpr int databasesPerSchema = 25;
+
+// Builds databasesPerSchema databases of each schema and compares the loader's table with the per-row
+// queries' table for each.
+template <std::size_t N>
+Compared compareLoads(const Schema (&schemas)[N], const char* fileName, QString (*data)(Values&),
+    bool (*load)(const QString&, DxccTable&), DxccTable (*perRowQueries)(const QString&))
+{
+    Compared compared;
+    for (const Schema& schema : schemas) {
+        for (unsigned seed = 1; seed <= databasesPerSchema; ++seed) {
+            QTemporaryDir dir;
+            const QString path = dir.path() + QLatin1Char('/') + QLatin1String(fileName);
+            Values v(seed);
+            // One transaction, so that the many statements cost one write to the disk.
+            buildDatabase(
+                path, QStringLiteral("BEGIN;") + QString::fromLatin1(schema.sql) + data(v) + QStringLiteral("COMMIT;"));
+            DxccTable table;
+            EXPECT_TRUE(load(path, table));
+            const DxccTable expected = perRowQueries(path);
+            EXPECT_EQ(table, expected) << schema.name << ", seed " << seed;
+            for (const QVariantMap& entry : expected) {
+                ++compared.entries;
+                compared.withItu += entry.contains(QStringLiteral("ITU"));
+                compared.exactCallsigns += entry.value(QStringLiteral("ExactCallsign")).toBool();
+            }
+        }
+    }
+    return compared;
+}
 
 } // namespace
 
 TEST(DxccDifferential, ClublogLoadMatchesPerRowQueries)
 {
-    int compared = 0, itu = 0, exactCalls = 0;
-    for (const Schema& schema : clublogSchemas) {
-        for (unsigned seed = 1; seed <= databasesPerSchema; ++seed) {
-            QTemporaryDir dir;
-            const QString path = dir.path() + QStringLiteral("/ClublogDXCC.db");
-            Values v(seed);
-            buildDatabase(path, QString::fromLatin1(schema.sql) + clublogData(v));
-            DxccTable table;
-            ASSERT_TRUE(ClublogDxccDatabase::load(path, table));
-            const DxccTable expected = literalClublogDxccLoad(path);
-            EXPECT_EQ(table, expected) << schema.name << ", seed " << seed;
-            compared += int(expected.size());
-            itu += withItu(expected);
-            exactCalls += exact(expected);
-        }
-    }
+    const Compared compared = compareLoads(
+        clublogSchemas, "ClublogDXCC.db", clublogData, ClublogDxccDatabase::load, literalClublogDxccLoad);
     // The generator must give entries of every kind, or little is compared.
-    EXPECT_GT(compared, 500);
-    EXPECT_GT(itu, 100);
-    EXPECT_GT(exactCalls, 100);
+    EXPECT_GT(compared.entries, 500);
+    EXPECT_GT(compared.withItu, 100);
+    EXPECT_GT(compared.exactCallsigns, 100);
 }
 
 TEST(DxccDifferential, RUMlogLoadMatchesPerRowQueries)
 {
-    int compared = 0, itu = 0, exactCalls = 0;
-    for (const Schema& schema : rumlogSchemas) {
-        for (unsigned seed = 1; seed <= databasesPerSchema; ++seed) {
-            QTemporaryDir dir;
-            const QString path = dir.path() + QStringLiteral("/DXCC.rsd");
-            Values v(seed);
-            buildDatabase(path, QString::fromLatin1(schema.sql) + rumlogData(v));
-            DxccTable table;
-            ASSERT_TRUE(RUMlogDxccDatabase::load(path, table));
-            const DxccTable expected = literalRUMlogDxccLoad(path);
-            EXPECT_EQ(table, expected) << schema.name << ", seed " << seed;
-            compared += int(expected.size());
-            itu += withItu(expected);
-            exactCalls += exact(expected);
-        }
-    }
-    EXPECT_GT(compared, 300);
-    EXPECT_GT(itu, 100);
-    EXPECT_GT(exactCalls, 50);
+    const Compared compared
+        = compareLoads(rumlogSchemas, "DXCC.rsd", rumlogData, RUMlogDxccDatabase::load, literalRUMlogDxccLoad);
+    EXPECT_GT(compared.entries, 300);
+    EXPECT_GT(compared.withItu, 100);
+    EXPECT_GT(compared.exactCallsigns, 50);
 }

@@ -1,6 +1,8 @@
 #include "LiteralDxccLoads.h"
 
+#include "logger/ClublogDxccDatabase.h"
 #include "logger/DxccDatabaseRows.h"
+#include "logger/RUMlogDxccDatabase.h"
 
 namespace qm::test {
 
@@ -8,30 +10,22 @@ namespace {
 
 using namespace DxccDatabaseRows;
 
+// The entity entry the loader makes of a row, under a whole call sign when 'exact'.
+std::optional<QVariantMap> entry(std::optional<QVariantMap> entry, bool exact)
+{
+    if (entry && exact)
+        entry->insert(QStringLiteral("ExactCallsign"), true);
+    return entry;
+}
+
 std::optional<QVariantMap> rumlogEntry(const SQLite::Statement& row, bool exact)
 {
-    const auto name = text(row, "cntry");
-    const auto cq = integer(row, "zone");
-    const auto itu = zone(row, "itu");
-    const auto adif = integer(row, "adif");
-    if (!name || !cq || !itu || !adif)
-        return std::nullopt;
-    QVariantMap entry { { QStringLiteral("Entity"), *name }, { QStringLiteral("DXCC"), qlonglong(*adif) },
-        { QStringLiteral("CQ"), QString::number(*cq) }, { QStringLiteral("ExactCallsign"), exact } };
-    if (*itu > 0)
-        entry.insert(QStringLiteral("ITU"), QString::number(*itu));
-    return entry;
+    return entry(RUMlogDxccDatabase::entityEntry(row), exact);
 }
 
 std::optional<QVariantMap> clublogEntry(const SQLite::Statement& row, bool exact)
 {
-    const auto name = text(row, "name");
-    const auto cq = integer(row, "cqz");
-    const auto adif = integer(row, "adif");
-    if (!name || !cq || !adif)
-        return std::nullopt;
-    return QVariantMap { { QStringLiteral("Entity"), *name }, { QStringLiteral("DXCC"), qlonglong(*adif) },
-        { QStringLiteral("CQ"), QString::number(*cq) }, { QStringLiteral("ExactCallsign"), exact } };
+    return entry(ClublogDxccDatabase::entityEntry(row), exact);
 }
 
 // One statement prepared for this one run; a failing one yields no (further) rows.

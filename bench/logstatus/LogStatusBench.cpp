@@ -1,11 +1,14 @@
-// First-call status of one record holding all seven attributes, on a generated 100,000-QSO RUMlog log
-// and a 100,000-QSO Aether store: the variants as built (combined passes), the same questions asked one
-// by one, and the literal query form (data modes spliced into 56 separate count statements).
+// First-call status of a record holding all seven attributes, on generated RUMlog, Aether and MacLoggerDX
+// logs of 100,000 and 200,000 QSOs: the variants as built beside the literal query form (data modes
+// spliced into 56 separate count statements; seven per-attribute queries for MacLoggerDX). Two records:
+// a station worked before, whose questions are all answered early in the log, and a new station (call
+// and grid in no QSO), whose answer needs every row of the log.
 
 #include "FixtureDb.h"
 #include "LiteralReference.h"
 
 #include "logstatus/AetherStatusQuery.h"
+#include "logstatus/MLDXStatusQuery.h"
 #include "logstatus/RUMlogStatusQuery.h"
 #include "platform/Settings.h"
 #include "wsjtx/shared/RegisteredDefaults.h"
@@ -19,16 +22,24 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <random>
 
 using namespace qm;
 
 namespace {
 
-constexpr int qsoCount = 100000;
-
-const QVariantMap record { { "DXCC", 291 }, { "Call", "K1ABC" }, { "CQ", "5" }, { "ITU", "8" }, { "State", "MA" },
+const QVariantMap workedRecord { { "DXCC", 291 }, { "Call", "K1ABC" }, { "CQ", "5" }, { "ITU", "8" }, { "State", "MA" },
     { "IOTA", "NA-046" }, { "Grid", "FN42" }, { "Band", "20M" }, { "Mode", "JT65" } };
+// The generator writes no call with "/" and no locator with two digits after "JJ".
+const QVariantMap newRecord { { "DXCC", 291 }, { "Call", "K1NEW/P" }, { "CQ", "5" }, { "ITU", "8" }, { "State", "MA" },
+    { "IOTA", "NA-046" }, { "Grid", "JJ00" }, { "Band", "20M" }, { "Mode", "JT65" } };
+
+const QVariantMap& record(const benchmark::State& state)
+{
+    return state.range(1) ? newRecord : workedRecord;
+}
 
 struct Qso {
     int dxcc;
@@ -58,6 +69,10 @@ public:
     }
     std::string qsl() { return pick({ "R", "X", "G", "N", "", "Y" }); }
     std::string method() { return pick({ "Direct", "Bureau", "LoTW", "eQSL.cc" }); }
+    std::string received()
+    {
+        return pick({ "", "", "LOTW:2021-03-04", "EQSL.CC", "B", "N", "LOTW, EQSL.CC", "Y", "eqsl.cc 2020" });
+    }
     int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_rng); }
 
 private:
@@ -74,43 +89,58 @@ private:
     std::mt19937 m_rng { 4711 };
 };
 
+// The QSO's entity, call, zones, state, IOTA, grid, band and mode, as the first nine parameters.
+void bindQso(SQLite::Statement& insert, const Qso& q)
+{
+    insert.bind(1, q.dxcc);
+    insert.bind(2, q.call);
+    insert.bind(3, q.cq);
+    insert.bind(4, q.itu);
+    insert.bind(5, q.state);
+    insert.bind(6, q.iota);
+    insert.bind(7, q.grid);
+    insert.bind(8, q.band);
+    insert.bind(9, q.mode);
+}
+
+// A new log at 'path' with one table of 'count' QSOs, each bound by bindQso and then by 'more'.
+template <typename More>
+void fillLog(
+    const QString& path, const std::string& schema, const char* insertSql, int count, QsoGenerator& gen, More more)
+{
+    SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec(schema);
+    SQLite::Transaction t(db);
+    SQLite::Statement insert(db, insertSql);
+    for (int i = 0; i < count; ++i) {
+        bindQso(insert, gen.next());
+        more(insert);
+        insert.exec();
+        insert.reset();
+    }
+    t.commit();
+}
+
 struct Logs {
     QTemporaryDir dir;
-    QString rumlog, aether;
+    QString rumlog, aether, mldx;
     Settings settings { dir.path() + "/settings.plist" };
 
-    Logs()
+    explicit Logs(int qsoCount)
         : rumlog(dir.path() + "/rumlog.sqlite")
         , aether(dir.path() + "/aether.storedata")
+        , mldx(dir.path() + "/MLDX_Log.sqlite")
     {
         settings.registerDefaults(registeredDefaults());
         QsoGenerator gen;
-        {
-            SQLite::Database db(rumlog.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-            db.exec(test::rumlogSchema);
-            SQLite::Transaction t(db);
-            SQLite::Statement insert(db,
-                "INSERT INTO logbook (dxccadif, callsign, cq, itu, state, iota, locator, band, "
-                "mode, qsl, eqsl, lotwqsl) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)");
-            for (int i = 0; i < qsoCount; ++i) {
-                const Qso q = gen.next();
-                insert.bind(1, q.dxcc);
-                insert.bind(2, q.call);
-                insert.bind(3, q.cq);
-                insert.bind(4, q.itu);
-                insert.bind(5, q.state);
-                insert.bind(6, q.iota);
-                insert.bind(7, q.grid);
-                insert.bind(8, q.band);
-                insert.bind(9, q.mode);
+        fillLog(rumlog, test::rumlogSchema,
+            "INSERT INTO logbook (dxccadif, callsign, cq, itu, state, iota, locator, band, mode, qsl, eqsl, lotwqsl) "
+            "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)",
+            qsoCount, gen, [&](SQLite::Statement& insert) {
                 insert.bind(10, gen.qsl());
                 insert.bind(11, gen.qsl());
                 insert.bind(12, gen.qsl());
-                insert.exec();
-                insert.reset();
-            }
-            t.commit();
-        }
+            });
         {
             SQLite::Database db(aether.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
             db.exec(test::aetherSchema);
@@ -149,74 +179,94 @@ struct Logs {
             }
             t.commit();
         }
+        fillLog(mldx, std::string("CREATE TABLE qso_table_v3 ") + test::mldxColumns,
+            "INSERT INTO qso_table_v3 (dxcc_id, call, cq_zone, itu, state, iota, grid, band_tx, mode, qsl_received) "
+            "VALUES (?,?,?,?,?,?,?,?,?,?)",
+            qsoCount, gen, [&](SQLite::Statement& insert) { insert.bind(10, gen.received()); });
     }
 };
 
-Logs& logs()
+// Made on first use only: each size is generated once.
+Logs& logs(const benchmark::State& state)
 {
-    static Logs instance;
-    return instance;
+    static std::map<int, std::unique_ptr<Logs>> made;
+    std::unique_ptr<Logs>& l = made[int(state.range(0))];
+    if (!l)
+        l = std::make_unique<Logs>(int(state.range(0)));
+    return *l;
 }
 
+// The two forms must give the same answer, or the comparison means nothing.
 void checkSame(const char* what, const QVariantMap& answer, const QVariantMap& literal, benchmark::State& state)
 {
-    if (answer != literal || answer.size() < 40)
+    if (answer != literal || answer.size() < 30)
         state.SkipWithError((std::string(what) + ": answer differs from the literal form").c_str());
 }
 
-void RUMlogCombined(benchmark::State& state)
+void RUMlog(benchmark::State& state)
 {
-    Logs& l = logs();
-    checkSame("RUMlog", RUMlogStatusQuery(l.rumlog, l.settings).answer(record),
-        test::literalRUMlogStatus(l.rumlog, l.settings, record), state);
+    Logs& l = logs(state);
+    checkSame("RUMlog", RUMlogStatusQuery(l.rumlog, l.settings).answer(record(state)),
+        test::literalRUMlogStatus(l.rumlog, l.settings, record(state)), state);
     for (auto _ : state)
-        benchmark::DoNotOptimize(RUMlogStatusQuery(l.rumlog, l.settings).answer(record));
-}
-
-void RUMlogOneByOne(benchmark::State& state)
-{
-    Logs& l = logs();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(RUMlogStatusQuery(l.rumlog, l.settings, QueryForm::OneByOne).answer(record));
+        benchmark::DoNotOptimize(RUMlogStatusQuery(l.rumlog, l.settings).answer(record(state)));
 }
 
 void RUMlogLiteral(benchmark::State& state)
 {
-    Logs& l = logs();
+    Logs& l = logs(state);
     for (auto _ : state)
-        benchmark::DoNotOptimize(test::literalRUMlogStatus(l.rumlog, l.settings, record));
+        benchmark::DoNotOptimize(test::literalRUMlogStatus(l.rumlog, l.settings, record(state)));
 }
 
-void AetherCombined(benchmark::State& state)
+void Aether(benchmark::State& state)
 {
-    Logs& l = logs();
-    checkSame("Aether", AetherStatusQuery(l.aether, l.settings).answer(record),
-        test::literalAetherStatus(l.aether, l.settings, record), state);
+    Logs& l = logs(state);
+    checkSame("Aether", AetherStatusQuery(l.aether, l.settings).answer(record(state)),
+        test::literalAetherStatus(l.aether, l.settings, record(state)), state);
     for (auto _ : state)
-        benchmark::DoNotOptimize(AetherStatusQuery(l.aether, l.settings).answer(record));
-}
-
-void AetherOneByOne(benchmark::State& state)
-{
-    Logs& l = logs();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(AetherStatusQuery(l.aether, l.settings, QueryForm::OneByOne).answer(record));
+        benchmark::DoNotOptimize(AetherStatusQuery(l.aether, l.settings).answer(record(state)));
 }
 
 void AetherLiteral(benchmark::State& state)
 {
-    Logs& l = logs();
+    Logs& l = logs(state);
     for (auto _ : state)
-        benchmark::DoNotOptimize(test::literalAetherStatus(l.aether, l.settings, record));
+        benchmark::DoNotOptimize(test::literalAetherStatus(l.aether, l.settings, record(state)));
+}
+
+void MacLoggerDX(benchmark::State& state)
+{
+    Logs& l = logs(state);
+    checkSame("MacLoggerDX", MLDXStatusQuery(l.mldx, l.settings).answer(record(state)),
+        test::literalMLDXStatus(l.mldx, l.settings, record(state)), state);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MLDXStatusQuery(l.mldx, l.settings).answer(record(state)));
+}
+
+void MacLoggerDXLiteral(benchmark::State& state)
+{
+    Logs& l = logs(state);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(test::literalMLDXStatus(l.mldx, l.settings, record(state)));
+}
+
+// QSOs in the log, and which record: 0 the station worked before, 1 the new station.
+void sizes(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({ "qsos", "new" })->Unit(benchmark::kMillisecond);
+    for (int qsos : { 100000, 200000 })
+        for (int fresh : { 0, 1 })
+            b->Args({ qsos, fresh });
 }
 
 } // namespace
 
-BENCHMARK(RUMlogCombined)->Unit(benchmark::kMillisecond);
-BENCHMARK(RUMlogOneByOne)->Unit(benchmark::kMillisecond);
-BENCHMARK(RUMlogLiteral)->Unit(benchmark::kMillisecond);
-BENCHMARK(AetherCombined)->Unit(benchmark::kMillisecond);
-BENCHMARK(AetherOneByOne)->Unit(benchmark::kMillisecond);
-BENCHMARK(AetherLiteral)->Unit(benchmark::kMillisecond);
+BENCHMARK(RUMlog)->Apply(sizes);
+BENCHMARK(RUMlogLiteral)->Apply(sizes);
+BENCHMARK(Aether)->Apply(sizes);
+BENCHMARK(AetherLiteral)->Apply(sizes);
+BENCHMARK(MacLoggerDX)->Apply(sizes);
+BENCHMARK(MacLoggerDXLiteral)->Apply(sizes);
 
 BENCHMARK_MAIN();

@@ -2,16 +2,21 @@
 
 #include "DxccDatabaseRows.h"
 
-
-#include <exception>
-
 namespace qm {
-
-namespace {
 
 using namespace DxccDatabaseRows;
 
-std::optional<QVariantMap> entityEntry(const SQLite::Statement& row, bool exactCallsign)
+namespace {
+
+// The entry an entity's rows give under a prefix and under a whole call sign: the last usable row's.
+struct JoinedEntity {
+    std::optional<QVariantMap> prefix;
+    QVariantMap exactCallsign;
+};
+
+} // namespace
+
+std::optional<QVariantMap> ClublogDxccDatabase::entityEntry(const SQLite::Statement& row)
 {
     const auto name = text(row, "name");
     const auto cq = integer(row, "cqz");
@@ -22,40 +27,9 @@ std::optional<QVariantMap> entityEntry(const SQLite::Statement& row, bool exactC
     entry.insert(QStringLiteral("Entity"), *name);
     entry.insert(QStringLiteral("DXCC"), qlonglong(*adif));
     entry.insert(QStringLiteral("CQ"), QString::number(*cq));
-    entry.insert(QStringLiteral("ExactCallsign"), exactCallsign);
+    entry.insert(QStringLiteral("ExactCallsign"), false);
     return entry;
 }
-
-// A statement prepared once per load and run again for every bound entity number.
-class Reused {
-public:
-    Reused(SQLite::Database& db, const char* sql)
-    {
-        try {
-            m_statement.emplace(db, sql);
-        } catch (const std::exception&) {
-            // the table is missing: every run finds nothing
-        }
-    }
-
-    template <typename Each> void run(qint64 adif, Each each)
-    {
-        if (!m_statement)
-            return;
-        try {
-            m_statement->reset();
-            m_statement->bind(1, static_cast<int64_t>(adif));
-            while (m_statement->executeStep())
-                each(*m_statement);
-        } catch (const std::exception&) {
-        }
-    }
-
-private:
-    std::optional<SQLite::Statement> m_statement;
-};
-
-} // namespace
 
 bool ClublogDxccDatabase::load(const QString& path, DxccTable& table)
 {
@@ -64,39 +38,52 @@ bool ClublogDxccDatabase::load(const QString& path, DxccTable& table)
         return false;
     SQLite::Database& db = snapshot.db();
 
+    // Every entry ends up with the ITU zone of its entity number, so the zone is added when the entry is
+    // made: the same table as a last pass over all entries, without changing each entry a second time.
+    QueryPerValue<qint64, std::optional<QString>> ituOf(
+        db, "SELECT itu from itu where adif = ?", [](const SQLite::Statement& row, std::optional<QString>& itu) {
+            const auto zoneNumber = zone(row, "itu");
+            if (zoneNumber && *zoneNumber > 0)
+                itu = QString::number(*zoneNumber);
+        });
+    const auto withItu = [&](QVariantMap entry) {
+        if (const auto itu = ituOf(entry.value(QStringLiteral("DXCC")).toLongLong()))
+            entry.insert(QStringLiteral("ITU"), *itu);
+        return entry;
+    };
+
     forEachRow(db, "SELECT prefix, name, cqz, adif FROM dxcc where deleted != 1", [&](const SQLite::Statement& row) {
         const auto key = text(row, "prefix");
-        const auto entry = entityEntry(row, false);
+        const auto entry = entityEntry(row);
         if (key && entry)
-            table.insert(*key, *entry);
+            table.insert(*key, withItu(*entry));
     });
 
-    Reused join(db, "SELECT prefix, name, cqz, adif FROM dxcc WHERE adif = ?");
+    // A Club Log file names a few hundred entities for tens of thousands of prefixes and call signs: the
+    // join is asked once per entity number, not once per row.
+    QueryPerValue<qint64, JoinedEntity> joined(db, "SELECT prefix, name, cqz, adif FROM dxcc WHERE adif = ?",
+        [&](const SQLite::Statement& row, JoinedEntity& entity) {
+            if (auto entry = entityEntry(row)) {
+                entity.prefix = withItu(*entry);
+                entity.exactCallsign = *entity.prefix;
+                entity.exactCallsign.insert(QStringLiteral("ExactCallsign"), true);
+            }
+        });
     const auto joinRows = [&](const char* sql, const char* keyColumn, bool exactCallsign) {
         forEachRow(db, sql, [&](const SQLite::Statement& row) {
             const auto key = text(row, keyColumn);
             const auto adif = integer(row, "adif");
             if (!key || !adif)
                 return;
-            join.run(*adif, [&](const SQLite::Statement& entity) {
-                if (auto entry = entityEntry(entity, exactCallsign))
-                    table.insert(*key, *entry);
-            });
+            const JoinedEntity entity = joined(*adif);
+            if (entity.prefix)
+                table.insert(*key, exactCallsign ? entity.exactCallsign : *entity.prefix);
         });
     };
     joinRows(
         "select prefix, adif from prefixes where start < datetime('now') and end > datetime('now')", "prefix", false);
     joinRows("select callsign, adif from callsigns where start < datetime('now') and end > datetime('now')", "callsign",
         true);
-
-    Reused ituOf(db, "SELECT itu from itu where adif = ?");
-    for (QVariantMap& entry : table) {
-        ituOf.run(entry.value(QStringLiteral("DXCC")).toLongLong(), [&](const SQLite::Statement& row) {
-            const auto itu = zone(row, "itu");
-            if (itu && *itu > 0)
-                entry.insert(QStringLiteral("ITU"), QString::number(*itu));
-        });
-    }
     return true;
 }
 

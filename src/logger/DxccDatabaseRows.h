@@ -1,15 +1,17 @@
 #pragma once
-// What the two DXCC database readers share: the read-only snapshot a load runs in, row iteration, and
-// column reads that give a value of the expected storage class or nothing (a NULL or a value of another
-// class), so that a malformed row can be skipped.
+// What the two DXCC database readers share: the read-only snapshot a load runs in, row iteration, the
+// joins asked once per entity rather than once per row, and column reads that give a value of the expected storage
+// class or nothing (a NULL or a value of another class), so that a malformed row can be skipped.
 
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
+#include <QHash>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace qm::DxccDatabaseRows {
@@ -49,6 +51,51 @@ template <typename Each> void forEachRow(SQLite::Database& db, const char* sql, 
     } catch (const std::exception&) {
     }
 }
+
+// A parameterised query of a load, run once for each distinct value bound to it: 'fold' turns the rows of
+// one run into a Value, which is remembered for the rest of the load. Within the load's read snapshot the
+// same value gives the same rows in the same order, so the remembered Value is what running the query
+// again would give. A query that fails (a missing table) gives the Value of no rows.
+template <typename Key, typename Value> class QueryPerValue {
+public:
+    using Fold = std::function<void(const SQLite::Statement& row, Value& value)>;
+
+    QueryPerValue(SQLite::Database& db, const char* sql, Fold fold)
+        : m_fold(std::move(fold))
+    {
+        try {
+            m_statement.emplace(db, sql);
+        } catch (const std::exception&) {
+        }
+    }
+
+    Value operator()(const Key& key)
+    {
+        const auto known = m_values.constFind(key);
+        if (known != m_values.constEnd())
+            return *known;
+        Value value {};
+        if (m_statement) {
+            try {
+                // a run that failed half-way must not leave its error to this one
+                m_statement->tryReset();
+                bind(key);
+                while (m_statement->executeStep())
+                    m_fold(*m_statement, value);
+            } catch (const std::exception&) {
+            }
+        }
+        return *m_values.insert(key, std::move(value));
+    }
+
+private:
+    void bind(qint64 key) { m_statement->bind(1, static_cast<int64_t>(key)); }
+    void bind(const QString& key) { m_statement->bind(1, key.toStdString()); }
+
+    std::optional<SQLite::Statement> m_statement;
+    Fold m_fold;
+    QHash<Key, Value> m_values;
+};
 
 inline std::optional<QString> text(const SQLite::Statement& row, const char* column)
 {

@@ -2,16 +2,21 @@
 
 #include "DxccDatabaseRows.h"
 
-
-#include <exception>
-
 namespace qm {
-
-namespace {
 
 using namespace DxccDatabaseRows;
 
-std::optional<QVariantMap> entityEntry(const SQLite::Statement& row, bool exactCallsign)
+namespace {
+
+// The entry an entity's rows give under a prefix and under a whole call sign: the last usable row's.
+struct JoinedEntity {
+    std::optional<QVariantMap> prefix;
+    QVariantMap exactCallsign;
+};
+
+} // namespace
+
+std::optional<QVariantMap> RUMlogDxccDatabase::entityEntry(const SQLite::Statement& row)
 {
     const auto name = text(row, "cntry");
     const auto cq = integer(row, "zone");
@@ -25,42 +30,9 @@ std::optional<QVariantMap> entityEntry(const SQLite::Statement& row, bool exactC
     entry.insert(QStringLiteral("CQ"), QString::number(*cq));
     if (*itu > 0)
         entry.insert(QStringLiteral("ITU"), QString::number(*itu));
-    entry.insert(QStringLiteral("ExactCallsign"), exactCallsign);
+    entry.insert(QStringLiteral("ExactCallsign"), false);
     return entry;
 }
-
-// The entity rows of one entity prefix, stored under another key. Prepared once per load.
-class EntityJoin {
-public:
-    explicit EntityJoin(SQLite::Database& db)
-    {
-        try {
-            m_statement.emplace(db, "SELECT dxcc, cntry, zone, itu, adif FROM dxcc WHERE dxcc = ?");
-        } catch (const std::exception&) {
-            // no entity table: every join finds nothing
-        }
-    }
-
-    void store(const QString& entity, const QString& key, bool exactCallsign, DxccTable& table)
-    {
-        if (!m_statement)
-            return;
-        try {
-            m_statement->reset();
-            m_statement->bind(1, entity.toStdString());
-            while (m_statement->executeStep()) {
-                if (auto entry = entityEntry(*m_statement, exactCallsign))
-                    table.insert(key, *entry);
-            }
-        } catch (const std::exception&) {
-        }
-    }
-
-private:
-    std::optional<SQLite::Statement> m_statement;
-};
-
-} // namespace
 
 bool RUMlogDxccDatabase::load(const QString& path, DxccTable& table)
 {
@@ -71,18 +43,32 @@ bool RUMlogDxccDatabase::load(const QString& path, DxccTable& table)
 
     forEachRow(db, "SELECT dxcc, cntry, zone, itu, adif FROM dxcc", [&](const SQLite::Statement& row) {
         const auto key = text(row, "dxcc");
-        const auto entry = entityEntry(row, false);
+        const auto entry = entityEntry(row);
         if (key && entry)
             table.insert(*key, *entry);
     });
 
-    EntityJoin join(db);
+    // Prefixes, call signs and areas name a few hundred entities between them: the join is asked once
+    // per entity text, not once per row.
+    QueryPerValue<QString, JoinedEntity> joined(db, "SELECT dxcc, cntry, zone, itu, adif FROM dxcc WHERE dxcc = ?",
+        [](const SQLite::Statement& row, JoinedEntity& entity) {
+            if (auto entry = entityEntry(row)) {
+                entity.prefix = *entry;
+                entity.exactCallsign = *entry;
+                entity.exactCallsign.insert(QStringLiteral("ExactCallsign"), true);
+            }
+        });
+    const auto store = [&](const QString& entity, const QString& key, bool exactCallsign) {
+        const JoinedEntity joinedEntity = joined(entity);
+        if (joinedEntity.prefix)
+            table.insert(key, exactCallsign ? joinedEntity.exactCallsign : *joinedEntity.prefix);
+    };
     const auto joinRows = [&](const char* sql, const char* keyColumn, bool exactCallsign) {
         forEachRow(db, sql, [&](const SQLite::Statement& row) {
             const auto key = text(row, keyColumn);
             const auto entity = text(row, "dxcc");
             if (key && entity)
-                join.store(*entity, *key, exactCallsign, table);
+                store(*entity, *key, exactCallsign);
         });
     };
     joinRows("SELECT prefix, dxcc FROM prefix where fromdate < date('now') AND todate > date('now')", "prefix", false);
@@ -93,7 +79,7 @@ bool RUMlogDxccDatabase::load(const QString& path, DxccTable& table)
         const auto area = text(row, "area");
         const auto entity = text(row, "dxcc");
         if (area && entity)
-            join.store(*entity, area->section(QLatin1Char(' '), 0, 0), false, table);
+            store(*entity, area->section(QLatin1Char(' '), 0, 0), false);
     });
     return true;
 }

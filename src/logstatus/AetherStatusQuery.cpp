@@ -74,8 +74,7 @@ CountQuestions questionsFor(const StatusRecord& record, const StatusSettings& se
     const CountTerm confirmation { confirmationClause(settings), {} };
 
     const std::optional<CountTerm> band = questions.bandTerm(QStringLiteral("ZBAND"), record.band());
-    const std::optional<CountTerm> mode
-        = questions.modeTerm(QStringLiteral("ZMODE"), settings.inListModeGroup(record));
+    const std::optional<CountTerm> mode = questions.modeTerm(QStringLiteral("ZMODE"), settings.inListModeGroup(record));
 
     for (StatusAttribute attribute : statusAttributeOrder) {
         if (!record.asks(attribute))
@@ -161,7 +160,9 @@ QVariantMap AetherStatusQuery::answer(const QVariantMap& recordMap) const
 
     const StatusRecord record(recordMap);
     const CountQuestions questions = questionsFor(record, StatusSettings::read(m_settings));
-    const QStringList passes = hasUsualSchema(db->connection()) ? QStringList { entryPass, qsoPass } : QStringList();
+    const QList<CountPass> passes = hasUsualSchema(db->connection())
+        ? QList<CountPass> { { entryPass, QStringLiteral("ZCALLBOOKENTRY") }, { qsoPass, QStringLiteral("ZQSO") } }
+        : QList<CountPass>();
     const QVariantMap answer = questions.ask(db->connection(), m_form, passes, log);
 
     if (log.tracing())

@@ -1,10 +1,16 @@
 #include "CountQuestions.h"
 
 #include "logstatus/LogDatabase.h"
+#include "logstatus/PassRanges.h"
 #include "logstatus/StatusLog.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+
+#include <QSet>
+
+#include <algorithm>
 
 namespace qm {
 
@@ -33,6 +39,14 @@ QString numbered(const CountTerm& term)
     return out;
 }
 
+// A question of a combined pass not yet answered: the bits of its terms, and the bit of its attribute
+// condition, which keeps the rows it may need in the pass's filter.
+struct OpenQuestion {
+    QString key;
+    quint64 needs;
+    int condition;
+};
+
 } // namespace
 
 int CountQuestions::addValue(const QVariant& value)
@@ -58,18 +72,19 @@ std::optional<CountTerm> CountQuestions::modeTerm(const QString& column, const s
         values.append(addValue(text));
         marks.append(QStringLiteral("?"));
     }
-    return CountTerm { column + QLatin1String(" IN (") + marks.join(QLatin1Char(',')) + QLatin1String(") COLLATE NOCASE"),
-        values };
+    return CountTerm {
+        column + QLatin1String(" IN (") + marks.join(QLatin1Char(',')) + QLatin1String(") COLLATE NOCASE"), values
+    };
 }
 
 QVariantMap CountQuestions::ask(
-    SQLite::Database& db, QueryForm form, const QStringList& passTables, const StatusLog& log) const
+    SQLite::Database& db, QueryForm form, const QList<CountPass>& passes, const StatusLog& log) const
 {
     if (form == QueryForm::OneByOne)
         return askOneByOne(db);
-    if (!passTables.isEmpty()) {
+    if (!passes.isEmpty()) {
         bool busy = false;
-        if (auto answer = askCombined(db, passTables, busy))
+        if (auto answer = askCombined(db, passes, busy))
             return *answer;
         if (busy)
             return {};
@@ -106,18 +121,23 @@ QVariantMap CountQuestions::askOneByOne(SQLite::Database& db) const
 }
 
 std::optional<QVariantMap> CountQuestions::askCombined(
-    SQLite::Database& db, const QStringList& passTables, bool& busy) const
+    SQLite::Database& db, const QList<CountPass>& passes, bool& busy) const
 {
     busy = false;
     QVariantMap answer;
     try {
-        for (int pass = 0; pass < passTables.size(); ++pass) {
-            QStringList terms, conditions, aggregates, keys;
+        // One snapshot of the log for all passes and ranges, as one statement would see. Nothing is written.
+        SQLite::Transaction snapshot(db);
+        for (int pass = 0; pass < passes.size(); ++pass) {
+            // The distinct terms of the pass, each a bit of the row's number; each question as the bits of
+            // its terms, answered by any row whose number holds all of them.
+            QStringList terms;
             QList<int> used;
+            QList<OpenQuestion> open;
             for (const CountQuestion& question : m_questions) {
                 if (question.pass != pass || question.terms.isEmpty())
                     continue;
-                QStringList refs;
+                OpenQuestion asked { question.key, 0, 0 };
                 for (const CountTerm& term : question.terms) {
                     const QString text = QLatin1Char('(') + numbered(term) + QLatin1Char(')');
                     qsizetype index = terms.indexOf(text);
@@ -128,37 +148,63 @@ std::optional<QVariantMap> CountQuestions::askCombined(
                             if (!used.contains(p))
                                 used.append(p);
                     }
-                    refs.append(QLatin1Char('t') + QString::number(index));
+                    if (index >= maskBits)
+                        return std::nullopt;
+                    asked.needs |= quint64(1) << index;
+                    if (&term == &question.terms.first())
+                        asked.condition = int(index);
                 }
-                const QString condition = QLatin1Char('t')
-                    + QString::number(
-                        terms.indexOf(QLatin1Char('(') + numbered(question.terms.first()) + QLatin1Char(')')));
-                if (!conditions.contains(condition))
-                    conditions.append(condition);
-                aggregates.append(QLatin1String("MAX(") + refs.join(QLatin1String(" AND ")) + QLatin1Char(')'));
-                keys.append(question.key);
+                open.append(asked);
             }
-            if (keys.isEmpty())
+            if (open.isEmpty())
                 continue;
-            // Each term is computed once per row in the inner statement; its LIMIT keeps SQLite from
-            // folding it into the aggregate and so computing every term again for each question.
-            QStringList columns, filter;
+            // "CASE WHEN" tests each term as the WHERE clause of its own count would.
+            QStringList bits;
             for (int i = 0; i < terms.size(); ++i)
-                columns.append(terms.at(i) + QLatin1String(" AS t") + QString::number(i));
-            for (const QString& condition : conditions)
-                filter.append(terms.at(condition.mid(1).toInt()));
-            const QString sql = QLatin1String("SELECT ") + aggregates.join(QLatin1String(", "))
-                + QLatin1String(" FROM (SELECT ") + columns.join(QLatin1String(", ")) + QLatin1String(" FROM ")
-                + passTables.at(pass) + QLatin1String(" WHERE ") + filter.join(QLatin1String(" OR "))
-                + QLatin1String(" LIMIT -1)");
-            SQLite::Statement statement(db, sql.toStdString());
-            for (int p : used)
-                bindValue(statement, p + 1, m_values.at(p));
-            if (!statement.executeStep())
-                return std::nullopt;
-            for (int i = 0; i < keys.size(); ++i)
-                if (statement.getColumn(i).getInt64() > 0)
-                    answer.insert(keys.at(i), true);
+                bits.append(QLatin1String("(CASE WHEN ") + terms.at(i) + QLatin1String(" THEN ")
+                    + QString::number(quint64(1) << i) + QLatin1String(" ELSE 0 END)"));
+            const QString head = QLatin1String("SELECT ") + bits.join(QLatin1String(" + ")) + QLatin1String(" FROM ")
+                + passes.at(pass).table + QLatin1String(" WHERE ");
+
+            const PassRanges ranges = PassRanges::of(db, passes.at(pass).leadingTable);
+            const int from = int(m_values.size()) + 1; // the placeholders of a range's bounds
+            std::optional<SQLite::Statement> statement;
+            QList<int> filtered; // the attribute conditions of the statement's filter
+            QSet<quint64> seen;
+            for (qsizetype range = 0; range < ranges.count() && !open.isEmpty(); ++range) {
+                QList<int> conditions;
+                for (const OpenQuestion& question : open)
+                    if (!conditions.contains(question.condition))
+                        conditions.append(question.condition);
+                std::sort(conditions.begin(), conditions.end());
+                if (!statement || conditions != filtered) {
+                    QStringList filter;
+                    for (int condition : conditions)
+                        filter.append(terms.at(condition));
+                    const QString sql = head + QLatin1Char('(') + filter.join(QLatin1String(" OR ")) + QLatin1Char(')')
+                        + ranges.condition(from);
+                    statement.reset();
+                    statement.emplace(db, sql.toStdString());
+                    for (int p : used)
+                        bindValue(*statement, p + 1, m_values.at(p));
+                    filtered = conditions;
+                } else {
+                    statement->reset();
+                }
+                ranges.bind(*statement, from, range);
+                while (!open.isEmpty() && statement->executeStep()) {
+                    const quint64 mask = quint64(statement->getColumn(0).getInt64());
+                    if (seen.contains(mask))
+                        continue;
+                    seen.insert(mask);
+                    for (qsizetype i = open.size() - 1; i >= 0; --i) {
+                        if ((mask & open.at(i).needs) == open.at(i).needs) {
+                            answer.insert(open.at(i).key, true);
+                            open.removeAt(i);
+                        }
+                    }
+                }
+            }
         }
     } catch (const std::exception& failure) {
         busy = isBusyFailure(failure);

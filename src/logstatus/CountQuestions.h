@@ -4,11 +4,17 @@
 // its terms (the attribute condition first, then band, mode and QSL tests).
 //
 // They can be asked one statement each, as written, or combined: the questions that read the same rows
-// share one statement over those rows, filtered by the OR of their attribute conditions, which computes
-// each distinct term once per row and answers each question as MAX(term AND term ...). The terms, and
-// so the SQL semantics of every question, are the same in both forms; placeholders are numbered so that
-// each value is bound once. A combined statement that fails answers nothing, and the caller then asks
-// one by one, so a failing question still costs only its own key.
+// share one pass over those rows, filtered by the OR of their attribute conditions, in which each row
+// gives one number with a bit for each distinct term that holds for it; a question is answered by a row
+// whose number holds the bits of all its terms. The terms, and so the SQL semantics of every question,
+// are the same in both forms; placeholders are numbered so that each value is bound once. A combined
+// statement that fails answers nothing, and the caller then asks one by one, so a failing question still
+// costs only its own key.
+//
+// A pass reads its rows in ranges of row numbers of its leading table, and the filter of each range
+// leaves out the attribute conditions whose questions are all answered: a common zone or entity is
+// settled within the first few thousand QSOs, and the rest of a large log is read for the rarer values
+// only. Every row is still read once, in exactly one range.
 
 #include <QList>
 #include <QString>
@@ -34,6 +40,13 @@ struct CountTerm {
     QList<int> parameters; // indices of CountQuestions' values
 };
 
+// The rows of one combined statement: a table expression, and its leading table (the first it names),
+// by whose row numbers the rows are read in ranges; without one, all rows are read at once.
+struct CountPass {
+    QString table;
+    QString leadingTable;
+};
+
 struct CountQuestion {
     QString key;
     QString table; // table expression of the statement asked alone
@@ -54,18 +67,20 @@ public:
     void add(CountQuestion question) { m_questions.append(std::move(question)); }
     const QList<CountQuestion>& questions() const { return m_questions; }
 
-    // In the given form; combined over passTables (none: the rows can't be combined), falling back on
+    // In the given form; combined over the passes (none: the rows can't be combined), falling back on
     // one by one. A writer's lock that outlasts the busy time-out ends the asking with what was found.
-    QVariantMap ask(SQLite::Database& db, QueryForm form, const QStringList& passTables, const StatusLog& log) const;
+    QVariantMap ask(SQLite::Database& db, QueryForm form, const QList<CountPass>& passes, const StatusLog& log) const;
 
     // One "SELECT COUNT(*)" per question; a failing one leaves its key out. A question kept out by a
     // writer's lock ends the asking.
     QVariantMap askOneByOne(SQLite::Database& db) const;
-    // One statement per pass over passTables[pass]; absent when any of them fails, with 'busy' set when
-    // that was a writer's lock.
-    std::optional<QVariantMap> askCombined(SQLite::Database& db, const QStringList& passTables, bool& busy) const;
+    // Question.pass indexes 'passes'. Absent when a statement fails (with 'busy' set when that was a
+    // writer's lock) or a pass has more distinct terms than a row's number holds.
+    std::optional<QVariantMap> askCombined(SQLite::Database& db, const QList<CountPass>& passes, bool& busy) const;
 
 private:
+    static constexpr int maskBits = 63;
+
     QVariantList m_values;
     QList<CountQuestion> m_questions;
 };

@@ -2,39 +2,44 @@
 
 #include "logstatus/CommaSeparator.h"
 #include "logstatus/LogDatabase.h"
+#include "logstatus/PassRanges.h"
 #include "logstatus/StatusLog.h"
 #include "logstatus/StatusRecord.h"
 #include "logstatus/StatusSettings.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
 
 namespace qm {
 
 namespace {
 
-const char* const selectRows
-    = "select distinct upper(band_tx), upper(mode), upper(replace(replace(replace(replace(replace(replace(replace("
+// The distinct band, mode and cleaned received-QSL text of the QSOs, as one attribute's query selects them.
+const char* const selectedColumns
+    = "upper(band_tx), upper(mode), upper(replace(replace(replace(replace(replace(replace(replace("
       "replace(replace(replace(replace(replace(qsl_received, ':', ''), '1', '') , '2', '') , '3', '') , '4', '') , "
-      "'5', '') , '6', '') , '7', '') , '8', '') , '9', '') , '0', ''), ' ', '')) from ";
+      "'5', '') , '6', '') , '7', '') , '8', '') , '9', '') , '0', ''), ' ', ''))";
 
-QString conditionFor(StatusAttribute attribute)
+// The attribute's condition on the QSO table, its value bound to placeholder 'n'.
+QString conditionFor(StatusAttribute attribute, int n)
 {
+    const QString value = QLatin1Char('?') + QString::number(n);
     switch (attribute) {
     case StatusAttribute::Entity:
-        return QStringLiteral(" where dxcc_id = ?");
+        return QLatin1String("dxcc_id = ") + value;
     case StatusAttribute::Call:
-        return QStringLiteral(" where call = ? COLLATE NOCASE");
+        return QLatin1String("call = ") + value + QLatin1String(" COLLATE NOCASE");
     case StatusAttribute::CQ:
-        return QStringLiteral(" where cq_zone = ? COLLATE NOCASE");
+        return QLatin1String("cq_zone = ") + value + QLatin1String(" COLLATE NOCASE");
     case StatusAttribute::ITU:
-        return QStringLiteral(" where itu = ? COLLATE NOCASE");
+        return QLatin1String("itu = ") + value + QLatin1String(" COLLATE NOCASE");
     case StatusAttribute::State:
-        return QStringLiteral(" where state = ? COLLATE NOCASE");
+        return QLatin1String("state = ") + value + QLatin1String(" COLLATE NOCASE");
     case StatusAttribute::IOTA:
-        return QStringLiteral(" where iota = ? COLLATE NOCASE");
+        return QLatin1String("iota = ") + value + QLatin1String(" COLLATE NOCASE");
     case StatusAttribute::Grid:
-        return QStringLiteral(" where grid LIKE ?");
+        return QLatin1String("grid LIKE ") + value;
     }
     return {};
 }
@@ -45,28 +50,40 @@ QString columnText(SQLite::Statement& rows, int index)
     return column.isNull() ? QString() : QString::fromStdString(column.getString());
 }
 
+// One distinct row of band, mode and QSL text, read from 'first' on.
+struct QsoKind {
+    QString band;
+    QString mode;
+    QString qsl;
+
+    static QsoKind read(SQLite::Statement& rows, int first)
+    {
+        const SQLite::Column qslColumn = rows.getColumn(first + 2);
+        return { columnText(rows, first), columnText(rows, first + 1),
+            qslColumn.isText() ? QString::fromStdString(qslColumn.getString()) : QString() };
+    }
+};
+
 struct RowMatcher {
     QString band; // the record's band, upper-cased
     QStringList group; // the data-mode group
     StatusSettings settings;
 
-    void apply(StatusAttribute attribute, SQLite::Statement& rows, QVariantMap& answer) const
+    bool confirmed(const QsoKind& row) const
     {
-        const QString rowBand = columnText(rows, 0);
-        const QString rowMode = columnText(rows, 1);
-        const SQLite::Column qslColumn = rows.getColumn(2);
-        const QString qsl = qslColumn.isText() ? QString::fromStdString(qslColumn.getString()) : QString();
-        const bool confirmed
-            = MLDXStatusQuery::confirms(qsl, settings.checkLoTW, settings.checkEQSL, settings.checkPaper);
-        const bool inGroup = group.contains(rowMode);
+        return MLDXStatusQuery::confirms(row.qsl, settings.checkLoTW, settings.checkEQSL, settings.checkPaper);
+    }
 
+    void apply(StatusAttribute attribute, const QsoKind& row, bool confirmed, QVariantMap& answer) const
+    {
+        const bool inGroup = group.contains(row.mode);
         const auto set = [&](StatusScope scope) {
             answer.insert(statusKey(attribute, false, scope), true);
             if (confirmed)
                 answer.insert(statusKey(attribute, true, scope), true);
         };
         set(StatusScope::Log);
-        if (rowBand == band) {
+        if (row.band == band) {
             set(StatusScope::OnBand);
             if (inGroup)
                 set(StatusScope::OnBandAndMode);
@@ -76,12 +93,117 @@ struct RowMatcher {
     }
 };
 
-void bindValue(SQLite::Statement& statement, const QVariant& value)
+void bindValue(SQLite::Statement& statement, int index, const QVariant& value)
 {
     if (value.typeId() == QMetaType::LongLong)
-        statement.bind(1, static_cast<int64_t>(value.toLongLong()));
+        statement.bind(index, static_cast<int64_t>(value.toLongLong()));
     else
-        statement.bind(1, value.toString().toStdString());
+        statement.bind(index, value.toString().toStdString());
+}
+
+struct AskedAttribute {
+    StatusAttribute attribute;
+    QVariant value;
+};
+
+// Whether the answer holds all eight keys of the attribute: no further row can add to them.
+bool complete(StatusAttribute attribute, const QVariantMap& answer)
+{
+    for (StatusScope scope : { StatusScope::Log, StatusScope::OnBand, StatusScope::OnMode, StatusScope::OnBandAndMode })
+        for (bool confirmed : { false, true })
+            if (!answer.contains(statusKey(attribute, confirmed, scope)))
+                return false;
+    return true;
+}
+
+// All attributes in one pass over the table: each distinct row also carries a number with a bit for
+// each attribute whose condition the QSO meets, so each attribute gets exactly the rows its own query
+// would select. The table is read in ranges of row numbers, and each range's filter leaves out the
+// attributes already complete. Absent when a statement fails, with 'busy' set when that was a writer's
+// lock.
+std::optional<QVariantMap> askInOnePass(SQLite::Database& db, const QString& table, const QList<AskedAttribute>& asked,
+    const RowMatcher& matcher, bool& busy)
+{
+    busy = false;
+    QStringList bits, conditions;
+    for (int i = 0; i < asked.size(); ++i) {
+        const QString condition = conditionFor(asked.at(i).attribute, i + 1);
+        bits.append(QLatin1String("(CASE WHEN ") + condition + QLatin1String(" THEN ") + QString::number(1 << i)
+            + QLatin1String(" ELSE 0 END)"));
+        conditions.append(QLatin1Char('(') + condition + QLatin1Char(')'));
+    }
+    // The table name comes from the file, so it is quoted rather than trusted as SQL.
+    const QString head = QLatin1String("select distinct ") + bits.join(QLatin1String(" + ")) + QLatin1String(", ")
+        + QLatin1String(selectedColumns) + QLatin1String(" from ") + quotedIdentifier(table) + QLatin1String(" where ");
+    const int bounds = int(asked.size()) + 1;
+    QVariantMap answer;
+    try {
+        // One snapshot of the log for all ranges, as one statement would see. Nothing is written.
+        SQLite::Transaction snapshot(db);
+        const PassRanges ranges = PassRanges::of(db, table);
+        std::optional<SQLite::Statement> rows;
+        QList<int> filtered; // the attributes of the statement's filter
+        for (qsizetype range = 0; range < ranges.count(); ++range) {
+            QList<int> open;
+            for (int i = 0; i < asked.size(); ++i)
+                if (!complete(asked.at(i).attribute, answer))
+                    open.append(i);
+            if (open.isEmpty())
+                break;
+            if (!rows || open != filtered) {
+                QStringList filter;
+                for (int i : open)
+                    filter.append(conditions.at(i));
+                rows.reset();
+                rows.emplace(db,
+                    (head + QLatin1Char('(') + filter.join(QLatin1String(" OR ")) + QLatin1Char(')')
+                        + ranges.condition(bounds))
+                        .toStdString());
+                for (int i = 0; i < asked.size(); ++i)
+                    bindValue(*rows, i + 1, asked.at(i).value);
+                filtered = open;
+            } else {
+                rows->reset();
+            }
+            ranges.bind(*rows, bounds, range);
+            while (answer.size() < 8 * asked.size() && rows->executeStep()) {
+                const int mask = rows->getColumn(0).getInt();
+                const QsoKind row = QsoKind::read(*rows, 1);
+                const bool confirmed = matcher.confirmed(row);
+                for (int i : open)
+                    if (mask & (1 << i))
+                        matcher.apply(asked.at(i).attribute, row, confirmed, answer);
+            }
+        }
+    } catch (const std::exception& failure) {
+        busy = isBusyFailure(failure);
+        return std::nullopt;
+    }
+    return answer;
+}
+
+// One query per attribute: a failing one (a column the table lacks) costs only that attribute's keys.
+QVariantMap askEachAttribute(
+    SQLite::Database& db, const std::string& table, const QList<AskedAttribute>& asked, const RowMatcher& matcher)
+{
+    QVariantMap answer;
+    for (const AskedAttribute& a : asked) {
+        try {
+            SQLite::Statement rows(db,
+                std::string("select distinct ") + selectedColumns + " from " + table + " where "
+                    + conditionFor(a.attribute, 1).toStdString());
+            bindValue(rows, 1, a.value);
+            while (rows.executeStep()) {
+                const QsoKind row = QsoKind::read(rows, 0);
+                matcher.apply(a.attribute, row, matcher.confirmed(row), answer);
+            }
+        } catch (const std::exception& failure) {
+            // A failing query or step ends this attribute's rows; what earlier rows found stands.
+            if (isBusyFailure(failure))
+                break;
+        }
+    }
+    return answer;
 }
 
 } // namespace
@@ -123,25 +245,25 @@ QVariantMap MLDXStatusQuery::answer(const QVariantMap& recordMap) const
     const StatusSettings settings = StatusSettings::read(m_settings);
     const RowMatcher matcher { record.band().value_or(QString()).toUpper(), settings.matchedModeGroup(record),
         settings };
-    // The table name comes from the file, so it is quoted rather than trusted as SQL.
-    const std::string head = selectRows + quotedIdentifier(*table).toStdString();
-
+    QList<AskedAttribute> asked;
     for (StatusAttribute attribute : statusAttributeOrder) {
         if (!record.asks(attribute))
             continue;
-        const auto value = record.parameter(attribute);
-        if (!value)
-            continue;
-        try {
-            SQLite::Statement rows(db->connection(), head + conditionFor(attribute).toStdString());
-            bindValue(rows, *value);
-            while (rows.executeStep())
-                matcher.apply(attribute, rows, answer);
-        } catch (const std::exception& failure) {
-            // A failing query or step ends this attribute's rows; what earlier rows found stands.
-            if (isBusyFailure(failure))
-                break;
+        if (const auto value = record.parameter(attribute))
+            asked.append({ attribute, *value });
+    }
+    if (!asked.isEmpty()) {
+        bool busy = false;
+        std::optional<QVariantMap> found;
+        if (m_form == QueryForm::Combined)
+            found = askInOnePass(db->connection(), *table, asked, matcher, busy);
+        if (!found && !busy) {
+            if (m_form == QueryForm::Combined)
+                log.trace(QStringLiteral("Asking each attribute alone"));
+            // The table name comes from the file, so it is quoted rather than trusted as SQL.
+            found = askEachAttribute(db->connection(), quotedIdentifier(*table).toStdString(), asked, matcher);
         }
+        answer = found.value_or(QVariantMap());
     }
 
     if (log.tracing())

@@ -1,6 +1,10 @@
 #pragma once
-// Status of a CQ record in MacLoggerDX's log: per attribute one query for the distinct combinations of
-// band, mode and cleaned received-QSL text of the matching QSOs, matched against the record here.
+// Status of a CQ record in MacLoggerDX's log: the distinct combinations of band, mode and cleaned
+// received-QSL text of the QSOs matching each attribute, matched against the record here. All attributes
+// are read in one pass over the QSO table; when that statement fails (a column the table lacks), one
+// query per attribute, so the failure costs only that attribute's keys.
+
+#include "logstatus/CountQuestions.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -11,9 +15,10 @@ class Settings;
 
 class MLDXStatusQuery {
 public:
-    MLDXStatusQuery(QString dbFile, const Settings& settings)
+    MLDXStatusQuery(QString dbFile, const Settings& settings, QueryForm form = QueryForm::Combined)
         : m_dbFile(std::move(dbFile))
         , m_settings(settings)
+        , m_form(form)
     {
     }
 
@@ -26,6 +31,7 @@ public:
 private:
     QString m_dbFile;
     const Settings& m_settings;
+    QueryForm m_form;
 };
 
 } // namespace qm

@@ -47,8 +47,7 @@ CountQuestions questionsFor(const StatusRecord& record, const StatusSettings& se
     const CountTerm confirmation { confirmationClause(settings), {} };
 
     const std::optional<CountTerm> band = questions.bandTerm(QStringLiteral("band"), record.band());
-    const std::optional<CountTerm> mode
-        = questions.modeTerm(QStringLiteral("mode"), settings.inListModeGroup(record));
+    const std::optional<CountTerm> mode = questions.modeTerm(QStringLiteral("mode"), settings.inListModeGroup(record));
 
     for (StatusAttribute attribute : statusAttributeOrder) {
         if (!record.asks(attribute))
@@ -93,7 +92,8 @@ QVariantMap RUMlogStatusQuery::answer(const QVariantMap& recordMap) const
 
     const StatusRecord record(recordMap);
     const CountQuestions questions = questionsFor(record, StatusSettings::read(m_settings));
-    const QVariantMap answer = questions.ask(db->connection(), m_form, { QStringLiteral("logbook") }, log);
+    const QVariantMap answer = questions.ask(
+        db->connection(), m_form, { CountPass { QStringLiteral("logbook"), QStringLiteral("logbook") } }, log);
 
     if (log.tracing())
         log.trace(StatusLog::describe(recordMap) + StatusLog::describe(answer));

@@ -120,6 +120,13 @@ private:
     std::mt19937 m_rng;
 };
 
+// The row number of the i-th row (from 1): dense at first, then about a thousand apart, so that the
+// combined passes read these small logs in many ranges of row numbers, as they read a large one.
+QString rowNumber(int i)
+{
+    return QString::number(i <= 120 ? i : 120 + (i - 120) * 1009);
+}
+
 QString settingsText(const Settings& s)
 {
     QVariantMap m;
@@ -141,13 +148,13 @@ TEST_F(DifferentialTest, RUMlogMatchesLiteralQueries)
 {
     FixtureDb db(rumlogSchema);
     QStringList rows;
-    for (int i = 0; i < 250; ++i)
-        rows << QStringLiteral("(%1,%2,%3,%4,%5,%6,%7,%8,%9,%10,%11,%12)")
-                    .arg(gen.dxcc(), gen.call(), gen.zone(), gen.zone(), gen.state(), gen.iota(), gen.grid(),
-                        gen.band(), gen.mode(), gen.sql({ "R", "r", "X", "G", "N", "", nullptr }),
+    for (int i = 1; i <= 250; ++i)
+        rows << QStringLiteral("(%1,%2,%3,%4,%5,%6,%7,%8,%9,%10,%11,%12,%13)")
+                    .arg(rowNumber(i), gen.dxcc(), gen.call(), gen.zone(), gen.zone(), gen.state(), gen.iota(),
+                        gen.grid(), gen.band(), gen.mode(), gen.sql({ "R", "r", "X", "G", "N", "", nullptr }),
                         gen.sql({ "R", "G", "Y", nullptr }), gen.sql({ "R", "x", "N", nullptr }));
-    db.exec("INSERT INTO logbook (dxccadif, callsign, cq, itu, state, iota, locator, band, mode, qsl, eqsl, lotwqsl) "
-            "VALUES "
+    db.exec("INSERT INTO logbook (id, dxccadif, callsign, cq, itu, state, iota, locator, band, mode, qsl, eqsl, "
+            "lotwqsl) VALUES "
         + rows.join(','));
     int nonEmpty = 0;
     LogCapture log;
@@ -170,19 +177,19 @@ TEST_F(DifferentialTest, AetherMatchesLiteralQueries)
 {
     // Entries 51 to 60 belong to no QSO (and alone hold entity 4); references to 61 to 65 find no entry.
     FixtureDb db(aetherSchema);
-    const auto entryRef = [](int n) { return QString::number(n < 50 ? n + 1 : n + 11); };
+    const auto entryRef = [](int n) { return rowNumber(n < 50 ? n + 1 : n + 11); };
     QStringList entries, qsos, qsls;
     for (int i = 1; i <= 60; ++i)
         entries << QStringLiteral("(%1,%2,%3,%4,%5,%6,%7)")
-                       .arg(QString::number(i), i > 50 ? QString("4") : gen.dxcc(), gen.zone(), gen.zone(), gen.state(),
+                       .arg(rowNumber(i), i > 50 ? QString("4") : gen.dxcc(), gen.zone(), gen.zone(), gen.state(),
                            gen.iota(), gen.grid());
     for (int i = 1; i <= 150; ++i)
         qsos << QStringLiteral("(%1,%2,%3,%4,%5)")
-                    .arg(QString::number(i), gen.chance(0.05) ? QString("NULL") : entryRef(gen.below(55)), gen.call(),
+                    .arg(rowNumber(i), gen.chance(0.05) ? QString("NULL") : entryRef(gen.below(55)), gen.call(),
                         gen.band(), gen.mode());
     for (int i = 1; i <= 150; ++i)
         qsls << QStringLiteral("(%1,%2,%3)")
-                    .arg(QString::number(1 + gen.below(160)), gen.sql({ "1", "0", nullptr }),
+                    .arg(rowNumber(1 + gen.below(160)), gen.sql({ "1", "0", nullptr }),
                         gen.sql({ "Direct", "Bureau", "LoTW", "eQSL.cc", "lotw", "Card", nullptr }));
     db.exec("INSERT INTO ZCALLBOOKENTRY (Z_PK, ZDXCC, ZCQZONE, ZITUZONE, ZSTATE, ZISLAND, ZGRIDSQUARE) VALUES "
         + entries.join(','));
@@ -209,14 +216,15 @@ TEST_F(DifferentialTest, MacLoggerDXMatchesLiteralQueries)
 {
     FixtureDb db(QStringLiteral("CREATE TABLE qso_table_v3 ") + mldxColumns);
     QStringList rows;
-    for (int i = 0; i < 250; ++i)
-        rows << QStringLiteral("(%1,%2,%3,%4,%5,%6,%7,%8,%9,%10)")
-                    .arg(gen.dxcc(), gen.call(), gen.zone(), gen.zone(), gen.state(), gen.iota(), gen.grid(),
-                        gen.band(), gen.mode(),
+    for (int i = 1; i <= 250; ++i)
+        rows << QStringLiteral("(%1,%2,%3,%4,%5,%6,%7,%8,%9,%10,%11)")
+                    .arg(rowNumber(i), gen.dxcc(), gen.call(), gen.zone(), gen.zone(), gen.state(), gen.iota(),
+                        gen.grid(), gen.band(), gen.mode(),
                         gen.sql({ "", nullptr, "LOTW", "lotw:2021", "EQSL.CC, B", "N", "no", "B,N", "1234",
                             " LOTW , EQSL.CC ", "Card", ",,", "eqsl.cc,lotw" }));
     db.exec(
-        "INSERT INTO qso_table_v3 (dxcc_id, call, cq_zone, itu, state, iota, grid, band_tx, mode, qsl_received) VALUES "
+        "INSERT INTO qso_table_v3 (pk, dxcc_id, call, cq_zone, itu, state, iota, grid, band_tx, mode, qsl_received) "
+        "VALUES "
         + rows.join(','));
     int nonEmpty = 0;
     LogCapture log;
@@ -226,8 +234,11 @@ TEST_F(DifferentialTest, MacLoggerDXMatchesLiteralQueries)
         const QVariantMap record = gen.record();
         const QVariantMap expected = literalMLDXStatus(db.path(), *p.settings, record);
         nonEmpty += !expected.isEmpty();
-        EXPECT_EQ(MLDXStatusQuery(db.path(), *p.settings).answer(record), expected)
-            << (StatusLog::describe(record) + settingsText(*p.settings)).toStdString();
+        const QString context = StatusLog::describe(record) + settingsText(*p.settings);
+        EXPECT_EQ(MLDXStatusQuery(db.path(), *p.settings).answer(record), expected) << context.toStdString();
+        EXPECT_EQ(MLDXStatusQuery(db.path(), *p.settings, QueryForm::OneByOne).answer(record), expected)
+            << context.toStdString();
     }
     EXPECT_GT(nonEmpty, recordsPerLog / 2);
+    EXPECT_FALSE(log.contains("Asking each attribute alone")); // the one pass answered
 }

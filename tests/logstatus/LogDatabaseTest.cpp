@@ -128,12 +128,14 @@ TEST(LogDatabase, AWritersLongLockEndsTheAsking)
     EXPECT_TRUE(questions.askOneByOne(reader->connection()).isEmpty());
     EXPECT_EQ(waits, 1);
     bool busy = false;
-    EXPECT_FALSE(questions.askCombined(reader->connection(), { "logbook" }, busy));
+    EXPECT_FALSE(questions.askCombined(reader->connection(), { { "logbook", "logbook" } }, busy));
     EXPECT_TRUE(busy);
     program.exec("COMMIT;");
 
     EXPECT_EQ(questions.askOneByOne(reader->connection()).size(), 3);
-    EXPECT_EQ(questions.askCombined(reader->connection(), { "logbook" }, busy).value_or(QVariantMap()).size(), 3);
+    EXPECT_EQ(
+        questions.askCombined(reader->connection(), { { "logbook", "logbook" } }, busy).value_or(QVariantMap()).size(),
+        3);
     EXPECT_FALSE(busy);
 }
 

@@ -67,6 +67,19 @@ TEST(MLDXStatus, AnswersRowByRow)
         });
 }
 
+TEST(MLDXStatus, TableWithoutAColumnStillAnswersTheOtherAttributes)
+{
+    // Without an iota column the pass over all attributes fails; asked one by one, only IOTA finds nothing.
+    TestPlatform p;
+    LogCapture log;
+    FixtureDb db(mldxLog("qso_table_v3") + "ALTER TABLE qso_table_v3 DROP COLUMN iota;");
+    const Logger logger(p.platform, "MacLoggerDX", db.path());
+    runStatusCases(logger, *p.settings,
+        { { "entity and IOTA", { { "DXCC", 291 }, { "IOTA", "NA-046" }, { "Band", "20m" } }, {},
+            statusKeys("Entity", "all") } });
+    EXPECT_TRUE(log.contains("Asking each attribute alone"));
+}
+
 TEST(MLDXStatus, TableNameFromTheFileIsQuoted)
 {
     TestPlatform p;

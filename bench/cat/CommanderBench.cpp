@@ -114,7 +114,12 @@ quint16 freePort()
 // A blocking client, used from one thread.
 class Client {
 public:
-    explicit Client(quint16 port) { m_socket.connectToHost(QHostAddress::LocalHost, port); }
+    explicit Client(quint16 port)
+    {
+        // A command with no reply followed by a question must not wait for a delayed acknowledgement.
+        m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        m_socket.connectToHost(QHostAddress::LocalHost, port);
+    }
     bool connected() { return m_socket.waitForConnected(kPatienceMs); }
     void send(const QByteArray& bytes)
     {
@@ -274,7 +279,8 @@ void BM_ServedWhileAnotherHangs(benchmark::State& state)
     hanger.close();
     asker.close();
 }
-BENCHMARK(BM_ServedWhileAnotherHangs)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+// A fixed number of rounds: a server that waits for the hanging script takes kHangCap for each.
+BENCHMARK(BM_ServedWhileAnotherHangs)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
 // 10 MiB of questions written at once, as in the measurement that found the dropped commands. Counters:
 // commands sent, answered and dropped per burst.

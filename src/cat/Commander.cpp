@@ -26,7 +26,7 @@ private:
     std::promise<void> m_promise;
 };
 
-const QString kStopping = QStringLiteral("the CAT server stops");
+constexpr QLatin1String kStopping("the CAT server stops");
 
 } // namespace
 

@@ -33,5 +33,7 @@ QList<QStringView> commandPieces(QStringView text);
 // its name, before or within its "parameters" tag, or within its parameters. Nothing when the text ends
 // with a whole command, or holds no command that more text could complete.
 std::optional<qsizetype> incompleteCommandStart(const QString& text);
+// The same with the fields of 'text' already found.
+std::optional<qsizetype> incompleteCommandStart(const QString& text, const QList<CommanderFieldSpan>& spans);
 
 } // namespace qm

@@ -130,26 +130,32 @@ void CommandRunner::handleBlock(const QByteArray& bytes)
         handlePiece(pieces[i].toString());
 
     const QString last = pieces.constLast().toString();
-    const std::optional<qsizetype> incomplete = incompleteCommandStart(last);
+    const QList<CommanderFieldSpan> spans = parseFieldSpans(last);
+    const std::optional<qsizetype> incomplete = incompleteCommandStart(last, spans);
     if (!incomplete) {
-        handlePiece(last);
+        handleFields(last, fieldsWithin(last, spans, 0, last.size()));
         return;
     }
     if (*incomplete > 0)
-        handlePiece(last.left(*incomplete));
+        handleFields(last.left(*incomplete), fieldsWithin(last, spans, 0, *incomplete));
     // Input that was waiting before the last reply went out was sent before the peer could have seen that
     // reply: it continues this block.
     const bool continued = m_replyHandedOn ? m_inputWaitingAtReply : inputWaiting();
     if (continued)
         m_carried = last.mid(*incomplete);
     else
-        handlePiece(last.mid(*incomplete));
+        handleFields(last.mid(*incomplete), fieldsWithin(last, spans, *incomplete, last.size()));
 }
 
 void CommandRunner::handlePiece(const QString& text)
 {
+    handleFields(text, parseParameters(text));
+}
+
+void CommandRunner::handleFields(const QString& text, const QList<CommanderField>& fields)
+{
     QM_VERBOSE(QStringLiteral("read string: ") + text);
-    for (const CatCommand& command : collectCommands(parseParameters(text)))
+    for (const CatCommand& command : collectCommands(fields))
         carryOut(command);
 }
 

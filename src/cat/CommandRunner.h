@@ -16,6 +16,7 @@
 // for the same when it stops.
 
 #include "CatCommand.h"
+#include "FieldParser.h"
 
 #include <QByteArray>
 #include <QString>
@@ -74,6 +75,7 @@ private:
     void run();
     void handleBlock(const QByteArray& bytes);
     void handlePiece(const QString& text);
+    void handleFields(const QString& text, const QList<CommanderField>& fields);
     bool inputWaiting();
     void unkeyIfKeyed(const QString& reason);
     void carryOut(const CatCommand& command);

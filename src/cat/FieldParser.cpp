@@ -110,14 +110,25 @@ QList<CommanderFieldSpan> parseFieldSpans(const QString& text)
     return spans;
 }
 
-QList<CommanderField> parseParameters(const QString& text)
+QList<CommanderField> fieldsWithin(
+    const QString& text, const QList<CommanderFieldSpan>& spans, qsizetype from, qsizetype to)
 {
+    // No tag reaches across 'from' or 'to' (a tag ends at its ">", and a tag begins at each), so the part
+    // alone has exactly these tags; grapheme clusters break before a "<" as well.
     QList<CommanderField> fields;
-    for (const CommanderFieldSpan& span : parseFieldSpans(text)) {
+    for (const CommanderFieldSpan& span : spans) {
+        if (span.tagStart < from || span.tagStart >= to)
+            continue;
+        const qsizetype valueEnd = std::min(span.valueEnd, to);
         fields.append(
-            { text.mid(span.nameStart, span.nameLength), text.mid(span.valueStart, span.valueEnd - span.valueStart) });
+            { text.mid(span.nameStart, span.nameLength), text.mid(span.valueStart, valueEnd - span.valueStart) });
     }
     return fields;
+}
+
+QList<CommanderField> parseParameters(const QString& text)
+{
+    return fieldsWithin(text, parseFieldSpans(text), 0, text.size());
 }
 
 } // namespace qm

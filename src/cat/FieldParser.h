@@ -40,4 +40,10 @@ QList<CommanderField> parseParameters(const QString& text);
 // The same fields as positions in 'text', with what the text cut short marked.
 QList<CommanderFieldSpan> parseFieldSpans(const QString& text);
 
+// The fields that parseParameters() gives for the part of 'text' from 'from' to 'to', taken from the
+// spans of the whole text, so that the text is parsed once. Both ends stand at the text's ends or where a
+// tag (perhaps an incomplete one) begins; values are cut at 'to'.
+QList<CommanderField> fieldsWithin(
+    const QString& text, const QList<CommanderFieldSpan>& spans, qsizetype from, qsizetype to);
+
 } // namespace qm

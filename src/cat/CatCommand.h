@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace qm {
 
@@ -14,7 +15,23 @@ struct CatCommand {
     bool operator==(const CatCommand&) const = default;
 };
 
-// Carries out one command and returns the reply to write, possibly empty. Runs on the CAT server's thread.
-using CommandHandler = std::function<QString(const CatCommand&)>;
+enum class TransmitSwitch { None, On, Off };
+
+// "CmdTX" switches the transmitter on and "CmdRX" off (names compared exactly); every other command
+// leaves it alone.
+TransmitSwitch transmitSwitch(const QString& commandName);
+
+// What carrying out one command gives the connection that sent it.
+struct CommandResult {
+    // Written to the connection as it is; possibly empty.
+    QString reply;
+    // While the last transmit switch failed in the logging program, the warning that the CAT status text
+    // carries (the transmitter may be in the other state); nothing once a switch has succeeded again.
+    std::optional<QString> transmitFault;
+};
+
+// Carries out one command. Runs on a worker thread of the CAT server and may block it for as long as the
+// logging program takes; calls for different connections may run at the same time.
+using CommandHandler = std::function<CommandResult(const CatCommand&)>;
 
 } // namespace qm

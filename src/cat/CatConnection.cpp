@@ -1,7 +1,6 @@
 #include "CatConnection.h"
 
-#include "CommandBlock.h"
-#include "FieldParser.h"
+#include "CommandRunner.h"
 #include "wsjtx/shared/SharedLog.h"
 
 #include <QTcpSocket>
@@ -10,20 +9,28 @@ namespace qm {
 
 namespace {
 
-// The largest block one read takes. WSJT-X's commands are a few dozen bytes and it waits for each reply;
-// the bound keeps a block of tags that all announce "the rest of the text" from growing quadratically.
-constexpr qint64 kBlockSize = 4096;
+// What the socket itself holds unread; beyond it the peer waits, as TCP makes it.
+constexpr qint64 kSocketBuffer = 256 * 1024;
 
 } // namespace
 
-CatConnection::CatConnection(QTcpSocket* socket, CommandHandler handler, QObject* parent)
+CatConnection::CatConnection(QTcpSocket* socket, CommandHandler handler, QThreadPool& workers, QObject* parent)
     : QObject(parent)
     , m_socket(socket)
-    , m_handler(std::move(handler))
     , m_description(socket->peerAddress().toString() + QLatin1Char(':') + QString::number(socket->peerPort()))
 {
     m_socket->setParent(this);
-    connect(m_socket, &QTcpSocket::readyRead, this, &CatConnection::handleIncomingData);
+    m_socket->setReadBufferSize(kSocketBuffer);
+    CommandRunner::Outputs outputs;
+    outputs.reply = [this](const QString& reply) { queueReply(reply); };
+    outputs.transmitFault
+        = [this](const std::optional<QString>& fault) { post([this, fault] { Q_EMIT transmitFault(fault); }); };
+    outputs.resumeReading = [this] { post([this] { readAvailable(); }); };
+    outputs.finished = [this] { post([this] { Q_EMIT closed(this); }); };
+    m_runner = std::make_shared<CommandRunner>(
+        workers, std::move(handler), m_description, m_socket->socketDescriptor(), std::move(outputs));
+
+    connect(m_socket, &QTcpSocket::readyRead, this, &CatConnection::readAvailable);
     connect(m_socket, &QTcpSocket::disconnected, this, &CatConnection::endOfStream);
     connect(m_socket, &QTcpSocket::errorOccurred, this, &CatConnection::endOfStream);
     // A peer that has already gone, or sent before the signals were connected, is served all the same.
@@ -31,79 +38,76 @@ CatConnection::CatConnection(QTcpSocket* socket, CommandHandler handler, QObject
         QMetaObject::invokeMethod(this, &CatConnection::catchUp, Qt::QueuedConnection);
 }
 
+CatConnection::~CatConnection() = default;
+
+void CatConnection::post(std::function<void()> fn)
+{
+    QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
+}
+
 void CatConnection::catchUp()
 {
     if (m_socket->state() == QAbstractSocket::ConnectedState)
-        handleIncomingData();
+        readAvailable();
     else
         endOfStream();
 }
 
-void CatConnection::handleIncomingData()
+void CatConnection::readAvailable()
 {
-    // A command may run an event loop of its own (an AppleScript run); further data of this connection
-    // waits for the loop below instead of starting a second one.
-    if (m_reading || m_closed)
+    if (m_ended || !m_runner->acceptsInput())
         return;
-    m_reading = true;
-    while (!m_closed && m_socket->bytesAvailable() > 0) {
-        const QByteArray block = m_socket->read(kBlockSize);
-        if (block.isEmpty())
-            break;
-        handleBlock(block);
-    }
-    m_reading = false;
-    if (m_endPending)
-        closeConnection();
+    // Everything that has come so far, as one block.
+    m_runner->append(m_socket->readAll());
 }
 
-void CatConnection::handleBlock(QByteArrayView block)
+void CatConnection::queueReply(const QString& reply)
 {
-    const std::optional<QString> text = blockText(block);
-    if (!text) {
-        QM_VERBOSE(QStringLiteral("read string: Could not process block ")
-            + QString::asprintf("%p", static_cast<const void*>(block.data())));
+    bool flushPending = false;
+    {
+        std::lock_guard lock(m_outgoingMutex);
+        flushPending = !m_outgoing.isEmpty();
+        m_outgoing += reply.toUtf8();
+    }
+    // One write for whatever replies have gathered by the time this thread gets to it.
+    if (!flushPending)
+        post([this] { writeReplies(); });
+}
+
+void CatConnection::writeReplies()
+{
+    QByteArray replies;
+    {
+        std::lock_guard lock(m_outgoingMutex);
+        replies = std::exchange(m_outgoing, QByteArray());
+    }
+    if (m_socket->state() != QAbstractSocket::ConnectedState)
         return;
-    }
-    QM_VERBOSE(QStringLiteral("read string: ") + *text);
-    for (const CatCommand& command : collectCommands(parseParameters(*text))) {
-        const QString reply = m_handler(command);
-        QM_VERBOSE(QStringLiteral("Response: ") + reply);
-        if (m_closed)
-            return;
-        if (!reply.isEmpty()) {
-            m_socket->write(reply.toUtf8());
-            // Out now, not when the thread next returns to its loop: the next command may be a long
-            // AppleScript run, and WSJT-X waits for this reply.
-            m_socket->flush();
-        }
-    }
+    m_socket->write(replies);
+    // Out now: WSJT-X waits for a reply before it sends more.
+    m_socket->flush();
+}
+
+void CatConnection::unkey(const QString& reason, std::shared_ptr<void> done)
+{
+    m_runner->unkey(reason, std::move(done));
 }
 
 void CatConnection::endOfStream()
 {
-    if (m_closed)
+    if (m_ended)
         return;
-    if (m_reading) {
-        m_endPending = true;
-        return;
-    }
-    // What the peer sent before it closed is still served.
-    handleIncomingData();
-    if (!m_closed)
-        closeConnection();
-}
-
-void CatConnection::closeConnection()
-{
-    if (m_closed)
-        return;
-    m_closed = true;
-    m_endPending = false;
+    m_ended = true;
+    const QAbstractSocket::SocketError error = m_socket->error();
+    // What the peer sent before it went is still carried out, however much it is.
+    m_runner->append(m_socket->readAll());
     QM_ERROR(QStringLiteral("EOF ") + m_description + QStringLiteral(" (err=")
-        + QString::number(static_cast<int>(m_socket->error())) + QLatin1Char(')'));
+        + QString::number(static_cast<int>(error)) + QLatin1Char(')'));
+    const QString reason = error == QAbstractSocket::RemoteHostClosedError
+        ? QStringLiteral("the connection closed")
+        : QStringLiteral("the connection ended (") + m_socket->errorString() + QLatin1Char(')');
     m_socket->close();
-    Q_EMIT closed(this);
+    m_runner->end(reason);
 }
 
 } // namespace qm

@@ -1,42 +1,61 @@
 #pragma once
-// One accepted CAT connection: reads it block by block, picks the commands out of each block and writes
-// one reply per command, in order, before the next command runs. Lives on the CAT server's thread.
+// One accepted CAT connection on the CAT server's thread: reads what the peer sends and writes the
+// replies, while its commands run on the server's worker threads (CommandRunner), in order, one reply
+// per command.
 
 #include "CatCommand.h"
 
-#include <QByteArrayView>
 #include <QObject>
 #include <QString>
 
+#include <QByteArray>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
 class QTcpSocket;
+class QThreadPool;
 
 namespace qm {
+
+class CommandRunner;
 
 class CatConnection : public QObject {
     Q_OBJECT
 public:
-    // Takes the socket over as a child.
-    CatConnection(QTcpSocket* socket, CommandHandler handler, QObject* parent);
+    // Takes the socket over as a child; the commands run on 'workers'.
+    CatConnection(QTcpSocket* socket, CommandHandler handler, QThreadPool& workers, QObject* parent);
+    ~CatConnection() override;
 
     const QString& description() const { return m_description; }
 
+    // After what was read before: switches the transmitter off if this connection left it on; 'done' is
+    // released once that has happened or was not needed.
+    void unkey(const QString& reason, std::shared_ptr<void> done);
+
 Q_SIGNALS:
-    // The connection read end of file or an error and closed; emitted once.
+    // The connection has ended and everything it sent has been carried out; emitted once.
     void closed(qm::CatConnection* connection);
+    // The transmit warning after one of its commands changed (nothing: no warning).
+    void transmitFault(const std::optional<QString>& fault);
 
 private:
     void catchUp();
-    void handleIncomingData();
-    void handleBlock(QByteArrayView block);
+    void readAvailable();
+    // From a worker: the reply goes out after those handed on before it.
+    void queueReply(const QString& reply);
+    void writeReplies();
     void endOfStream();
-    void closeConnection();
+    // Runs 'fn' on this object's thread; the runner never calls after its finished().
+    void post(std::function<void()> fn);
 
     QTcpSocket* m_socket;
-    CommandHandler m_handler;
     QString m_description;
-    bool m_reading = false;
-    bool m_endPending = false;
-    bool m_closed = false;
+    std::shared_ptr<CommandRunner> m_runner;
+    bool m_ended = false;
+    std::mutex m_outgoingMutex;
+    QByteArray m_outgoing;
 };
 
 } // namespace qm

@@ -2,7 +2,77 @@
 
 #include "platform/Utf8Text.h"
 
+#include <algorithm>
+#include <numeric>
+
 namespace qm {
+
+namespace {
+
+const QLatin1String kCommandTagStart("<command:");
+
+// The length of the command tag that begins at 'at', or 0 when none begins there.
+qsizetype commandTagLength(QStringView text, qsizetype at)
+{
+    if (!text.mid(at).startsWith(kCommandTagStart))
+        return 0;
+    qsizetype end = at + kCommandTagStart.size();
+    const qsizetype digitsFrom = end;
+    while (end < text.size() && text[end].isDigit())
+        ++end;
+    if (end == digitsFrom || end == text.size() || text[end] != QLatin1Char('>'))
+        return 0;
+    return end + 1 - at;
+}
+
+// A letter, combining mark, decimal digit or connector punctuation: what a tag's name is made of.
+bool isWordCharacter(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier:
+    case QChar::Letter_Other:
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Number_DecimalDigit:
+    case QChar::Punctuation_Connector:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Where the text ends in something that more text could make a tag of: "<", a name, ":" and digits, or
+// nothing.
+std::optional<qsizetype> trailingPartialTag(const QString& text)
+{
+    const qsizetype at = text.lastIndexOf(QLatin1Char('<'));
+    if (at < 0)
+        return std::nullopt;
+    bool inDigits = false;
+    for (qsizetype i = at + 1; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        if (!inDigits && c == U':')
+            inDigits = true;
+        else if (inDigits ? QChar::category(c) != QChar::Number_DecimalDigit : !isWordCharacter(c))
+            return std::nullopt;
+    }
+    return at;
+}
+
+bool isNamed(const QString& text, const CommanderFieldSpan& span, QLatin1String name)
+{
+    return QStringView(text).mid(span.nameStart, span.nameLength) == name;
+}
+
+} // namespace
 
 std::optional<QString> blockText(QByteArrayView block)
 {
@@ -27,6 +97,70 @@ QList<CatCommand> collectCommands(const QList<CommanderField>& fields)
             commands.append({ fields[i].value, fields[i + 1].value });
     }
     return commands;
+}
+
+QList<QStringView> commandPieces(QStringView text)
+{
+    QList<QStringView> pieces;
+    qsizetype from = 0;
+    while (text.size() - from > kCommandPieceLength) {
+        const qsizetype limit = from + kCommandPieceLength;
+        qsizetype cut = -1;
+        for (qsizetype at = text.lastIndexOf(kCommandTagStart, limit); at > from;
+             at = text.lastIndexOf(kCommandTagStart, at - 1)) {
+            if (commandTagLength(text, at) > 0) {
+                cut = at;
+                break;
+            }
+        }
+        if (cut < 0) {
+            cut = limit;
+            // Never between the two halves of a character outside the Basic Multilingual Plane.
+            if (text[cut - 1].isHighSurrogate())
+                --cut;
+        }
+        pieces.append(text.mid(from, cut - from));
+        from = cut;
+    }
+    if (from < text.size() || pieces.isEmpty())
+        pieces.append(text.mid(from));
+    return pieces;
+}
+
+std::optional<qsizetype> incompleteCommandStart(const QString& text)
+{
+    return incompleteCommandStart(text, parseFieldSpans(text));
+}
+
+std::optional<qsizetype> incompleteCommandStart(const QString& text, const QList<CommanderFieldSpan>& spans)
+{
+    const std::optional<qsizetype> partial = trailingPartialTag(text);
+
+    const auto last = std::find_if(spans.crbegin(), spans.crend(),
+        [&text](const CommanderFieldSpan& span) { return isNamed(text, span, QLatin1String("command")); });
+    if (last != spans.crend()) {
+        const CommanderFieldSpan& command = *last;
+        if (command.cut)
+            return command.tagStart;
+        const auto next = std::find_if(spans.cbegin(), spans.cend(),
+            [&command](const CommanderFieldSpan& span) { return span.tagStart >= command.valueEnd; });
+        if (next == spans.cend()) {
+            // Its "parameters" tag has not come yet, or came only in part.
+            if (command.valueEnd == text.size() || partial == command.valueEnd)
+                return command.tagStart;
+        } else if (next->tagStart == command.valueEnd && next->cut
+            && isNamed(text, *next, QLatin1String("parameters"))) {
+            return command.tagStart;
+        }
+    }
+    // A tag begun after everything else: perhaps the next command's.
+    if (partial) {
+        const qsizetype lastValueEnd = std::accumulate(spans.cbegin(), spans.cend(), qsizetype(0),
+            [](qsizetype end, const CommanderFieldSpan& span) { return std::max(end, span.valueEnd); });
+        if (*partial >= lastValueEnd)
+            return partial;
+    }
+    return std::nullopt;
 }
 
 } // namespace qm

@@ -32,19 +32,20 @@ CommandDispatch::CommandDispatch(LoggerProvider currentLogger)
 {
 }
 
-QString CommandDispatch::processCommand(const CatCommand& command)
+CommandResult CommandDispatch::handle(const CatCommand& command)
 {
+    CommandResult result;
     const QString& name = command.name;
     if (name == QLatin1String("CmdSendFreq") || name == QLatin1String("CmdGetFreq"))
-        return ask(name, QStringLiteral("<CmdFreq:"), &Logger::getRxFrequency);
+        result.reply = ask(name, QStringLiteral("<CmdFreq:"), &Logger::getRxFrequency);
     // WSJT-X asks "CmdGetTXFreq" when its split is set to "Rig"; it waits for an answer like any other.
-    if (name == QLatin1String("CmdSendTXFreq") || name == QLatin1String("CmdGetTXFreq"))
-        return ask(name, QStringLiteral("<CmdTXFreq:"), &Logger::getTxFrequency);
-    if (name == QLatin1String("CmdSendSplit"))
-        return ask(name, QStringLiteral("<CmdSplit:"), &Logger::getSplit);
-    if (name == QLatin1String("CmdSendMode"))
-        return ask(name, QStringLiteral("<CmdMode:"), &Logger::getMode);
-    if (name == QLatin1String("CmdSetFreq"))
+    else if (name == QLatin1String("CmdSendTXFreq") || name == QLatin1String("CmdGetTXFreq"))
+        result.reply = ask(name, QStringLiteral("<CmdTXFreq:"), &Logger::getTxFrequency);
+    else if (name == QLatin1String("CmdSendSplit"))
+        result.reply = ask(name, QStringLiteral("<CmdSplit:"), &Logger::getSplit);
+    else if (name == QLatin1String("CmdSendMode"))
+        result.reply = ask(name, QStringLiteral("<CmdMode:"), &Logger::getMode);
+    else if (name == QLatin1String("CmdSetFreq"))
         setEach(command, QStringLiteral("xcvrfreq"), &Logger::setRxFrequency);
     else if (name == QLatin1String("CmdSetTXFreq"))
         setEach(command, QStringLiteral("xcvrfreq"), &Logger::setTxFrequency);
@@ -54,18 +55,38 @@ QString CommandDispatch::processCommand(const CatCommand& command)
         setEach(command, QStringLiteral("1"), &Logger::setSplit);
     else if (name == QLatin1String("CmdSetFreqMode"))
         setFrequencyAndMode(command);
-    else if (name == QLatin1String("CmdTX") || name == QLatin1String("CmdRX")) {
-        const bool on = name == QLatin1String("CmdTX");
-        if (const auto logger = currentLogger(name)) {
-            if (on)
-                logger->setTX();
-            else
-                logger->setRX();
-            m_transmitting = on;
-        }
-    } else if (isTransmitStateQuestion(name))
-        return reply(QStringLiteral("<CmdTX:"), m_transmitting ? QStringLiteral("ON") : QStringLiteral("OFF"));
-    return {};
+    else if (const TransmitSwitch to = transmitSwitch(name); to != TransmitSwitch::None)
+        switchTransmitter(name, to == TransmitSwitch::On);
+    else if (isTransmitStateQuestion(name))
+        result.reply = reply(QStringLiteral("<CmdTX:"), transmitting() ? QStringLiteral("ON") : QStringLiteral("OFF"));
+
+    std::lock_guard lock(m_mutex);
+    result.transmitFault = m_transmitFault;
+    return result;
+}
+
+bool CommandDispatch::transmitting() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_transmitting;
+}
+
+void CommandDispatch::switchTransmitter(const QString& command, bool on)
+{
+    const auto logger = currentLogger(command);
+    if (!logger)
+        return;
+    const bool done = on ? logger->setTX() : logger->setRX();
+    std::lock_guard lock(m_mutex);
+    // "CmdSendTx" reports what the logging program reached: a failed switch leaves the state as it was,
+    // and the warning stays until a switch succeeds.
+    if (done) {
+        m_transmitting = on;
+        m_transmitFault.reset();
+    } else {
+        m_transmitFault = (on ? QStringLiteral("Cannot set TX in ") : QStringLiteral("Cannot set RX in "))
+            + logger->loggerName() + QStringLiteral(": the radio may be transmitting");
+    }
 }
 
 std::shared_ptr<Logger> CommandDispatch::currentLogger(const QString& command) const

@@ -9,7 +9,8 @@
 //   CmdGetTXFreq         as CmdSendTXFreq
 //   CmdSendSplit         "<CmdSplit:" n ">" value           getSplit
 //   CmdSendMode          "<CmdMode:" n ">" value            getMode
-//   CmdSendTx            "<CmdTX:" n ">" "ON" or "OFF"      none: the last CmdTX/CmdRX carried out
+//   CmdSendTx            "<CmdTX:" n ">" "ON" or "OFF"      none: the last CmdTX/CmdRX that the
+//                                                           logging program carried out
 //   set commands (empty reply), one call per wanted field of the parameter text, in text order
 //   CmdSetFreq           xcvrfreq -> setRxFrequency         CmdSetTXFreq    xcvrfreq -> setTxFrequency
 //   CmdSetMode           1 -> setMode                       CmdSetSplit     1 -> setSplit
@@ -23,9 +24,10 @@
 
 #include <QString>
 
-#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 namespace qm {
 
@@ -39,11 +41,15 @@ class CommandDispatch {
 public:
     explicit CommandDispatch(LoggerProvider currentLogger);
 
-    // Runs on the CAT server's thread and blocks it while the Logger works (an AppleScript run).
-    QString processCommand(const CatCommand& command);
+    // Carries out one command: the reply, and the transmit warning as it stands afterwards. Blocks the
+    // calling thread while the Logger works (an AppleScript run); safe to call from several threads.
+    CommandResult handle(const CatCommand& command);
+    // The reply alone.
+    QString processCommand(const CatCommand& command) { return handle(command).reply; }
 
-    // Whether the last CmdTX/CmdRX carried out switched the transmitter on; off before any.
-    bool transmitting() const { return m_transmitting.load(); }
+    // Whether the last CmdTX/CmdRX that the logging program carried out switched the transmitter on; off
+    // before any.
+    bool transmitting() const;
 
 private:
     std::shared_ptr<Logger> currentLogger(const QString& command) const;
@@ -51,9 +57,12 @@ private:
     void setEach(
         const CatCommand& command, const QString& fieldName, void (Logger::*operation)(const QString&) const) const;
     void setFrequencyAndMode(const CatCommand& command) const;
+    void switchTransmitter(const QString& command, bool on);
 
     const LoggerProvider m_currentLogger;
-    std::atomic<bool> m_transmitting { false };
+    mutable std::mutex m_mutex;
+    bool m_transmitting = false;
+    std::optional<QString> m_transmitFault;
 };
 
 } // namespace qm

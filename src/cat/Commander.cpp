@@ -1,14 +1,38 @@
 #include "Commander.h"
 
 #include "CommandDispatch.h"
+#include "wsjtx/shared/SharedLog.h"
 
 #include <QThread>
 
+#include <chrono>
+#include <future>
+
 namespace qm {
+
+namespace {
+
+// How long the destructor waits for the transmitter to be switched off: several ordinary script runs,
+// well short of a hanging one (a connection's switch waits for the command before it).
+constexpr std::chrono::seconds kUnkeyPatience { 10 };
+
+// Fulfils its promise when the last holder lets go of it.
+class Completion {
+public:
+    std::future<void> future() { return m_promise.get_future(); }
+    ~Completion() { m_promise.set_value(); }
+
+private:
+    std::promise<void> m_promise;
+};
+
+constexpr QLatin1String kStopping("the CAT server stops");
+
+} // namespace
 
 Commander::Commander(qint64 port, std::shared_ptr<CommandDispatch> dispatch, StatusCallback status)
     : Commander(
-        port, [dispatch = std::move(dispatch)](const CatCommand& command) { return dispatch->processCommand(command); },
+        port, [dispatch = std::move(dispatch)](const CatCommand& command) { return dispatch->handle(command); },
         std::move(status))
 {
 }
@@ -30,20 +54,24 @@ Commander::Commander(qint64 port, CommandHandler handler, StatusCallback status)
 Commander::~Commander()
 {
     m_listenAddress.reset();
-    // With no connection open the thread runs no command and answers at once; otherwise the server is
-    // released without waiting for a command that may be running.
-    if (m_server->openSocketCount() == 0) {
-        bool idle = false;
-        QMetaObject::invokeMethod(
-            m_server, [server = m_server] { return server->release(); }, Qt::BlockingQueuedConnection, &idle);
-        if (idle) {
-            m_thread->wait();
-            delete m_thread;
-        }
-        return;
-    }
+    auto completion = std::make_shared<Completion>();
+    std::future<void> unkeyed = completion->future();
+    // The server's thread never waits for a command, so it answers at once.
+    bool idle = false;
     QMetaObject::invokeMethod(
-        m_server, [server = m_server] { server->release(); }, Qt::QueuedConnection);
+        m_server,
+        [server = m_server, done = std::move(completion)]() mutable {
+            server->unkeyAll(kStopping, std::move(done));
+            return server->release();
+        },
+        Qt::BlockingQueuedConnection, &idle);
+    if (unkeyed.wait_for(kUnkeyPatience) != std::future_status::ready)
+        QM_ERROR(QStringLiteral("The CAT server stops before every connection could switch the transmitter off: the "
+                                "radio may be transmitting"));
+    if (idle) {
+        m_thread->wait();
+        delete m_thread;
+    }
 }
 
 void Commander::start()
@@ -58,7 +86,12 @@ void Commander::stop()
 {
     m_listenAddress.reset();
     QMetaObject::invokeMethod(
-        m_server, [server = m_server] { server->stop(); }, Qt::QueuedConnection);
+        m_server,
+        [server = m_server] {
+            server->stop();
+            server->unkeyAll(kStopping, nullptr);
+        },
+        Qt::QueuedConnection);
 }
 
 qsizetype Commander::openSocketCount() const

@@ -13,7 +13,11 @@ namespace qm {
 
 namespace {
 
-constexpr int kBacklog = 5;
+// Connections the system holds for the server before it accepts them; a burst of WSJT-X instances
+// connecting at once must not be told to try again a second later.
+constexpr int kBacklog = 64;
+// Connections whose commands can run at once; a further one waits for a thread to come free.
+constexpr int kWorkers = 64;
 
 QString describe(const QTcpServer& server)
 {
@@ -26,7 +30,16 @@ CommanderServer::CommanderServer(qint64 port, CommandHandler handler, StatusCall
     : m_port(port)
     , m_handler(std::move(handler))
     , m_status(std::move(status))
+    , m_statusText(QStringLiteral("Listening on port ") + QString::number(port))
 {
+    m_workers.setMaxThreadCount(kWorkers);
+    m_workers.setObjectName(QStringLiteral("CAT commands"));
+}
+
+CommanderServer::~CommanderServer()
+{
+    // Every connection has finished by now; a worker may still be leaving its loop.
+    m_workers.waitForDone();
 }
 
 std::optional<QString> CommanderServer::start()
@@ -65,6 +78,12 @@ void CommanderServer::stop()
     m_listenSocket = nullptr;
 }
 
+void CommanderServer::unkeyAll(const QString& reason, std::shared_ptr<void> done)
+{
+    for (CatConnection* connection : std::as_const(m_openSockets))
+        connection->unkey(reason, done);
+}
+
 bool CommanderServer::release()
 {
     stop();
@@ -79,12 +98,13 @@ void CommanderServer::acceptConnection()
 {
     while (m_listenSocket && m_listenSocket->hasPendingConnections()) {
         QTcpSocket* socket = m_listenSocket->nextPendingConnection();
-        auto* connection = new CatConnection(socket, m_handler, this);
+        auto* connection = new CatConnection(socket, m_handler, m_workers, this);
         QM_DEBUG(QStringLiteral("got new socket: ") + connection->description() + QStringLiteral(" nio=true"));
-        postStatus(QStringLiteral("WSJT-X connected to port ") + QString::number(m_port));
+        setStatus(QStringLiteral("WSJT-X connected to port ") + QString::number(m_port));
         m_openSockets.insert(connection);
         m_openCount = m_openSockets.size();
         connect(connection, &CatConnection::closed, this, &CommanderServer::connectionClosed);
+        connect(connection, &CatConnection::transmitFault, this, &CommanderServer::showTransmitFault);
     }
 }
 
@@ -93,18 +113,29 @@ void CommanderServer::connectionClosed(CatConnection* connection)
     m_openSockets.remove(connection);
     m_openCount = m_openSockets.size();
     connection->deleteLater();
-    postStatus(QStringLiteral("Listening on port ") + QString::number(m_port));
+    setStatus(QStringLiteral("Listening on port ") + QString::number(m_port));
     // A replaced server lives only as long as the connections it accepted.
     if (m_released && m_openSockets.isEmpty())
         thread()->quit();
 }
 
-void CommanderServer::postStatus(const QString& text) const
+void CommanderServer::showTransmitFault(const std::optional<QString>& fault)
 {
+    if (fault == m_transmitFault)
+        return;
+    m_transmitFault = fault;
+    setStatus(m_statusText);
+}
+
+void CommanderServer::setStatus(const QString& text)
+{
+    m_statusText = text;
     if (!m_status)
         return;
+    // While a transmit switch has failed, every text says so, until a switch succeeds.
+    const QString shown = m_transmitFault ? text + QStringLiteral(" \u2014 ") + *m_transmitFault : text;
     // Posted from this one thread, so the GUI thread gets the texts in the order they arose.
-    Dispatch::main([status = m_status, text] { status(text); });
+    Dispatch::main([status = m_status, shown] { status(shown); });
 }
 
 } // namespace qm

@@ -54,18 +54,22 @@ public:
             m_boundaries.push_back(text.size());
     }
 
-    // Where 'count' characters starting at 'start' end, or the end of the text. A value that begins
-    // inside a cluster (a combining mark right after ">") has that cluster's rest as its first character.
-    qsizetype advance(qsizetype start, std::uint64_t count) const
+    // Where 'count' characters starting at 'start' end, or the end of the text, which sets 'cut'. A value
+    // that begins inside a cluster (a combining mark right after ">") has that cluster's rest as its first
+    // character.
+    qsizetype advance(qsizetype start, std::uint64_t count, bool* cut) const
     {
+        *cut = false;
         if (count == 0)
             return start;
         const auto firstEnd = std::upper_bound(m_boundaries.begin(), m_boundaries.end(), start);
+        *cut = true;
         if (firstEnd == m_boundaries.end())
             return start;
         const auto left = static_cast<std::uint64_t>(m_boundaries.end() - firstEnd);
         if (count - 1 >= left)
             return m_boundaries.back();
+        *cut = false;
         return *(firstEnd + static_cast<std::ptrdiff_t>(count - 1));
     }
 
@@ -75,12 +79,12 @@ private:
 
 } // namespace
 
-QList<CommanderField> parseParameters(const QString& text)
+QList<CommanderFieldSpan> parseFieldSpans(const QString& text)
 {
-    QList<CommanderField> fields;
+    QList<CommanderFieldSpan> spans;
     const RegexMatchResult tags = regexMatches(text, tagPattern());
     if (!tags)
-        return fields;
+        return spans;
 
     const GraphemeIndex characters(text);
     auto generator = tags.generator();
@@ -93,14 +97,38 @@ QList<CommanderField> parseParameters(const QString& text)
         if (at < 0)
             continue;
         const qsizetype colon = tag->indexOf(QLatin1Char(':'));
-        const QStringView name = QStringView(*tag).mid(1, colon - 1);
         const QStringView digits = QStringView(*tag).mid(colon + 1, tag->size() - colon - 2);
-        const qsizetype start = at + tag->size();
-        const qsizetype end = characters.advance(start, lengthOfTag(digits));
-        fields.append({ name.toString(), text.mid(start, end - start) });
-        searchFrom = start;
+        CommanderFieldSpan span;
+        span.tagStart = at;
+        span.nameStart = at + 1;
+        span.nameLength = colon - 1;
+        span.valueStart = at + tag->size();
+        span.valueEnd = characters.advance(span.valueStart, lengthOfTag(digits), &span.cut);
+        spans.append(span);
+        searchFrom = span.valueStart;
+    }
+    return spans;
+}
+
+QList<CommanderField> fieldsWithin(
+    const QString& text, const QList<CommanderFieldSpan>& spans, qsizetype from, qsizetype to)
+{
+    // No tag reaches across 'from' or 'to' (a tag ends at its ">", and a tag begins at each), so the part
+    // alone has exactly these tags; grapheme clusters break before a "<" as well.
+    QList<CommanderField> fields;
+    for (const CommanderFieldSpan& span : spans) {
+        if (span.tagStart < from || span.tagStart >= to)
+            continue;
+        const qsizetype valueEnd = std::min(span.valueEnd, to);
+        fields.append(
+            { text.mid(span.nameStart, span.nameLength), text.mid(span.valueStart, valueEnd - span.valueStart) });
     }
     return fields;
+}
+
+QList<CommanderField> parseParameters(const QString& text)
+{
+    return fieldsWithin(text, parseFieldSpans(text), 0, text.size());
 }
 
 } // namespace qm

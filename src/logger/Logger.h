@@ -68,10 +68,14 @@ public:
     virtual void setSplit(const QString& split) const;
     virtual QString getMode() const;
     virtual void setMode(const QString& mode) const;
-    virtual void setTX() const;
-    virtual void setRX() const;
+    // Transmitter on and off; false when the logging program's script failed (logged), true when it ran or
+    // there is no logging program to run one.
+    virtual bool setTX() const;
+    virtual bool setRX() const;
 
 private:
+    bool switchTransmitter(bool on) const;
+
     Platform m_platform;
     DxccTable m_dxccList;
     QString m_loggerName;

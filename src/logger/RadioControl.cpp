@@ -3,10 +3,11 @@
 
 #include "Logger.h"
 
+#include "DecimalText.h"
+#include "QsoTemplate.h"
+
 #include "platform/ScriptRunner.h"
 #include "wsjtx/shared/SharedLog.h"
-
-#include <algorithm>
 
 namespace qm {
 
@@ -68,10 +69,10 @@ ScriptResult runScript(const Platform& platform, const QString& source)
     return platform.scriptRunner ? platform.scriptRunner->run(source) : ScriptResult {};
 }
 
-bool onlyDigitsAndPoints(const QString& text)
+// A text from outside as it goes into a log line: quoted, its line breaks escaped.
+QString quoted(const QString& text)
 {
-    return std::all_of(text.cbegin(), text.cend(),
-        [](QChar c) { return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.'); });
+    return QLatin1Char('"') + QsoTemplate::escape(text) + QLatin1Char('"');
 }
 
 } // namespace
@@ -88,7 +89,15 @@ QString Logger::getRxFrequency() const
     }
     if (!result.text)
         return kNoFrequency;
-    QString answer = *result.text;
+    // A script prints a real of 10,000 or more in exponent form ("1.4074E+4"), and a program without an
+    // answer prints "missing value": the first is read as the number it is, the second is no answer.
+    const std::optional<DecimalText> number = DecimalText::fromScriptNumber(*result.text);
+    if (!number) {
+        QM_ERROR(QStringLiteral("Cannot get frequency from ") + QLatin1String(scripts->name)
+            + QStringLiteral(": it answered ") + quoted(*result.text));
+        return kNoFrequency;
+    }
+    QString answer = number->toString();
     // MacLoggerDX answers kilohertz as a real; the three decimals of the CAT reply are completed here.
     if (program() == LoggingProgram::MacLoggerDX)
         answer += answer.contains(QLatin1Char('.')) ? QStringLiteral("0") : QStringLiteral(".000");
@@ -98,17 +107,23 @@ QString Logger::getRxFrequency() const
 
 void Logger::setRxFrequency(const QString& frequency) const
 {
-    QString prepared = frequency;
+    std::optional<QString> prepared;
     QString begin;
     QString end;
     switch (program()) {
-    case LoggingProgram::MacLoggerDX:
-        prepared.replace(QChar(0x00a0), QLatin1Char('.')).remove(QLatin1Char(',')).remove(QLatin1Char(' '));
+    case LoggingProgram::MacLoggerDX: {
+        QString text = frequency;
+        text.replace(QChar(0x00a0), QLatin1Char('.')).remove(QLatin1Char(',')).remove(QLatin1Char(' '));
+        if (DecimalText::fromPlain(text))
+            prepared = text;
         begin = QStringLiteral("tell application \"MacLoggerDX\"\nsetVFOandMode \"");
         end = QStringLiteral(" \" & mode\nend tell\n");
         break;
+    }
     case LoggingProgram::RUMlogNG:
-        prepared.remove(QChar(0x00a0)).replace(QLatin1Char(','), QLatin1Char('.')).remove(QLatin1Char(' '));
+        // WSJT-X writes kilohertz with grouping commas (" 7,074.000"); RUMlogNG takes megahertz.
+        if (const auto kilohertz = DecimalText::fromCatFrequency(frequency))
+            prepared = kilohertz->shifted(-3).toShortString();
         begin = QStringLiteral("tell application \"RUMlogNG\"\nset txFrequency to ");
         end = QStringLiteral("\nend tell\n");
         break;
@@ -117,11 +132,14 @@ void Logger::setRxFrequency(const QString& frequency) const
     case LoggingProgram::None:
         return;
     }
-    QM_DEBUG(QStringLiteral("Setting frequency ") + prepared);
     // Only a plain number goes into the script: anything else could change what the script does.
-    if (!onlyDigitsAndPoints(prepared))
+    if (!prepared) {
+        QM_ERROR(QStringLiteral("Cannot set frequency in ") + m_loggerName + QStringLiteral(": no frequency in ")
+            + quoted(frequency));
         return;
-    if (!runScript(m_platform, begin + prepared + end).succeeded)
+    }
+    QM_DEBUG(QStringLiteral("Setting frequency ") + *prepared);
+    if (!runScript(m_platform, begin + *prepared + end).succeeded)
         QM_DEBUG(QStringLiteral("Cannot set frequency in ") + m_loggerName);
 }
 
@@ -160,22 +178,27 @@ void Logger::setMode(const QString& mode) const
         QM_DEBUG("Cannot set mode in MacLoggerDX");
 }
 
-void Logger::setTX() const
+bool Logger::setTX() const
 {
-    const ProgramScripts* scripts = scriptsFor(program());
-    if (!scripts)
-        return;
-    if (!runScript(m_platform, QString::fromLatin1(scripts->transmit)).succeeded)
-        QM_DEBUG(QStringLiteral("Cannot set TX in ") + QLatin1String(scripts->name));
+    return switchTransmitter(true);
 }
 
-void Logger::setRX() const
+bool Logger::setRX() const
+{
+    return switchTransmitter(false);
+}
+
+bool Logger::switchTransmitter(bool on) const
 {
     const ProgramScripts* scripts = scriptsFor(program());
     if (!scripts)
-        return;
-    if (!runScript(m_platform, QString::fromLatin1(scripts->receive)).succeeded)
-        QM_DEBUG(QStringLiteral("Cannot set RX in ") + QLatin1String(scripts->name));
+        return true;
+    if (runScript(m_platform, QString::fromLatin1(on ? scripts->transmit : scripts->receive)).succeeded)
+        return true;
+    // The transmitter may now be in either state, so the operator must see this.
+    QM_ERROR((on ? QStringLiteral("Cannot set TX in ") : QStringLiteral("Cannot set RX in "))
+        + QLatin1String(scripts->name));
+    return false;
 }
 
 } // namespace qm

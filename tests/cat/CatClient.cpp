@@ -3,6 +3,8 @@
 #include <QHostAddress>
 #include <QTcpServer>
 
+#include <sys/socket.h>
+
 namespace qm::test {
 
 namespace {
@@ -60,6 +62,14 @@ void CatClient::close()
     m_socket->disconnectFromHost();
     if (m_socket->state() != QAbstractSocket::UnconnectedState)
         m_socket->waitForDisconnected(kPatienceMs);
+}
+
+void CatClient::reset()
+{
+    // No lingering: closing sends a reset instead of a FIN.
+    const linger abortive { 1, 0 };
+    setsockopt(int(m_socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+    m_socket->abort();
 }
 
 } // namespace qm::test

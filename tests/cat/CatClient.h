@@ -23,6 +23,8 @@ public:
     // Reads until 'size' bytes came or the peer went quiet for a long while; returns what came.
     QByteArray receive(qsizetype size);
     void close();
+    // Ends the connection as a peer that vanishes does: the other side reads a reset, not an end of file.
+    void reset();
 
 private:
     std::unique_ptr<QTcpSocket> m_socket;

@@ -69,3 +69,65 @@ INSTANTIATE_TEST_SUITE_P(Table, CollectCommands,
         CommandsCase { "command last", { { u("parameters"), u("") }, { u("command"), u("CmdTX") } }, {} },
         CommandsCase { "names compared exactly", { { u("Command"), u("CmdTX") }, { u("parameters"), u("") } }, {} },
         CommandsCase { "no fields", {}, {} }));
+
+struct IncompleteCase {
+    const char* what;
+    QString text;
+    std::optional<qsizetype> start;
+};
+
+class IncompleteCommand : public ::testing::TestWithParam<IncompleteCase> { };
+
+TEST_P(IncompleteCommand, Start)
+{
+    EXPECT_EQ(qm::incompleteCommandStart(GetParam().text), GetParam().start) << GetParam().what;
+}
+
+// "<command:10>CmdGetFreq<parameters:0>" is 36 characters; every cut of a burst of such commands.
+INSTANTIATE_TEST_SUITE_P(Table, IncompleteCommand,
+    ::testing::Values(IncompleteCase { "whole command", u("<command:10>CmdGetFreq<parameters:0>"), std::nullopt },
+        IncompleteCase { "no command at all", u("hello"), std::nullopt },
+        IncompleteCase { "empty text", u(""), std::nullopt },
+        IncompleteCase { "lone <", u("<command:10>CmdGetFreq<parameters:0><"), 36 },
+        IncompleteCase { "command tag cut", u("<command:10>CmdGetFreq<parameters:0><comm"), 36 },
+        IncompleteCase { "command tag cut before its >", u("<command:10>CmdGetFreq<parameters:0><command:10"), 36 },
+        IncompleteCase { "name cut", u("<command:10>CmdGetFreq<parameters:0><command:10>CmdG"), 36 },
+        IncompleteCase {
+            "parameters tag not yet there", u("<command:10>CmdGetFreq<parameters:0><command:5>CmdTX"), 36 },
+        IncompleteCase { "parameters tag cut", u("<command:10>CmdGetFreq<parameters:0><command:5>CmdTX<param"), 36 },
+        IncompleteCase { "parameters cut", u("<command:10>CmdSetFreq<parameters:23><xcvrfreq:10> 7,0"), 0 },
+        IncompleteCase {
+            "parameters whole", u("<command:10>CmdSetFreq<parameters:23><xcvrfreq:10> 7,074.000"), std::nullopt },
+        IncompleteCase { "a tag inside a whole value is no new command", u("<command:10>CmdGetFreq<parameters:3><ab"),
+            std::nullopt },
+        IncompleteCase {
+            "text after the name that no parameters tag begins", u("<command:10>CmdGetFreqxyz"), std::nullopt },
+        IncompleteCase { "another tag follows the name", u("<command:10>CmdGetFreq<other:1>x"), std::nullopt }));
+
+TEST(CommandPieces, CutOnlyWhereACommandBegins)
+{
+    const QString command = u("<command:10>CmdGetFreq<parameters:0>");
+    // 300 commands of 36 characters: more than two pieces' worth.
+    const QString burst = command.repeated(300);
+    const QList<QStringView> pieces = qm::commandPieces(burst);
+    ASSERT_GT(pieces.size(), 2);
+    QString joined;
+    for (const QStringView piece : pieces) {
+        EXPECT_LE(piece.size(), qm::kCommandPieceLength);
+        EXPECT_TRUE(piece.startsWith(command));
+        EXPECT_EQ(piece.size() % command.size(), 0);
+        joined += piece;
+    }
+    EXPECT_EQ(joined, burst);
+
+    // Without a command tag, a long stretch is cut at the length, never inside a surrogate pair.
+    const QString astral = QString(qm::kCommandPieceLength - 1, QLatin1Char('x')) + u("\U0001F4FB") + u("y");
+    const QList<QStringView> cut = qm::commandPieces(astral);
+    ASSERT_EQ(cut.size(), 2);
+    EXPECT_EQ(cut[0].size(), qm::kCommandPieceLength - 1);
+    EXPECT_EQ(cut[1], u("\U0001F4FB") + u("y"));
+
+    // A text that fits is one piece; so is the empty text.
+    EXPECT_EQ(qm::commandPieces(command), QList<QStringView>({ QStringView(command) }));
+    EXPECT_EQ(qm::commandPieces(QString()).size(), 1);
+}

@@ -96,6 +96,43 @@ TEST(DispatchTransmitState, CmdSendTxReportsTheLastCarriedOutSwitch)
     EXPECT_EQ(logger->calls(), QStringList({ u("setTX()"), u("setRX()") }));
 }
 
+TEST(DispatchTransmitState, AFailedSwitchLeavesTheStateAndWarnsUntilASwitchSucceeds)
+{
+    auto logger = std::make_shared<FakeLogger>(u("DATA-U"), u("RUMlog"));
+    CommandDispatch dispatch([logger] { return logger; });
+    const QString rxWarning = u("Cannot set RX in RUMlog: the radio may be transmitting");
+    const QString txWarning = u("Cannot set TX in RUMlog: the radio may be transmitting");
+    struct Step {
+        const char* command;
+        bool txFails, rxFails;
+        QString reply;
+        std::optional<QString> warning;
+    };
+    const QList<Step> steps {
+        { "CmdSendTx", false, false, u("<CmdTX:3>OFF"), std::nullopt },
+        { "CmdTX", false, false, u(""), std::nullopt },
+        { "CmdSendTx", false, false, u("<CmdTX:2>ON"), std::nullopt },
+        // The TX-off script fails: the logging program may still be transmitting, and every later answer
+        // says so until a switch succeeds.
+        { "CmdRX", false, true, u(""), rxWarning },
+        { "CmdSendTx", false, true, u("<CmdTX:2>ON"), rxWarning },
+        { "CmdGetFreq", false, true, u("<CmdFreq:8>14074000"), rxWarning },
+        { "CmdTX", true, true, u(""), txWarning },
+        { "CmdSendTx", true, true, u("<CmdTX:2>ON"), txWarning },
+        { "CmdRX", false, false, u(""), std::nullopt },
+        { "CmdSendTx", false, false, u("<CmdTX:3>OFF"), std::nullopt },
+        // A failed TX-on leaves the transmitter off as far as the logging program got.
+        { "CmdTX", true, false, u(""), txWarning },
+        { "CmdSendTx", true, false, u("<CmdTX:3>OFF"), txWarning },
+    };
+    for (const Step& step : steps) {
+        logger->failSwitches(step.txFails, step.rxFails);
+        const qm::CommandResult result = dispatch.handle({ u(step.command), u("") });
+        EXPECT_EQ(result.reply, step.reply) << step.command;
+        EXPECT_EQ(result.transmitFault, step.warning) << step.command;
+    }
+}
+
 TEST(DispatchLogger, EachCallTakesTheCurrentLoggerAndAReplacedOneLivesUntilItsCallReturns)
 {
     std::shared_ptr<FakeLogger> current = std::make_shared<FakeLogger>();

@@ -117,3 +117,29 @@ TEST(ParseParametersRobustness, RandomTextAndHugeLengthsNeverCrash)
     EXPECT_EQ(fields.back().value, u(""));
     EXPECT_EQ(fields.front().value.size(), many.size() - 34);
 }
+
+// The fields of a part, taken from the spans of the whole text, are those of the part parsed alone,
+// wherever the part begins and ends at a "<" or an end of the text.
+TEST(FieldsWithin, AreThoseOfThePartAlone)
+{
+    const QList<QString> texts {
+        u("<command:10>CmdSetFreq<parameters:23><xcvrfreq:10> 7,074.000<command:10>CmdGetF"),
+        u("<command:10>CmdSetFreq<parameters:99><xcvrfreq:5>7.074<command:5>CmdTX<parameters:0><comm"),
+        u("<a:3>x\u0301y<b:2>\r\n<c:1>\U0001F4FB<d:999>tail"),
+        u("<a:5><b:1>x<a:5><b:1>y<"),
+    };
+    for (const QString& text : texts) {
+        const QList<qm::CommanderFieldSpan> spans = qm::parseFieldSpans(text);
+        QList<qsizetype> ends { 0, text.size() };
+        for (qsizetype at = text.indexOf(QLatin1Char('<')); at >= 0; at = text.indexOf(QLatin1Char('<'), at + 1))
+            ends.append(at);
+        for (const qsizetype from : ends) {
+            for (const qsizetype to : ends) {
+                if (from > to)
+                    continue;
+                EXPECT_EQ(qm::fieldsWithin(text, spans, from, to), parseParameters(text.mid(from, to - from)))
+                    << text.toStdString() << " " << from << ".." << to;
+            }
+        }
+    }
+}

@@ -730,7 +730,7 @@ def run_e2e(run):
                      'set locator of newQSO to "FN42"', 'set mode of newQSO to "JT65"',
                      'set rst sent of newQSO to "-05"', 'set rst rcvd of newQSO to "-11"',
                      'set qso date of newQSO to "20261217"', 'set qso time of newQSO to "1201"',
-                     'set band of newQSO to "20M"', 'set frequency of newQSO to ("%d" as integer)' % DIAL_HZ,
+                     'set band of newQSO to "20M"', 'set frequency of newQSO to ("%d" as real)' % DIAL_HZ,
                      'set power of newQSO to "100"', "save newQSO", "end tell"]:
             if line not in text:
                 missing.append(line)
@@ -765,6 +765,7 @@ def run_e2e(run):
     run.check(any("TxOn" in s for s in radio) and any("TxOff" in s for s in radio),
               "CmdTX and CmdRX keyed RUMlog's transmitter on and off")
 
+    check_cat_client_gone_while_keyed(run)
     e2e_replay_in_wsjtx_order(run)
     e2e_files_with_2x_lines(run)
 
@@ -894,6 +895,36 @@ def e2e_files_with_2x_lines(run):
               "the two QSOs logged at once reach the logging program once each, in order, and the QSO logged "
               "before the start does not (got %r)" % calls)
     run.still_running()
+
+
+def check_cat_client_gone_while_keyed(run):
+    """CmdTX, then the client closes without CmdRX: the program switches RUMlog's transmitter off itself."""
+    fixture = run.fixture
+
+    def tx_off_scripts():
+        return len([s for s in fixture.recorded_scripts() if "TxOff" in s])
+
+    before = tx_off_scripts()
+    cat = CatClient(fixture.listen_port)
+    try:
+        cat.send(cat_command("CmdTX"))
+        reply = cat.ask("CmdSendTx")
+        run.check(reply == "<CmdTX:2>ON", "CAT CmdTX on a new connection is answered '<CmdTX:2>ON' (got %r)" % reply)
+    finally:
+        cat.close()
+    after = wait_until(lambda: tx_off_scripts() > before and tx_off_scripts(), STEP_TIMEOUT, interval=0.2)
+    run.check(after == before + 1,
+              "after CmdTX and the client's close, the osascript stand-in receives RUMlog's TX-off script once "
+              "(%d before, %s after)" % (before, after))
+    why = [l for l in fixture.log_lines() if "Switching the transmitter off for 127.0.0.1:" in l]
+    run.check(bool(why) and "the connection closed" in why[-1],
+              "the log says why the transmitter was switched off%s" % (": " + why[-1] if why else ""))
+    cat = CatClient(fixture.listen_port)
+    try:
+        reply = cat.ask("CmdSendTx")
+        run.check(reply == "<CmdTX:3>OFF", "the next CAT client is told '<CmdTX:3>OFF' (got %r)" % reply)
+    finally:
+        cat.close()
 
 
 def run_soak(run):

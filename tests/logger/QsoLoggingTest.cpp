@@ -98,7 +98,7 @@ TEST(logQSO, EmptyValuesDropTheirLines)
     const auto rumlog = logWith(QStringLiteral("RUMlog"), {}, stub);
     ASSERT_TRUE(rumlog);
     EXPECT_EQ(rumlog->count(QStringLiteral("of newQSO to")), 1);
-    EXPECT_TRUE(rumlog->contains(QStringLiteral("set frequency of newQSO to (\"0\" as integer)")));
+    EXPECT_TRUE(rumlog->contains(QStringLiteral("set frequency of newQSO to (\"0\" as real)")));
     const auto aether = logWith(QStringLiteral("Aether"), {}, stub);
     ASSERT_TRUE(aether);
     EXPECT_EQ(aether->count(QStringLiteral("of newQSO to")), 0);
@@ -110,9 +110,23 @@ TEST(logQSO, FrequencyInWholeHertzForRUMlogOnly)
     OsascriptStub stub;
     QVariantMap qso = fullRecord();
     qso.insert(QStringLiteral("freq"), QStringLiteral("7.0755"));
-    EXPECT_TRUE(logWith(QStringLiteral("RUMlog"), qso, stub)->contains(QStringLiteral("(\"7075500\" as integer)")));
+    EXPECT_TRUE(logWith(QStringLiteral("RUMlog"), qso, stub)->contains(QStringLiteral("(\"7075500\" as real)")));
     EXPECT_TRUE(logWith(QStringLiteral("RUMlogNG"), qso, stub)->contains(QStringLiteral("\"7.0755\"")));
     EXPECT_TRUE(logWith(QStringLiteral("Aether"), qso, stub)->contains(QStringLiteral("\"7.0755\"")));
+    // From 537 MHz up the hertz are beyond an AppleScript integer, so RUMlog takes them as a real; no band
+    // is handed over as an integer.
+    for (const auto& [mhz, hz] :
+        QList<std::pair<QString, QString>> { { QStringLiteral("536.870911"), QStringLiteral("536870911") },
+            { QStringLiteral("1296.174"), QStringLiteral("1296174000") },
+            { QStringLiteral("10368.1"), QStringLiteral("10368100000") } }) {
+        qso.insert(QStringLiteral("freq"), mhz);
+        const auto script = logWith(QStringLiteral("RUMlog"), qso, stub);
+        ASSERT_TRUE(script);
+        EXPECT_TRUE(
+            script->contains(QStringLiteral("set frequency of newQSO to (\"") + hz + QStringLiteral("\" as real)\n")))
+            << mhz.toStdString();
+        EXPECT_FALSE(script->contains(QStringLiteral("as integer")));
+    }
 
     const QList<std::pair<QString, QString>> cases {
         { QStringLiteral("14.074"), QStringLiteral("14074000") },

@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include "logger/Logger.h"
+#include "logger/QsoTemplate.h"
 
 #include <QDir>
 
@@ -65,27 +66,50 @@ TEST(RadioControl, FrequencyAnswers)
         const char* program;
         std::optional<QString> answer; // absent: the script gives no result
         QString returned;
-        bool verboseLine;
+        bool noNumber = false; // a failed question: logged at ERROR, no "Returning frequency " line
     };
     const QList<Case> cases {
-        { "MacLoggerDX", QStringLiteral("474.2"), QStringLiteral("474.20"), true },
-        { "MacLoggerDX", QStringLiteral("474"), QStringLiteral("474.000"), true },
+        { "MacLoggerDX", QStringLiteral("474.2"), QStringLiteral("474.20") },
+        { "MacLoggerDX", QStringLiteral("474"), QStringLiteral("474.000") },
+        { "MacLoggerDX", std::nullopt, QStringLiteral(".000") },
+        { "RUMlog", QStringLiteral("7074"), QStringLiteral("7074") },
+        { "RUMlogNG", QStringLiteral("7074.5"), QStringLiteral("7074.5") },
+        { "Aether", QStringLiteral("14074000.0"), QStringLiteral("14074000.0") },
+        { "Aether", std::nullopt, QStringLiteral(".000") },
+        // A real of 10,000 or more comes in exponent form and is read as the number it is; a program
+        // without an answer says "missing value", which is no number.
+        { "MacLoggerDX", QStringLiteral("14074.0"), QStringLiteral("14074.00") },
+        { "MacLoggerDX", QStringLiteral("1.4074E+4"), QStringLiteral("14074.000") },
+        { "MacLoggerDX", QStringLiteral("1.4074055E+4"), QStringLiteral("14074.0550") },
+        { "MacLoggerDX", QStringLiteral("7.074"), QStringLiteral("7.0740") },
+        { "MacLoggerDX", QStringLiteral("missing value"), QStringLiteral(".000"), true },
         { "MacLoggerDX", QString(""), QStringLiteral(".000"), true },
-        { "MacLoggerDX", std::nullopt, QStringLiteral(".000"), false },
-        { "RUMlog", QStringLiteral("7074"), QStringLiteral("7074"), true },
-        { "RUMlogNG", QStringLiteral("7074.5"), QStringLiteral("7074.5"), true },
-        { "Aether", QStringLiteral("14074000.0"), QStringLiteral("14074000.0"), true },
-        { "Aether", std::nullopt, QStringLiteral(".000"), false },
+        { "RUMlogNG", QStringLiteral("14074.0"), QStringLiteral("14074.0") },
+        { "RUMlogNG", QStringLiteral("1.4074E+4"), QStringLiteral("14074") },
+        { "RUMlogNG", QStringLiteral("7.074"), QStringLiteral("7.074") },
+        { "RUMlogNG", QStringLiteral("missing value"), QStringLiteral(".000"), true },
+        { "RUMlogNG", QString(""), QStringLiteral(".000"), true },
+        { "RUMlog", QStringLiteral("1.4074E+4"), QStringLiteral("14074") },
+        { "Aether", QStringLiteral("1.4074E+7"), QStringLiteral("14074000") },
+        { "Aether", QStringLiteral("7,074"), QStringLiteral(".000"), true },
     };
     for (const Case& c : cases) {
+        const std::string what
+            = std::string(c.program) + " " + c.answer.value_or(QStringLiteral("<none>")).toStdString();
         Radio radio(QString::fromLatin1(c.program));
         LogCapture log;
         if (c.answer)
             radio.stub.answer(*c.answer);
-        EXPECT_EQ(radio.logger->getRxFrequency(), c.returned) << c.program;
-        EXPECT_EQ(logged(log, "VERBOSE", QStringLiteral("Returning frequency ") + c.returned), c.verboseLine)
-            << c.program;
-        EXPECT_EQ(countLogged(log, "ERROR"), 0);
+        EXPECT_EQ(radio.logger->getRxFrequency(), c.returned) << what;
+        EXPECT_EQ(logged(log, "VERBOSE", QStringLiteral("Returning frequency ") + c.returned), c.answer && !c.noNumber)
+            << what;
+        EXPECT_EQ(countLogged(log, "ERROR"), c.noNumber ? 1 : 0) << what;
+        if (c.noNumber) {
+            EXPECT_TRUE(logged(log, "ERROR",
+                QStringLiteral("Cannot get frequency from ") + QLatin1String(c.program)
+                    + QStringLiteral(": it answered \"") + *c.answer + QLatin1Char('"')))
+                << what;
+        }
     }
     for (const char* program : { "MacLoggerDX", "RUMlog", "RUMlogNG", "Aether" }) {
         Radio radio(QString::fromLatin1(program));
@@ -127,38 +151,60 @@ TEST(RadioControl, FixedAnswersForEveryProgram)
     }
 }
 
-TEST(RadioControl, SetFrequencyPreparation)
+TEST(RadioControl, SetFrequencyScripts)
 {
-    struct Case {
-        const char* program;
-        QString given;
-        QString prepared;
-        bool sent;
-    };
     const QString nbsp(QChar(0x00a0));
+    struct Case {
+        QString given;
+        std::optional<QString> macLoggerDX; // the frequency in the script; nothing: no script
+        std::optional<QString> rumlogNG;
+    };
+    // WSJT-X writes kilohertz, right-aligned, with grouping commas. MacLoggerDX takes the kilohertz as a
+    // plain number; RUMlogNG takes megahertz.
     const QList<Case> cases {
-        { "MacLoggerDX", QStringLiteral("7") + nbsp + QStringLiteral("074,5"), QStringLiteral("7.0745"), true },
-        { "MacLoggerDX", QStringLiteral("7,074.5"), QStringLiteral("7074.5"), true },
-        { "MacLoggerDX", QStringLiteral(" 14 074 000 "), QStringLiteral("14074000"), true },
-        { "RUMlogNG", QStringLiteral("7") + nbsp + QStringLiteral("074,5"), QStringLiteral("7074.5"), true },
-        { "RUMlogNG", QStringLiteral("7.074\"; do shell script \"x"), QStringLiteral("7.074\";doshellscript\"x"),
-            false },
-        { "MacLoggerDX", QStringLiteral("7074a"), QStringLiteral("7074a"), false },
-        { "MacLoggerDX", QStringLiteral("7074;"), QStringLiteral("7074;"), false },
+        { QStringLiteral(" 7,074.000"), QStringLiteral("7074.000"), QStringLiteral("7.074") },
+        { QStringLiteral("14,074.000"), QStringLiteral("14074.000"), QStringLiteral("14.074") },
+        { QStringLiteral("14074.00"), QStringLiteral("14074.00"), QStringLiteral("14.074") },
+        { QStringLiteral("1,296,174.000"), QStringLiteral("1296174.000"), QStringLiteral("1296.174") },
+        { QStringLiteral("14,074.055"), QStringLiteral("14074.055"), QStringLiteral("14.074055") },
+        { QStringLiteral("   474.200"), QStringLiteral("474.200"), QStringLiteral("0.4742") },
+        { QStringLiteral(""), std::nullopt, std::nullopt },
+        { QStringLiteral("abc"), std::nullopt, std::nullopt },
+        // MacLoggerDX's own preparation stays: a no-break space becomes the point.
+        { QStringLiteral("7") + nbsp + QStringLiteral("074,5"), QStringLiteral("7.0745"), std::nullopt },
+        { QStringLiteral(" 14 074 000 "), QStringLiteral("14074000"), QStringLiteral("14074") },
+        // Not a number once prepared: nothing that could change what the script does goes into it.
+        { QStringLiteral("7,074.000.5"), std::nullopt, std::nullopt },
+        { QStringLiteral("7,07.000"), QStringLiteral("707.000"), std::nullopt },
+        { QStringLiteral("7074a"), std::nullopt, std::nullopt },
+        { QStringLiteral("7074;"), std::nullopt, std::nullopt },
+        { QStringLiteral("7.074\"; do shell script \"x"), std::nullopt, std::nullopt },
+        { QStringLiteral("7.074\nend tell"), std::nullopt, std::nullopt },
     };
     for (const Case& c : cases) {
-        Radio radio(QString::fromLatin1(c.program));
-        LogCapture log;
-        radio.logger->setRxFrequency(c.given);
-        EXPECT_TRUE(logged(log, "DEBUG", QStringLiteral("Setting frequency ") + c.prepared)) << c.given.toStdString();
-        std::optional<QString> expected;
-        if (c.sent && QLatin1String(c.program) == QLatin1String("MacLoggerDX"))
-            expected = QStringLiteral("tell application \"MacLoggerDX\"\nsetVFOandMode \"") + c.prepared
-                + QStringLiteral(" \" & mode\nend tell\n");
-        else if (c.sent)
-            expected = QStringLiteral("tell application \"RUMlogNG\"\nset txFrequency to ") + c.prepared
-                + QStringLiteral("\nend tell\n");
-        EXPECT_EQ(radio.stub.lastScript(), expected) << c.given.toStdString();
+        for (const auto& [program, sent] :
+            { std::pair { "MacLoggerDX", c.macLoggerDX }, std::pair { "RUMlogNG", c.rumlogNG } }) {
+            const std::string what = std::string(program) + " '" + c.given.toStdString() + "'";
+            Radio radio(QString::fromLatin1(program));
+            LogCapture log;
+            radio.logger->setRxFrequency(c.given);
+            std::optional<QString> expected;
+            if (sent && QLatin1String(program) == QLatin1String("MacLoggerDX"))
+                expected = QStringLiteral("tell application \"MacLoggerDX\"\nsetVFOandMode \"") + *sent
+                    + QStringLiteral(" \" & mode\nend tell\n");
+            else if (sent)
+                expected = QStringLiteral("tell application \"RUMlogNG\"\nset txFrequency to ") + *sent
+                    + QStringLiteral("\nend tell\n");
+            EXPECT_EQ(radio.stub.lastScript(), expected) << what;
+            if (sent) {
+                EXPECT_TRUE(logged(log, "DEBUG", QStringLiteral("Setting frequency ") + *sent)) << what;
+            } else {
+                EXPECT_TRUE(logged(log, "ERROR",
+                    QStringLiteral("Cannot set frequency in ") + QLatin1String(program)
+                        + QStringLiteral(": no frequency in \"") + QsoTemplate::escape(c.given) + QLatin1Char('"')))
+                    << what;
+            }
+        }
     }
     for (const char* program : { "RUMlog", "Aether" }) {
         Radio radio(QString::fromLatin1(program));
@@ -205,20 +251,26 @@ TEST(RadioControl, SetModeForMacLoggerDXOnly)
     EXPECT_TRUE(logged(log, "DEBUG", QStringLiteral("Cannot set mode in MacLoggerDX")));
 }
 
-TEST(RadioControl, TransmitFailuresAreLogged)
+TEST(RadioControl, TransmitSwitchesTellWhetherTheyWereCarriedOut)
 {
     for (const char* program : { "MacLoggerDX", "RUMlog", "RUMlogNG", "Aether" }) {
         Radio radio(QString::fromLatin1(program));
         LogCapture log;
-        radio.logger->setTX();
-        radio.logger->setRX();
+        EXPECT_TRUE(radio.logger->setTX());
+        EXPECT_TRUE(radio.logger->setRX());
         EXPECT_TRUE(log.lines().isEmpty());
+        // A failed switch may leave the transmitter on: the operator must be able to see it in the log.
         radio.stub.fail(2);
-        radio.logger->setTX();
-        radio.logger->setRX();
-        EXPECT_TRUE(logged(log, "DEBUG", QStringLiteral("Cannot set TX in ") + QLatin1String(program)));
-        EXPECT_TRUE(logged(log, "DEBUG", QStringLiteral("Cannot set RX in ") + QLatin1String(program)));
+        EXPECT_FALSE(radio.logger->setTX());
+        EXPECT_FALSE(radio.logger->setRX());
+        EXPECT_TRUE(logged(log, "ERROR", QStringLiteral("Cannot set TX in ") + QLatin1String(program)));
+        EXPECT_TRUE(logged(log, "ERROR", QStringLiteral("Cannot set RX in ") + QLatin1String(program)));
     }
+    // Without a logging program nothing runs, so nothing fails.
+    Radio none(QStringLiteral("None"));
+    none.stub.fail(2);
+    EXPECT_TRUE(none.logger->setTX());
+    EXPECT_TRUE(none.logger->setRX());
 }
 
 TEST(RadioControl, CallsFromSeveralThreadsOverlapSafely)

@@ -1,4 +1,5 @@
 -- One QSO for RUMlog; the frequency is in whole hertz. Each line that holds a [field] may be removed on its own.
+-- The frequency goes in as a real: an AppleScript integer ends at 536870911, below the 23 cm band.
 tell application "RUMlog"
 	set newQSO to make new qso
 	set callsign of newQSO to "[call]"
@@ -9,7 +10,7 @@ tell application "RUMlog"
 	set qso date of newQSO to "[qso_date]"
 	set qso time of newQSO to "[time_on]"
 	set band of newQSO to "[band]"
-	set frequency of newQSO to ("[freq]" as integer)
+	set frequency of newQSO to ("[freq]" as real)
 	set station callsign of newQSO to "[station_callsign]"
 	set my locator of newQSO to "[my_gridsquare]"
 	set comment of newQSO to "[comment]"

@@ -67,6 +67,7 @@ bool CqList::merge(const QString& uuid, const QVariantMap& values)
     const int row = indexOfUuid(uuid);
     if (row < 0)
         return false;
+    ++m_revision;
     const bool moves = touchesIndexedKeys(values);
     if (moves)
         unindex(row);
@@ -80,6 +81,7 @@ bool CqList::merge(const QString& uuid, const QVariantMap& values)
 
 void CqList::append(const QVariantMap& record)
 {
+    ++m_revision;
     m_records.append(record);
     index(size() - 1);
 }
@@ -89,6 +91,7 @@ void CqList::cutToNewest(int keep)
     const int cut = size() - keep;
     if (cut <= 0)
         return;
+    ++m_revision;
     for (int row = 0; row < cut; ++row)
         unindex(row);
     m_records.remove(0, cut);
@@ -98,13 +101,16 @@ void CqList::cutToNewest(int keep)
 int CqList::removeIf(const std::function<bool(const QVariantMap&)>& belongs)
 {
     const auto removed = static_cast<int>(m_records.removeIf(belongs));
-    if (removed > 0)
+    if (removed > 0) {
+        ++m_revision;
         reindexAll();
+    }
     return removed;
 }
 
 void CqList::clear()
 {
+    ++m_revision;
     m_records.clear();
     m_serialByUuid.clear();
     m_duplicates.clear();

@@ -23,6 +23,9 @@ public:
     bool isEmpty() const { return m_records.isEmpty(); }
     const QVariantMap& at(int row) const { return m_records.at(row); }
     const QList<QVariantMap>& records() const { return m_records; }
+    // Changes with every change of the list or of a listed record, so that a reader may keep what it worked
+    // out from the records until the next change.
+    quint64 revision() const { return m_revision; }
 
     // Two records are equal when "Time", "dB", "Offset", "Mode", "Call" and "Grid" hold the same texts;
     // a missing key, or one whose value is no text, counts as the empty text.
@@ -64,6 +67,7 @@ private:
     void reindexAll();
 
     QList<QVariantMap> m_records;
+    quint64 m_revision = 0;
     qint64 m_firstSerial = 0;
     QHash<QString, qint64> m_serialByUuid;
     // How many listed records have each key (the intake lists no two equal ones, but append() allows it).

@@ -49,6 +49,14 @@ CqCellSettings CqCellSettings::fromSettings(const Settings& settings)
     return s;
 }
 
+const QStringList& CqCellSettings::keys()
+{
+    static const QStringList keys { QStringLiteral("Check Band"), QStringLiteral("Check Mode"),
+        QStringLiteral("DXCC Status for band and mode"), StatusColors::settingKey(StatusColor::NotWorked),
+        StatusColors::settingKey(StatusColor::NotConfirmed), StatusColors::settingKey(StatusColor::Confirmed) };
+    return keys;
+}
+
 int CqCellRule::firstRowOfNewestPeriod(const CqList& list)
 {
     const int n = list.size();

@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <optional>
@@ -17,7 +18,7 @@ namespace qm {
 class CqList;
 class Settings;
 
-// The settings a cell depends on, read once per reload or per cell.
+// The settings a cell depends on, read once per change of them (CqTableModel observes keys()).
 struct CqCellSettings {
     bool checkBand = false;
     bool checkMode = false;
@@ -25,6 +26,8 @@ struct CqCellSettings {
     StatusColors colors;
 
     static CqCellSettings fromSettings(const Settings& settings);
+    // The settings keys fromSettings() reads.
+    static const QStringList& keys();
 };
 
 struct CqCell {

@@ -15,6 +15,30 @@ CqTableModel::CqTableModel(Settings& settings, ListProvider list, QObject* paren
     , m_list(std::move(list))
     , m_font(defaultFont())
 {
+    for (const QString& key : CqCellSettings::keys())
+        m_observers.push_back(m_settings.observe(
+            key, [changed = m_cellSettingsChanged](const QVariant&, const QVariant&) { changed->store(true); }));
+}
+
+CqTableModel::~CqTableModel()
+{
+    for (const quint64 id : m_observers)
+        m_settings.unobserve(id);
+}
+
+const CqCellSettings& CqTableModel::cellSettings() const
+{
+    // Cleared before reading: a change made while the settings are read marks them changed again.
+    if (m_cellSettingsChanged->exchange(false))
+        m_cellSettings = CqCellSettings::fromSettings(m_settings);
+    return m_cellSettings;
+}
+
+bool CqTableModel::inNewestPeriod(const CqList& list, int row) const
+{
+    if (!m_newestPeriod || m_newestPeriod->list != &list || m_newestPeriod->revision != list.revision())
+        m_newestPeriod = NewestPeriod { &list, list.revision(), CqCellRule::firstRowOfNewestPeriod(list) };
+    return row >= m_newestPeriod->firstRow;
 }
 
 QFont CqTableModel::defaultFont()
@@ -45,8 +69,11 @@ QVariant CqTableModel::data(const QModelIndex& index, int role) const
     if (!list)
         return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
 
-    const CqCell cell = CqCellRule::cell(*list, index.row(), cqColumnIdentifier(static_cast<CqColumn>(index.column())),
-        CqCellSettings::fromSettings(m_settings));
+    const int row = index.row();
+    if (row >= list->size())
+        return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
+    const CqCell cell = CqCellRule::cell(list->at(row), inNewestPeriod(*list, row),
+        cqColumnIdentifier(static_cast<CqColumn>(index.column())), cellSettings());
     switch (role) {
     case Qt::DisplayRole:
         return cell.text;
@@ -88,6 +115,7 @@ QList<bool> CqTableModel::shownColumns() const
 
 void CqTableModel::reloadData()
 {
+    m_newestPeriod.reset();
     beginResetModel();
     endResetModel();
 }

@@ -3,13 +3,22 @@
 // sixteen columns of CqColumn. The list belongs to the WSJT-X link, which changes it on the GUI thread
 // and then asks for reloadData(); every call here takes the list anew, so a row beyond its end (the
 // list shrank since the view last counted) is an empty cell.
+//
+// A paint asks for every cell several times, so what all cells share is worked out once: the cell rule's
+// settings and colours once per change of those settings (observed, from any thread), the first row of
+// the newest decode period once per change of the list (its revision).
 
+#include "CqCellRule.h"
 #include "CqColumns.h"
 
 #include <QAbstractTableModel>
 #include <QFont>
 
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace qm {
 
@@ -29,6 +38,7 @@ public:
     static constexpr int IdentifierRole = Qt::UserRole + 1;
 
     CqTableModel(Settings& settings, ListProvider list, QObject* parent = nullptr);
+    ~CqTableModel() override;
 
     void setReplyHandler(ReplyHandler handler) { m_reply = std::move(handler); }
 
@@ -58,10 +68,27 @@ public:
     static QFont defaultFont();
 
 private:
+    const CqCellSettings& cellSettings() const;
+    bool inNewestPeriod(const CqList& list, int row) const;
+
     Settings& m_settings;
     ListProvider m_list;
     ReplyHandler m_reply;
     QFont m_font;
+
+    // Set by the observers of the cell rule's settings, on the writer's thread; shared, so that an observer
+    // still running elsewhere while the model goes never reaches a destroyed object.
+    std::shared_ptr<std::atomic<bool>> m_cellSettingsChanged = std::make_shared<std::atomic<bool>>(true);
+    std::vector<quint64> m_observers;
+    mutable CqCellSettings m_cellSettings;
+
+    struct NewestPeriod {
+        const CqList* list = nullptr;
+        quint64 revision = 0;
+        int firstRow = 0;
+    };
+    // Forgotten at every reload, so that a new list at a freed list's address starts afresh.
+    mutable std::optional<NewestPeriod> m_newestPeriod;
 };
 
 } // namespace qm

@@ -96,11 +96,10 @@ void CqIntake::firstStatusArrived(quint64 generation, const QString& key, const 
 {
     if (generation != m_generation)
         return;
-    if (QVariantMap* record = m_list.findByUuid(key))
-        merge(*record, status);
+    m_list.merge(key, status);
     m_list.cutToNewest();
     // Found again after the cut: the cut may have taken this very record, or moved it.
-    QVariantMap* record = m_list.findByUuid(key);
+    const QVariantMap* record = m_list.findByUuid(key);
     if (!record) {
         m_fileEvents.remove(key);
         return;
@@ -146,18 +145,20 @@ void CqIntake::callBookArrived(quint64 generation, const QString& key, const std
         return;
     const std::optional<QElapsedTimer> fileEvent
         = m_fileEvents.contains(key) ? std::optional<QElapsedTimer>(m_fileEvents.take(key)) : std::nullopt;
-    QVariantMap* record = m_list.findByUuid(key);
-    if (!record)
+    const QVariantMap* listed = m_list.findByUuid(key);
+    if (!listed)
         return;
     if (answer) {
         QVariantMap callBook = *answer;
-        if (record->contains(kGrid))
+        if (listed->contains(kGrid))
             callBook.remove(kGrid);
-        merge(*record, callBook);
+        m_list.merge(key, callBook);
     }
     if (status)
-        merge(*record, *status);
-    addLocator(*record);
+        m_list.merge(key, *status);
+    m_list.merge(key, locator(*m_list.findByUuid(key)));
+    // Found after the merges: a pointer taken before them may not outlive a change of the list.
+    const QVariantMap* record = m_list.findByUuid(key);
     m_shell.sendNotificationForCQ(*record,
         { QStringLiteral("CQ"), QStringLiteral("ITU"), QStringLiteral("State"), QStringLiteral("IOTA"), kGrid });
     m_shell.reloadTable();
@@ -167,15 +168,17 @@ void CqIntake::callBookArrived(quint64 generation, const QString& key, const std
         QM_DEBUG(QStringLiteral("Call book data added to CQ with uuid ") + uuidText(record->value(kUuid)));
 }
 
-void CqIntake::addLocator(QVariantMap& record) const
+QVariantMap CqIntake::locator(const QVariantMap& record) const
 {
     const QString own = m_settings.string(kGrid).value_or(QString());
     const QVariant dxValue = record.value(kGrid);
     const QString dx = dxValue.typeId() == QMetaType::QString ? dxValue.toString() : QString();
+    QVariantMap keys;
     if (const auto distance = m_services->distance(own, dx))
-        record.insert(QStringLiteral("Distance"), *distance);
+        keys.insert(QStringLiteral("Distance"), *distance);
     if (const auto bearing = m_services->bearing(own, dx))
-        record.insert(QStringLiteral("Bearing"), *bearing);
+        keys.insert(QStringLiteral("Bearing"), *bearing);
+    return keys;
 }
 
 void CqIntake::checkOwnCall(const QString& text)

@@ -59,7 +59,8 @@ private:
     void startCallBook(const QVariantMap& record);
     void callBookArrived(quint64 generation, const QString& key, const std::optional<QVariantMap>& answer,
         const std::optional<QVariantMap>& status);
-    void addLocator(QVariantMap& record) const;
+    // "Distance" and "Bearing" from the operator's locator to the record's, as far as both are valid.
+    QVariantMap locator(const QVariantMap& record) const;
 
     Settings& m_settings;
     AppShell& m_shell;

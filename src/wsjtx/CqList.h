@@ -1,10 +1,16 @@
 #pragma once
 // The CQ list of one WSJT-X interface: CQ records, oldest first. Owned and changed on the GUI thread only.
+//
+// Two indexes keep the look-ups of every datagram off the records: the duplicate test and the search by
+// "uuid" are hash look-ups, not scans that read six keys of every listed record. So that the indexes stay
+// true, a listed record changes only through merge().
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariantMap>
 
+#include <array>
 #include <functional>
 
 namespace qm {
@@ -17,26 +23,55 @@ public:
     bool isEmpty() const { return m_records.isEmpty(); }
     const QVariantMap& at(int row) const { return m_records.at(row); }
     const QList<QVariantMap>& records() const { return m_records; }
+    // Changes with every change of the list or of a listed record, so that a reader may keep what it worked
+    // out from the records until the next change.
+    quint64 revision() const { return m_revision; }
 
     // Two records are equal when "Time", "dB", "Offset", "Mode", "Call" and "Grid" hold the same texts;
     // a missing key, or one whose value is no text, counts as the empty text.
     static bool sameCq(const QVariantMap& a, const QVariantMap& b);
     bool containsEqual(const QVariantMap& record) const;
 
-    // Row of the record whose "uuid" equals 'uuid' (compared as text), or -1.
+    // Row of the newest record whose "uuid" equals 'uuid' (compared as text), or -1.
     int indexOfUuid(const QString& uuid) const;
-    // The listed record with that "uuid", to merge into; nullptr once it has left the list.
-    QVariantMap* findByUuid(const QString& uuid);
+    // The listed record with that "uuid"; nullptr once it has left the list. Valid until the list changes.
+    const QVariantMap* findByUuid(const QString& uuid) const;
+    // Copies every key of 'values' into the listed record with that "uuid", replacing what it held; false
+    // (and nothing changed) once the record has left the list.
+    bool merge(const QString& uuid, const QVariantMap& values);
 
-    void append(const QVariantMap& record) { m_records.append(record); }
+    void append(const QVariantMap& record);
     // Keeps the newest 'keep' records.
     void cutToNewest(int keep = kKeep);
     // Removes every record for which 'belongs' is true; returns how many left.
     int removeIf(const std::function<bool(const QVariantMap&)>& belongs);
-    void clear() { m_records.clear(); }
+    void clear();
 
 private:
+    // The six texts that the duplicate test compares.
+    struct DuplicateKey {
+        std::array<QString, 6> texts;
+        bool operator==(const DuplicateKey& other) const { return texts == other.texts; }
+    };
+    friend size_t qHash(const DuplicateKey& key, size_t seed)
+    {
+        return qHashRange(key.texts.begin(), key.texts.end(), seed);
+    }
+
+    static DuplicateKey duplicateKey(const QVariantMap& record);
+    static QString uuidKey(const QVariantMap& record);
+    // Rows are serials counted from m_firstSerial, so that cutting the oldest records moves no index entry.
+    qint64 serialOf(int row) const { return m_firstSerial + row; }
+    void index(int row);
+    void unindex(int row);
+    void reindexAll();
+
     QList<QVariantMap> m_records;
+    quint64 m_revision = 0;
+    qint64 m_firstSerial = 0;
+    QHash<QString, qint64> m_serialByUuid;
+    // How many listed records have each key (the intake lists no two equal ones, but append() allows it).
+    QHash<DuplicateKey, int> m_duplicates;
 };
 
 } // namespace qm

@@ -12,6 +12,14 @@
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
 
+#include <cerrno>
+#include <cstring>
+
+#if defined(Q_OS_UNIX)
+#include <netinet/in.h>
+#include <sys/socket.h>
+#endif
+
 namespace qm {
 
 namespace {
@@ -39,6 +47,52 @@ QString clientKey(const QString& host, const QString& id)
     return host + QLatin1Char('_') + id;
 }
 
+QString endpointText(const QHostAddress& address, quint16 port)
+{
+    return SenderAddress::endpointText(SenderAddress::fromEndpoint(address, port));
+}
+
+// Linux hands a socket bound to a group address the group's datagrams from every interface on which any
+// program joined it (and from every interface for 224.0.0.1, which every host has joined); this keeps it to
+// the groups joined on this socket, on the loopback interface. Elsewhere that is how sockets behave anyway.
+void takeOnlyJoinedGroups(QUdpSocket& socket)
+{
+#if defined(IP_MULTICAST_ALL) || defined(IPV6_MULTICAST_ALL)
+    const int off = 0;
+    const auto fd = static_cast<int>(socket.socketDescriptor());
+    const bool v6 = socket.localAddress().protocol() == QAbstractSocket::IPv6Protocol;
+    int rc = -1;
+#if defined(IP_MULTICAST_ALL)
+    if (!v6)
+        rc = setsockopt(fd, IPPROTO_IP, IP_MULTICAST_ALL, &off, sizeof off);
+#endif
+#if defined(IPV6_MULTICAST_ALL)
+    if (v6)
+        rc = setsockopt(fd, IPPROTO_IPV6, IPV6_MULTICAST_ALL, &off, sizeof off);
+#endif
+    if (rc != 0)
+        logError(QStringLiteral("Can't keep the socket to the joined group: %1")
+                     .arg(QString::fromLocal8Bit(std::strerror(errno))),
+            "init()", __LINE__);
+#else
+    Q_UNUSED(socket);
+#endif
+}
+
+// The system's default buffer holds about 256 datagrams, fewer than one busy FT8 period of several WSJT-X
+// instances sends at once; while the GUI thread paints, the rest would be lost.
+void enlargeReceiveBuffer(QUdpSocket& socket)
+{
+    socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, WsjtxUDP::kReceiveBufferBytes);
+    const qlonglong size = socket.socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toLongLong();
+    if (size < WsjtxUDP::kReceiveBufferBytes)
+        logError(QStringLiteral("The system gives the UDP socket a receive buffer of %1 bytes, not %2 (on Linux "
+                                "net.core.rmem_max limits it): a burst of WSJT-X datagrams may be lost")
+                     .arg(size)
+                     .arg(WsjtxUDP::kReceiveBufferBytes),
+            "init()", __LINE__);
+}
+
 } // namespace
 
 WsjtxUDP::WsjtxUDP(
@@ -51,9 +105,13 @@ WsjtxUDP::WsjtxUDP(
 {
     Settings& settings = *m_platform.settings;
     m_listenAddr = settings.string(QStringLiteral("WSJTX address"));
+    m_listenAt = ListenAddress::forSetting(m_listenAddr);
     const qlonglong port = settings.integer(QStringLiteral("WSJTX port"));
     if (port >= 0 && port <= 65535)
         m_listenPort = static_cast<quint16>(port);
+    else
+        logError(QStringLiteral("\"WSJTX port\" %1 is outside 0 to 65535: not listening for WSJT-X").arg(port),
+            "init()", __LINE__);
     m_intake = std::make_shared<CqIntake>(settings, m_shell, m_services);
     if (m_listenPort)
         startReceiving();
@@ -69,39 +127,44 @@ WsjtxUDP::~WsjtxUDP()
 
 void WsjtxUDP::startReceiving()
 {
-    if (!m_socket.bind(QHostAddress::AnyIPv4, *m_listenPort, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint))
-        logError(QStringLiteral("Can't bind UDP port %1: %2").arg(*m_listenPort).arg(m_socket.errorString()), "init()",
-            __LINE__);
-
-    const QString group = m_listenAddr.value_or(QString());
-    const QHostAddress groupAddress(group);
-    if (m_socket.state() != QAbstractSocket::BoundState)
+    if (!m_listenAt.problem.isEmpty())
+        logError(m_listenAt.problem, "init()", __LINE__);
+    const QString where = endpointText(m_listenAt.bind, *m_listenPort);
+    if (!m_socket.bind(m_listenAt.bind, *m_listenPort, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint))
         logError(
-            QStringLiteral("Can't join multicast group %1: the socket is not bound").arg(group), "init()", __LINE__);
-    else if (!groupAddress.isMulticast())
-        logError(QStringLiteral("Can't join multicast group \"%1\": not a multicast address").arg(group), "init()",
-            __LINE__);
-    else if (!m_socket.joinMulticastGroup(groupAddress, loopbackInterface()))
-        logError(
-            QStringLiteral("Can't join multicast group %1: %2").arg(group, m_socket.errorString()), "init()", __LINE__);
-
+            QStringLiteral("Can't listen for WSJT-X on %1: %2").arg(where, m_socket.errorString()), "init()", __LINE__);
     if (m_socket.state() != QAbstractSocket::BoundState) {
         logError(QStringLiteral("Can't receive WSJT-X messages: the socket is not bound"), "init()", __LINE__);
         return;
     }
+    if (m_listenAt.multicast) {
+        takeOnlyJoinedGroups(m_socket);
+        if (!m_socket.joinMulticastGroup(m_listenAt.bind, loopbackInterface()))
+            logError(QStringLiteral("Can't join multicast group %1: %2")
+                         .arg(m_listenAt.bind.toString(), m_socket.errorString()),
+                "init()", __LINE__);
+    }
+    enlargeReceiveBuffer(m_socket);
     connect(&m_socket, &QUdpSocket::readyRead, this, &WsjtxUDP::readPendingDatagrams);
+    QM_DEBUG(
+        QStringLiteral("Listening for WSJT-X on %1%2")
+            .arg(endpointText(m_listenAt.bind, m_socket.localPort()),
+                m_listenAt.multicast ? QStringLiteral(", the group joined on the loopback interface") : QString()));
 }
 
 void WsjtxUDP::stop()
 {
     disconnect(&m_socket, &QUdpSocket::readyRead, this, &WsjtxUDP::readPendingDatagrams);
-    const QString group = m_listenAddr.value_or(QString());
-    if (m_socket.state() != QAbstractSocket::BoundState)
-        logError(
-            QStringLiteral("Can't leave multicast group %1: the socket is not bound").arg(group), "stop()", __LINE__);
-    else if (!m_socket.leaveMulticastGroup(QHostAddress(group), loopbackInterface()))
-        logError(QStringLiteral("Can't leave multicast group %1: %2").arg(group, m_socket.errorString()), "stop()",
-            __LINE__);
+    // Only a group was joined; a unicast address has nothing to leave.
+    if (m_listenAt.multicast) {
+        const QString group = m_listenAt.bind.toString();
+        if (m_socket.state() != QAbstractSocket::BoundState)
+            logError(QStringLiteral("Can't leave multicast group %1: the socket is not bound").arg(group), "stop()",
+                __LINE__);
+        else if (!m_socket.leaveMulticastGroup(m_listenAt.bind, loopbackInterface()))
+            logError(QStringLiteral("Can't leave multicast group %1: %2").arg(group, m_socket.errorString()), "stop()",
+                __LINE__);
+    }
     m_socket.close();
     m_stopped = true;
     m_band.clear();
@@ -112,13 +175,19 @@ void WsjtxUDP::stop()
 
 void WsjtxUDP::readPendingDatagrams()
 {
-    while (m_socket.hasPendingDatagrams()) {
+    // A bounded batch, then back to the event loop: under a flood the GUI thread still paints and merges the
+    // workers' answers between batches, and the rest waits in the socket's receive buffer.
+    for (int n = 0; n < kDatagramsPerBatch && !m_stopped && m_socket.hasPendingDatagrams(); ++n) {
         const QNetworkDatagram datagram = m_socket.receiveDatagram();
         if (!datagram.isValid())
-            break;
+            return;
         receiveDatagram(datagram.data(),
             SenderAddress::fromEndpoint(datagram.senderAddress(), static_cast<quint16>(datagram.senderPort())));
     }
+    // The socket's notifier calls again for what is left; this call makes sure of it without waiting for a
+    // further datagram.
+    if (!m_stopped && m_socket.hasPendingDatagrams())
+        QMetaObject::invokeMethod(this, &WsjtxUDP::readPendingDatagrams, Qt::QueuedConnection);
 }
 
 void WsjtxUDP::send(const QByteArray& datagram, const QByteArray& address)

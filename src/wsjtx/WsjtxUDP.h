@@ -1,12 +1,13 @@
 #pragma once
-// The WSJT-X interface that receives WSJT-X's UDP messages: it binds "WSJTX port" on IPv4 with address
-// sharing (several programs may listen to one multicast group), joins the "WSJTX address" group on the
-// loopback interface (where WSJT-X sends multicast by default) and handles every datagram on the GUI
-// thread. It owns the table of WSJT-X instances heard so far with their bands, the decodes a Replay brought
-// ahead of an instance's Status (ReplayHold), the CQ intake with its list, and the services of this run. A
-// stopped object is never started again: the selector makes a new one.
+// The WSJT-X interface that receives WSJT-X's UDP messages: it binds "WSJTX port" where "WSJTX address"
+// says (ListenAddress: the loopback address unless the operator names another; a multicast group joined on
+// the loopback interface only), with address sharing (several programs may listen to one group), and handles
+// the datagrams on the GUI thread in bounded batches. It owns the table of WSJT-X instances heard so far with
+// their bands, the decodes a Replay brought ahead of an instance's Status (ReplayHold), the CQ intake with its
+// list, and the services of this run. A stopped object is never started again: the selector makes a new one.
 
 #include "CqIntake.h"
+#include "ListenAddress.h"
 #include "platform/Dispatch.h"
 #include "platform/Platform.h"
 
@@ -30,13 +31,19 @@ class WsjtxUDP : public QObject {
     Q_OBJECT
 
 public:
-    // Reads "WSJTX address" and "WSJTX port", then binds, joins and begins receiving; each step that fails
-    // is logged and the next is still tried. A port outside 0..65535 leaves the socket unbound, silently.
+    // Datagrams handled before the GUI thread goes back to its event loop.
+    static constexpr int kDatagramsPerBatch = 64;
+    // Room for thousands of datagrams: several instances' decodes of one period arrive within milliseconds.
+    static constexpr int kReceiveBufferBytes = 4 * 1024 * 1024;
+
+    // Reads "WSJTX address" and "WSJTX port", then binds where the address says (ListenAddress), joins a
+    // group on the loopback interface and begins receiving; each step that fails is logged. A port outside
+    // 0..65535 leaves the socket unbound, and says so.
     WsjtxUDP(const Platform& platform, AppShell& shell, std::shared_ptr<const StationServices> services,
         QObject* parent = nullptr);
     ~WsjtxUDP() override;
 
-    // Stops receiving, leaves the group, closes the socket and forgets the instances; the CQ list stays.
+    // Stops receiving, leaves a joined group, closes the socket and forgets the instances; the CQ list stays.
     // Worker answers that arrive later are dropped.
     void stop();
 
@@ -59,6 +66,8 @@ public:
     const QHash<QString, QString>& band() const { return m_band; }
     const std::optional<QString>& listenAddr() const { return m_listenAddr; }
     const std::optional<quint16>& listenPort() const { return m_listenPort; }
+    // The address the socket is bound to, or to be bound to, for "WSJTX address".
+    const ListenAddress& listenAt() const { return m_listenAt; }
     // The port the socket is bound to (the system picks one for "WSJTX port" 0); 0 when unbound.
     quint16 boundPort() const { return m_socket.localPort(); }
     // Returns when every QSO handed on so far has been given to the logging program.
@@ -79,6 +88,7 @@ private:
     std::shared_ptr<const StationServices> m_services;
     std::optional<QString> m_listenAddr;
     std::optional<quint16> m_listenPort;
+    ListenAddress m_listenAt;
     QHash<QString, QString> m_band;
     std::unique_ptr<ReplayHold> m_replayHold;
     std::shared_ptr<CqIntake> m_intake;

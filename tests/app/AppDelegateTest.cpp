@@ -61,20 +61,7 @@ quint16 freeTcpPort()
 // Sockets of this process and any other bound to the UDP port, as the kernel lists them.
 int udpSocketsOnPort(quint16 port)
 {
-    int count = 0;
-    for (const char* table : { "/proc/net/udp", "/proc/net/udp6" }) {
-        QFile file(QString::fromLatin1(table));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        file.readLine(); // header
-        const QString suffix = QStringLiteral(":%1").arg(port, 4, 16, QLatin1Char('0')).toUpper();
-        while (!file.atEnd()) {
-            const QStringList fields = QString::fromLatin1(file.readLine()).simplified().split(QLatin1Char(' '));
-            if (fields.size() > 1 && fields.at(1).endsWith(suffix))
-                ++count;
-        }
-    }
-    return count;
+    return static_cast<int>(qm::test::udpListenersOnPort(port).size());
 }
 
 QVariantList columnLayout(int entries)

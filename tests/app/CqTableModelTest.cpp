@@ -10,6 +10,8 @@
 #include <QBrush>
 #include <QTableView>
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -204,6 +206,78 @@ TEST(CqTableModel, StoredColourReplacesTheDefaultUntilRemoved)
         f.p.settings->set(QStringLiteral("Confirmed Color"), damaged);
         EXPECT_EQ(f.color(0, qm::CqColumn::Call), kConfirmed);
     }
+}
+
+// The model keeps the cell rule's settings between paints: a change of any of them, written on the GUI
+// thread or on a worker and without a reload, shows at the next cell asked for.
+TEST(CqTableModel, CellSettingsFollowEveryChange)
+{
+    struct Case {
+        const char* key;
+        QVariant value;
+        qm::CqColumn column;
+        QColor before, after;
+    };
+    const QVariantMap statuses { { QStringLiteral("CallWorkedOnBand"), true },
+        { QStringLiteral("EntityWorkedOnMode"), true }, { QStringLiteral("GridConfirmedOnMode"), true },
+        { QStringLiteral("StateWorked"), true }, { QStringLiteral("ITUConfirmed"), true } };
+    const Case cases[] = {
+        { "Check Band", true, qm::CqColumn::Call, kNotWorked, kNotConfirmed },
+        { "Check Mode", true, qm::CqColumn::Grid, kNotWorked, kConfirmed },
+        { "DXCC Status for band and mode", true, qm::CqColumn::Band, kBlack, kNotConfirmed },
+        { "Not Worked Color", StatusColors::archive(QColor(1, 2, 3)), qm::CqColumn::Call, kNotWorked, QColor(1, 2, 3) },
+        { "Not Confirmed Color", StatusColors::archive(QColor(4, 5, 6)), qm::CqColumn::State, kNotConfirmed,
+            QColor(4, 5, 6) },
+        { "Confirmed Color", StatusColors::archive(QColor(7, 8, 9)), qm::CqColumn::ITU, kConfirmed, QColor(7, 8, 9) },
+    };
+    for (const bool fromWorker : { false, true }) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.key) + (fromWorker ? " from a worker" : ""));
+            Fixture f;
+            f.list.append(record(QStringLiteral("1200"), statuses));
+            EXPECT_EQ(f.color(0, c.column), c.before);
+            const QString key = QString::fromLatin1(c.key);
+            if (fromWorker)
+                std::thread([&] { f.p.settings->set(key, c.value); }).join();
+            else
+                f.p.settings->set(key, c.value);
+            EXPECT_EQ(f.color(0, c.column), c.after);
+            f.p.settings->remove(key);
+            EXPECT_EQ(f.color(0, c.column), c.before);
+        }
+    }
+}
+
+// The first row of the newest period is kept between cells too: every change of the list moves it, also
+// one that no reload follows.
+TEST(CqTableModel, NewestPeriodFollowsTheListWithoutAReload)
+{
+    Fixture f;
+    f.list.append(record(QStringLiteral("1200")));
+    f.list.append(record(QStringLiteral("1201")));
+    EXPECT_EQ(f.color(0, qm::CqColumn::Time), kGrey);
+    EXPECT_EQ(f.color(1, qm::CqColumn::Time), kBlack);
+    f.list.append(record(QStringLiteral("1202")));
+    EXPECT_EQ(f.color(1, qm::CqColumn::Time), kGrey);
+    EXPECT_EQ(f.color(2, qm::CqColumn::Time), kBlack);
+    f.list.removeIf([](const QVariantMap& r) { return r.value(QStringLiteral("Time")) == QLatin1String("1202"); });
+    EXPECT_EQ(f.color(1, qm::CqColumn::Time), kBlack);
+    f.list.append(record(QStringLiteral("1201")));
+    f.list.cutToNewest(2);
+    EXPECT_EQ(f.color(0, qm::CqColumn::Time), kBlack);
+    EXPECT_EQ(f.color(1, qm::CqColumn::Time), kBlack);
+
+    // Another list in place of this one (a restart) is read afresh.
+    qm::CqList other;
+    other.append(record(QStringLiteral("1300")));
+    other.append(record(QStringLiteral("1301")));
+    const qm::CqList* shown = &f.list;
+    qm::CqTableModel model(*f.p.settings, [&] { return shown; });
+    const auto color
+        = [&](int row) { return model.data(model.index(row, 0), Qt::ForegroundRole).value<QBrush>().color(); };
+    EXPECT_EQ(color(0), kBlack);
+    shown = &other;
+    EXPECT_EQ(color(0), kGrey);
 }
 
 TEST(CqTableModel, RowsFollowTheListAndEmptyWithoutOne)

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
+#include <QtEndian>
 
 namespace qm::test {
 
@@ -74,7 +76,7 @@ TestPlatform::TestPlatform()
 LogCapture::LogCapture()
     : m_path(m_dir.path() + QStringLiteral("/test.log"))
 {
-    sharedLog().setUp(LogLevel::Verbose, SharedLog::Switches{}, m_path);
+    sharedLog().setUp(LogLevel::Verbose, SharedLog::Switches {}, m_path);
 }
 
 LogCapture::~LogCapture()
@@ -98,6 +100,38 @@ bool LogCapture::contains(const QString& text) const
         if (line.contains(text))
             return true;
     return false;
+}
+
+QStringList udpListenersOnPort(quint16 port)
+{
+    QStringList listeners;
+    const QString portSuffix = QStringLiteral(":%1").arg(port, 4, 16, QLatin1Char('0')).toUpper();
+    for (const char* table : { "/proc/net/udp", "/proc/net/udp6" }) {
+        QFile file(QString::fromLatin1(table));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        file.readLine(); // header
+        while (!file.atEnd()) {
+            const QStringList fields = QString::fromLatin1(file.readLine()).simplified().split(QLatin1Char(' '));
+            if (fields.size() < 2 || !fields.at(1).endsWith(portSuffix))
+                continue;
+            // The address is printed as 32-bit words in the machine's own byte order: their bytes in memory
+            // are the address's bytes.
+            const QString hex = fields.at(1).section(QLatin1Char(':'), 0, 0);
+            QByteArray bytes;
+            for (qsizetype at = 0; at + 8 <= hex.size(); at += 8) {
+                const quint32 word = hex.mid(at, 8).toUInt(nullptr, 16);
+                bytes.append(reinterpret_cast<const char*>(&word), sizeof word);
+            }
+            QHostAddress address;
+            if (bytes.size() == 4)
+                address.setAddress(qFromBigEndian<quint32>(bytes.constData()));
+            else if (bytes.size() == 16)
+                address.setAddress(reinterpret_cast<const quint8*>(bytes.constData()));
+            listeners.append(address.toString());
+        }
+    }
+    return listeners;
 }
 
 } // namespace qm::test

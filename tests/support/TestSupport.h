@@ -18,6 +18,10 @@
 
 namespace qm::test {
 
+// The local addresses (as text, "127.0.0.1", "::1") of every UDP socket of any process that is bound to
+// 'port', as the kernel lists them in /proc/net/udp and /proc/net/udp6; empty where those don't exist.
+QStringList udpListenersOnPort(quint16 port);
+
 class RecordingAlerts final : public Alerts {
 public:
     void showCritical(const QString& message, const QString& informative) override;

@@ -14,7 +14,7 @@ TEST(WsjtxSim, ScriptedStreamAndTheReplyBack)
 {
     test::TestPlatform platform;
     platform.settings->set(QStringLiteral("WSJTX port"), 0);
-    platform.settings->set(QStringLiteral("WSJTX address"), QStringLiteral("239.255.41.2"));
+    platform.settings->set(QStringLiteral("WSJTX address"), QStringLiteral("127.0.0.1"));
     platform.settings->set(QStringLiteral("Log QSOs"), true);
     test::RecordingShell shell;
     auto services = std::make_shared<test::FakeStationServices>();

@@ -74,7 +74,7 @@ protected:
     WsjtxUDPTest()
     {
         settings().set(QStringLiteral("WSJTX port"), 0); // the system picks a free port
-        settings().set(QStringLiteral("WSJTX address"), QStringLiteral("239.255.41.1"));
+        settings().set(QStringLiteral("WSJTX address"), QStringLiteral("127.0.0.1"));
     }
 
     Settings& settings() { return *platform.settings; }
@@ -440,36 +440,119 @@ TEST_F(WsjtxUDPTest, StopKeepsTheListAndForgetsInstances)
     EXPECT_EQ(shell.cqNotifications.size(), notifications); // later answers are dropped
 }
 
-TEST_F(WsjtxUDPTest, SocketSetUpFailures)
+TEST_F(WsjtxUDPTest, APortOutOfRangeIsLoggedAndNothingListens)
 {
-    {
+    for (const qlonglong port : { qlonglong(65536), qlonglong(-5), qlonglong(1000000000000000) }) {
         test::LogCapture log;
-        settings().set(QStringLiteral("WSJTX port"), 65536);
+        settings().set(QStringLiteral("WSJTX port"), port);
         WsjtxUDP outOfRange(platform.platform, shell, services);
         EXPECT_FALSE(outOfRange.listenPort());
         EXPECT_EQ(outOfRange.boundPort(), 0);
-        settings().set(QStringLiteral("WSJTX port"), -1);
-        WsjtxUDP negative(platform.platform, shell, services);
-        EXPECT_FALSE(negative.listenPort());
-        EXPECT_TRUE(log.lines().filter(QStringLiteral("ERROR")).isEmpty());
-        test::LogCapture stopLog;
-        negative.stop(); // never bound: leaving the group fails and says so
-        const QStringList stopErrors = stopLog.lines().filter(QStringLiteral("ERROR"));
-        ASSERT_EQ(stopErrors.size(), 1);
-        EXPECT_TRUE(stopErrors[0].contains(QStringLiteral("stop()")));
-    }
-    settings().set(QStringLiteral("WSJTX port"), 0);
-    for (const QVariant& address : { QVariant(QStringLiteral("127.0.0.1")), QVariant() }) {
-        settings().set(QStringLiteral("WSJTX address"), address);
-        test::LogCapture log;
-        WsjtxUDP unicast(platform.platform, shell, services);
         const QStringList errors = log.lines().filter(QStringLiteral("ERROR"));
-        ASSERT_EQ(errors.size(), 1); // the join
+        ASSERT_EQ(errors.size(), 1) << port;
+        EXPECT_TRUE(errors[0].contains(QStringLiteral("\"WSJTX port\" %1 is outside 0 to 65535").arg(port)))
+            << errors[0].toStdString();
         EXPECT_TRUE(errors[0].contains(QStringLiteral("init()")));
-        Peer wsjtx(unicast.boundPort());
-        wsjtx.sendAndSettle(msg::status(QStringLiteral("WSJT-X"), 14076000)); // still receives on the port
-        EXPECT_EQ(unicast.band().size(), 1);
     }
+    // A group setting with the socket never bound: leaving the group fails and says so.
+    settings().set(QStringLiteral("WSJTX address"), QStringLiteral("239.255.41.1"));
+    WsjtxUDP negative(platform.platform, shell, services);
+    test::LogCapture stopLog;
+    negative.stop();
+    const QStringList stopErrors = stopLog.lines().filter(QStringLiteral("ERROR"));
+    ASSERT_EQ(stopErrors.size(), 1);
+    EXPECT_TRUE(stopErrors[0].contains(QStringLiteral("stop()")));
+}
+
+// Where the socket listens for each kind of "WSJTX address", as the kernel shows it in /proc/net/udp.
+TEST_F(WsjtxUDPTest, TheSocketListensWhereTheAddressSays)
+{
+    // One of this computer's own addresses that is not a loopback address, if it has one: only bound to,
+    // nothing is sent there.
+    QString ownAddress;
+    for (const QHostAddress& a : QNetworkInterface::allAddresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback() && ownAddress.isEmpty())
+            ownAddress = a.toString();
+
+    struct Case {
+        QVariant setting;
+        QString listensOn; // empty: nothing listens
+        int errors;
+    };
+    std::vector<Case> cases = {
+        { QVariant(), QStringLiteral("127.0.0.1"), 0 }, { QString(""), QStringLiteral("127.0.0.1"), 0 },
+        { QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"), 0 },
+        { QStringLiteral(" 127.0.0.2 "), QStringLiteral("127.0.0.2"), 0 },
+        { QStringLiteral("239.255.41.1"), QStringLiteral("239.255.41.1"), 0 },
+        { QStringLiteral("224.0.0.1"), QStringLiteral("224.0.0.1"), 0 },
+        { QStringLiteral("0.0.0.0"), QStringLiteral("0.0.0.0"), 0 }, // every interface, named as such
+        { QStringLiteral("localhost"), QStringLiteral("127.0.0.1"), 1 }, // no IP address: loopback, and said
+        { QStringLiteral("192.0.2.1"), QString(), 2 }, // not this computer's: the bind and receiving fail
+    };
+    if (!ownAddress.isEmpty())
+        cases.push_back({ ownAddress, ownAddress, 0 });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting.toString().toStdString());
+        settings().set(QStringLiteral("WSJTX address"), c.setting);
+        test::LogCapture log;
+        auto udp = std::make_unique<WsjtxUDP>(platform.platform, shell, services);
+        EXPECT_EQ(log.lines().filter(QStringLiteral("ERROR")).size(), c.errors) << log.lines().join('\n').toStdString();
+        if (c.listensOn.isEmpty()) {
+            EXPECT_EQ(udp->boundPort(), 0);
+            continue;
+        }
+        ASSERT_NE(udp->boundPort(), 0);
+        EXPECT_EQ(test::udpListenersOnPort(udp->boundPort()), QStringList { c.listensOn });
+        EXPECT_TRUE(
+            log.contains(QStringLiteral("Listening for WSJT-X on %1:%2").arg(c.listensOn).arg(udp->boundPort())));
+        test::LogCapture stopLog;
+        udp->stop();
+        EXPECT_TRUE(stopLog.lines().filter(QStringLiteral("ERROR")).isEmpty());
+        EXPECT_TRUE(test::udpListenersOnPort(udp->boundPort()).isEmpty());
+    }
+}
+
+TEST_F(WsjtxUDPTest, ALoopbackSettingStillReceivesAndAnswers)
+{
+    settings().remove(QStringLiteral("WSJTX address"));
+    auto udp = start();
+    Peer wsjtx(udp->boundPort());
+    wsjtx.sendAndSettle(msg::heartbeat());
+    EXPECT_EQ(wsjtx.received, QList<QByteArray> { msg::replay(QStringLiteral("WSJT-X")) });
+    wsjtx.sendAndSettle(msg::status(QStringLiteral("WSJT-X"), 14076000));
+    EXPECT_EQ(udp->band().size(), 1);
+}
+
+// A burst sent while the GUI thread is busy (here: not running its event loop at all) waits in the socket's
+// receive buffer; the system's default buffer holds about 256 such datagrams.
+TEST_F(WsjtxUDPTest, ABurstOf600DatagramsAllArrive)
+{
+    auto udp = start();
+    QUdpSocket probe;
+    ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
+    probe.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, WsjtxUDP::kReceiveBufferBytes);
+    if (probe.socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toLongLong() < WsjtxUDP::kReceiveBufferBytes)
+        GTEST_SKIP() << "this system limits UDP receive buffers below 4 MB (net.core.rmem_max)";
+
+    constexpr int kBurst = 600;
+    Peer wsjtx(udp->boundPort());
+    for (int i = 0; i < kBurst; ++i)
+        wsjtx.send(msg::status(QStringLiteral("WSJT-X-%1").arg(i), 14076000));
+
+    // Between batches the event loop runs: work queued to the GUI thread is done while the burst is read.
+    QList<int> seen;
+    std::function<void()> look = [&] {
+        seen.append(static_cast<int>(udp->band().size()));
+        if (seen.last() < kBurst)
+            QMetaObject::invokeMethod(udp.get(), look, Qt::QueuedConnection);
+    };
+    QMetaObject::invokeMethod(udp.get(), look, Qt::QueuedConnection);
+
+    wsjtx.sendAndSettle();
+    EXPECT_EQ(udp->band().size(), kBurst);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.isEmpty() && seen.last() == kBurst; }, 10000));
+    EXPECT_TRUE(std::any_of(seen.cbegin(), seen.cend(), [&](int n) { return n > 0 && n < kBurst; }))
+        << "the burst was read in one go";
 }
 
 TEST_F(WsjtxUDPTest, MulticastOnTheLoopbackInterface)
@@ -480,9 +563,14 @@ TEST_F(WsjtxUDPTest, MulticastOnTheLoopbackInterface)
             loopback = i;
     if (!loopback.isValid())
         GTEST_SKIP() << "no loopback interface";
+    settings().set(QStringLiteral("WSJTX address"), QStringLiteral("239.255.41.1"));
     test::LogCapture log;
     auto udp = start();
     EXPECT_TRUE(log.lines().filter(QStringLiteral("ERROR")).isEmpty());
+
+    // Bound to the group: unicast to this computer's port is not taken.
+    Peer unicast(udp->boundPort());
+    unicast.send(msg::status(QStringLiteral("unicast"), 14076000));
 
     // Sent to the group through the loopback interface only, with a time-to-live that keeps it on this host.
     QUdpSocket sender;
@@ -494,6 +582,7 @@ TEST_F(WsjtxUDPTest, MulticastOnTheLoopbackInterface)
     sender.writeDatagram(msg::status(QStringLiteral("WSJT-X"), 14076000), group, udp->boundPort());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !udp->band().isEmpty(); }, 5000));
     EXPECT_EQ(udp->band().value(QStringLiteral("127.0.0.1_WSJT-X")), QStringLiteral("20M"));
+    EXPECT_EQ(udp->band().size(), 1); // the unicast Status, sent first, never came
 
     // The Replay for a Heartbeat sent to the group goes back to the sender's own address and port.
     sender.writeDatagram(msg::heartbeat(QStringLiteral("other")), group, udp->boundPort());

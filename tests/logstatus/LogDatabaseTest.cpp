@@ -51,7 +51,7 @@ TEST_F(LogDatabaseTest, ReadingCreatesAndChangesNothing)
         const QStringList files = db.files();
         ASSERT_EQ(files, QStringList { "log.sqlite" }) << journal;
         const QByteArray before = digest(db.path());
-        EXPECT_EQ(Logger(p.platform, "RUMlog", db.path()).Status(record).size(), 16) << journal;
+        EXPECT_EQ(answerKeys(Logger(p.platform, "RUMlog", db.path()).Status(record)).size(), 16) << journal;
         EXPECT_EQ(db.files(), files) << journal;
         EXPECT_EQ(digest(db.path()), before) << journal;
     }
@@ -63,11 +63,11 @@ TEST_F(LogDatabaseTest, WalLogWhileItsProgramWrites)
     SQLite::Database program(db.path().toStdString(), SQLite::OPEN_READWRITE);
     program.exec(rows); // committed into the -wal file only
     const Logger logger(p.platform, "RUMlog", db.path());
-    EXPECT_EQ(logger.Status(record).size(), 16);
+    EXPECT_EQ(answerKeys(logger.Status(record)).size(), 16);
     program.exec("BEGIN IMMEDIATE; INSERT INTO logbook (dxccadif, band) VALUES (230, '20m');");
-    EXPECT_FALSE(logger.Status({ { "DXCC", 230 }, { "Band", "20M" } }).contains("EntityWorked")); // not yet committed
+    EXPECT_EQ(logger.Status({ { "DXCC", 230 }, { "Band", "20M" } }), QVariantMap()); // not yet committed
     EXPECT_NO_THROW(program.exec("COMMIT;"));
-    EXPECT_TRUE(logger.Status({ { "DXCC", 230 }, { "Band", "20M" } }).contains("EntityWorked"));
+    EXPECT_TRUE(answerKeys(logger.Status({ { "DXCC", 230 }, { "Band", "20M" } })).contains("EntityWorked"));
 }
 
 TEST_F(LogDatabaseTest, RollbackLogWhileItsProgramHoldsAWriteLock)
@@ -76,9 +76,9 @@ TEST_F(LogDatabaseTest, RollbackLogWhileItsProgramHoldsAWriteLock)
     SQLite::Database program(db.path().toStdString(), SQLite::OPEN_READWRITE);
     program.exec("BEGIN IMMEDIATE; INSERT INTO logbook (dxccadif, band) VALUES (230, '20m');");
     const Logger logger(p.platform, "RUMlog", db.path());
-    EXPECT_EQ(logger.Status(record).size(), 16);
+    EXPECT_EQ(answerKeys(logger.Status(record)).size(), 16);
     EXPECT_NO_THROW(program.exec("COMMIT;")); // our reader is gone: the commit is not kept waiting
-    EXPECT_TRUE(logger.Status({ { "DXCC", 230 }, { "Band", "20M" } }).contains("EntityWorked"));
+    EXPECT_TRUE(answerKeys(logger.Status({ { "DXCC", 230 }, { "Band", "20M" } })).contains("EntityWorked"));
 }
 
 TEST_F(LogDatabaseTest, ManyCallsAtOnce)
@@ -90,10 +90,10 @@ TEST_F(LogDatabaseTest, ManyCallsAtOnce)
           "INSERT INTO ZQSLSTATUS (ZQSO, ZRECEIVED, ZQSLMETHOD) VALUES (1, 1, 'LoTW');");
     const Logger first(p.platform, "RUMlog", rumlog.path());
     const Logger second(p.platform, "Aether", aether.path());
-    const QVariantMap expectedFirst = first.Status(record);
-    const QVariantMap expectedSecond = second.Status(record);
-    ASSERT_EQ(expectedFirst.size(), 16);
-    ASSERT_EQ(expectedSecond.size(), 16);
+    const std::optional<QVariantMap> expectedFirst = first.Status(record);
+    const std::optional<QVariantMap> expectedSecond = second.Status(record);
+    ASSERT_EQ(answerKeys(expectedFirst).size(), 16);
+    ASSERT_EQ(answerKeys(expectedSecond).size(), 16);
     std::atomic<int> mismatches { 0 };
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
@@ -125,14 +125,14 @@ TEST(LogDatabase, AWritersLongLockEndsTheAsking)
 
     SQLite::Database program(db.path().toStdString(), SQLite::OPEN_READWRITE);
     program.exec("BEGIN EXCLUSIVE; INSERT INTO logbook (dxccadif) VALUES (1);");
-    EXPECT_TRUE(questions.askOneByOne(reader->connection()).isEmpty());
+    EXPECT_FALSE(questions.askOneByOne(reader->connection())); // what was found before is no answer
     EXPECT_EQ(waits, 1);
     bool busy = false;
     EXPECT_FALSE(questions.askCombined(reader->connection(), { { "logbook", "logbook" } }, busy));
     EXPECT_TRUE(busy);
     program.exec("COMMIT;");
 
-    EXPECT_EQ(questions.askOneByOne(reader->connection()).size(), 3);
+    EXPECT_EQ(questions.askOneByOne(reader->connection()).value_or(QVariantMap()).size(), 3);
     EXPECT_EQ(
         questions.askCombined(reader->connection(), { { "logbook", "logbook" } }, busy).value_or(QVariantMap()).size(),
         3);

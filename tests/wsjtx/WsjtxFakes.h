@@ -26,10 +26,14 @@ public:
                 { QStringLiteral("ExactCallsign"), false } });
     }
 
-    QVariantMap status(const QVariantMap& record) const override
+    std::optional<QVariantMap> status(const QVariantMap& record) const override
     {
         std::lock_guard lock(m_mutex);
         statusCalls.push_back(record);
+        if (unreadableStatuses > 0) {
+            --unreadableStatuses;
+            return std::nullopt;
+        }
         QVariantMap answer;
         if (!record.contains(QStringLiteral("CallWorked")))
             answer.insert(QStringLiteral("CallWorked"), true);
@@ -92,6 +96,13 @@ public:
         return statusCalls;
     }
 
+    // The next so many status queries find the log unreadable.
+    void failStatuses(int count)
+    {
+        std::lock_guard lock(m_mutex);
+        unreadableStatuses = count;
+    }
+
     // Set before use.
     QHash<QString, QVariantMap> dxcc;
     QHash<QString, QVariantMap> callBook;
@@ -103,6 +114,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     mutable std::vector<QVariantMap> statusCalls;
+    mutable int unreadableStatuses = 0;
     mutable std::vector<QString> lookups;
     mutable std::vector<QVariantMap> logged;
 };

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -30,9 +31,11 @@ public:
     {
         std::lock_guard lock(m_mutex);
         statusCalls.push_back(record);
-        if (unreadableStatuses > 0) {
-            --unreadableStatuses;
-            return std::nullopt;
+        if (!logReadable.empty()) {
+            const bool readable = logReadable.front();
+            logReadable.pop_front();
+            if (!readable)
+                return std::nullopt;
         }
         QVariantMap answer;
         if (!record.contains(QStringLiteral("CallWorked")))
@@ -96,11 +99,11 @@ public:
         return statusCalls;
     }
 
-    // The next so many status queries find the log unreadable.
-    void failStatuses(int count)
+    // Whether the next status queries can read the log, in turn; the queries after those can.
+    void readLog(std::initializer_list<bool> outcomes)
     {
         std::lock_guard lock(m_mutex);
-        unreadableStatuses = count;
+        logReadable.assign(outcomes);
     }
 
     // Set before use.
@@ -114,7 +117,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     mutable std::vector<QVariantMap> statusCalls;
-    mutable int unreadableStatuses = 0;
+    mutable std::deque<bool> logReadable;
     mutable std::vector<QString> lookups;
     mutable std::vector<QVariantMap> logged;
 };

@@ -10,9 +10,12 @@
 #include "wsjtx/shared/RegisteredDefaults.h"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -143,4 +146,25 @@ TEST(LogDatabase, QuotedIdentifier)
 {
     EXPECT_EQ(quotedIdentifier("qso_table_v7"), "\"qso_table_v7\"");
     EXPECT_EQ(quotedIdentifier("a\"b"), "\"a\"\"b\"");
+}
+
+TEST(LogDatabase, LookingAtTheLogKeepsTheLocksOfCallsReadingIt)
+{
+    // The locks on a file belong to the process: a plain descriptor of the log closed by one status call
+    // would drop the read lock of another, and the logging program could then write under that reader.
+    const QString sqlite3 = QStandardPaths::findExecutable("sqlite3");
+    ASSERT_FALSE(sqlite3.isEmpty()) << "sqlite3 is installed by scripts/install-deps.sh";
+    FixtureDb db(QString(rumlogSchema) + rows);
+    const auto reading = LogDatabase::open(db.path());
+    ASSERT_TRUE(reading);
+    SQLite::Statement rowsBeingRead(reading->connection(), "SELECT * FROM logbook");
+    ASSERT_TRUE(rowsBeingRead.executeStep()); // holds the read lock until the statement ends
+
+    EXPECT_TRUE(LogDatabase::open(db.path())); // another call looks at the log's header, then lets it go
+    // The logging program, another process, tries to write at once.
+    QProcess program;
+    program.start(sqlite3, { db.path(), "BEGIN EXCLUSIVE; INSERT INTO logbook (dxccadif) VALUES (1); COMMIT;" });
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_NE(program.exitCode(), 0) << "the program wrote while a status call was reading";
+    EXPECT_TRUE(program.readAllStandardError().contains("locked"));
 }

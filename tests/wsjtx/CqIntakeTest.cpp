@@ -300,8 +300,8 @@ TEST_F(CqIntakeTest, UnreadableStatusRaisesNoNotificationAndIsAskedAgain)
         auto intake = makeIntake();
         intake->setStatusRetryPauses(c.pauses);
         intake->take(cq(QStringLiteral("K1ABC"), QStringLiteral("1200"), QStringLiteral("FN42")));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return intake->tasksInFlight() == 0 && intake->statusRetriesWaiting() == 0; }, 20000))
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return intake->tasksInFlight() == 0 && intake->statusRetriesWaiting() == 0; }, 20000))
             << c.name;
 
         EXPECT_EQ(int(services->statusQueries().size()), c.queries) << c.name;
@@ -325,8 +325,8 @@ TEST_F(CqIntakeTest, RecordThatLeftTheListIsNotAskedAgain)
     intake->take(cq(QStringLiteral("K1ABC")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return intake->statusRetriesWaiting() == 1; }, 10000));
     intake->cqList().clear(); // as a Clear message from its WSJT-X instance does
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return intake->tasksInFlight() == 0 && intake->statusRetriesWaiting() == 0; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return intake->tasksInFlight() == 0 && intake->statusRetriesWaiting() == 0; }, 10000));
     EXPECT_EQ(services->statusQueries().size(), 1u);
     EXPECT_TRUE(shell.cqNotifications.empty());
 }
@@ -365,8 +365,8 @@ TEST_F(CqIntakeTest, LogLockedByItsProgramThenReleased)
         return true;
     };
     ASSERT_TRUE(QTest::qWaitFor(allAnswered, 60000));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return intake->tasksInFlight() == 0 && intake->statusRetriesWaiting() == 0; }, 60000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return intake->tasksInFlight() == 0 && intake->statusRetriesWaiting() == 0; }, 60000));
     EXPECT_EQ(intake->cqList().size(), 8);
     // Each record's notifications cover the seven items once, all raised from what the log says.
     QHash<QString, QStringList> items;

@@ -108,12 +108,9 @@ void CqIntake::askStatus(const QVariantMap& record)
 void CqIntake::statusArrived(
     quint64 generation, const QString& key, int version, const std::optional<QVariantMap>& status)
 {
-    if (generation != m_generation)
+    StatusWait* wait = askingEnded(generation, key);
+    if (!wait)
         return;
-    const auto wait = m_waits.find(key);
-    if (wait == m_waits.end())
-        return;
-    wait->asking = false;
     const bool first = !wait->firstArrived;
     wait->firstArrived = true;
     if (QVariantMap* record = m_list.findByUuid(key); record && status)
@@ -124,7 +121,7 @@ void CqIntake::statusArrived(
     QVariantMap* record = m_list.findByUuid(key);
     if (!record) {
         m_fileEvents.remove(key);
-        m_waits.erase(wait);
+        m_waits.remove(key);
         return;
     }
     settle(key, *record, version, status.has_value());
@@ -179,17 +176,25 @@ void CqIntake::settle(const QString& key, QVariantMap& record, int version, bool
     });
 }
 
-void CqIntake::retryStatus(quint64 generation, const QString& key)
+CqIntake::StatusWait* CqIntake::askingEnded(quint64 generation, const QString& key)
 {
     if (generation != m_generation)
-        return;
+        return nullptr;
     const auto wait = m_waits.find(key);
     if (wait == m_waits.end())
-        return;
+        return nullptr;
     wait->asking = false;
+    return &*wait;
+}
+
+void CqIntake::retryStatus(quint64 generation, const QString& key)
+{
+    StatusWait* wait = askingEnded(generation, key);
+    if (!wait)
+        return;
     QVariantMap* record = m_list.findByUuid(key);
     if (!record) {
-        m_waits.erase(wait);
+        m_waits.remove(key);
         return;
     }
     if (wait->answered == wait->version) {

@@ -85,6 +85,8 @@ private:
     // After an answer (or none) for the record's 'version': raises what it owes, or asks again.
     void settle(const QString& key, QVariantMap& record, int version, bool read);
     void retryStatus(quint64 generation, const QString& key);
+    // The record's wait, its ask or pause ended; nullptr for a retired intake or a record off the road.
+    StatusWait* askingEnded(quint64 generation, const QString& key);
     void notifyOwed(const QString& key, const QVariantMap& record);
     void forgetIfDone(const QString& key);
     void startCallBook(const QVariantMap& record);

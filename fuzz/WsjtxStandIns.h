@@ -37,9 +37,10 @@ public:
                 {QStringLiteral("ITU"), 8},
                 {QStringLiteral("ExactCallsign"), call.size() % 2 == 0}};
     }
-    QVariantMap status(const QVariantMap& record) const override
+    std::optional<QVariantMap> status(const QVariantMap& record) const override
     {
-        return {{QStringLiteral("CallWorked"), record.size() % 2 == 0}, {QStringLiteral("EntityConfirmed"), true}};
+        return QVariantMap{{QStringLiteral("CallWorked"), record.size() % 2 == 0},
+                           {QStringLiteral("EntityConfirmed"), true}};
     }
     std::optional<QVariantMap> callBookLookup(const QString& call) const override
     {

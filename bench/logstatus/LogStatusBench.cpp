@@ -10,6 +10,7 @@
 #include "logstatus/AetherStatusQuery.h"
 #include "logstatus/MLDXStatusQuery.h"
 #include "logstatus/RUMlogStatusQuery.h"
+#include "logstatus/StatusAnswer.h"
 #include "platform/Settings.h"
 #include "wsjtx/shared/RegisteredDefaults.h"
 
@@ -197,9 +198,9 @@ Logs& logs(const benchmark::State& state)
 }
 
 // The two forms must give the same answer, or the comparison means nothing.
-void checkSame(const char* what, const QVariantMap& answer, const QVariantMap& literal, benchmark::State& state)
+void checkSame(const char* what, const StatusAnswer& answer, const QVariantMap& literal, benchmark::State& state)
 {
-    if (answer != literal || answer.size() < 30)
+    if (answer.keys() != literal || literal.size() < 30)
         state.SkipWithError((std::string(what) + ": answer differs from the literal form").c_str());
 }
 

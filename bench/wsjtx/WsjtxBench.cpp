@@ -24,7 +24,10 @@ public:
         return { { QStringLiteral("Entity"), QStringLiteral("United States") }, { QStringLiteral("DXCC"), 291 },
             { QStringLiteral("ExactCallsign"), false } };
     }
-    QVariantMap status(const QVariantMap&) const override { return { { QStringLiteral("CallWorked"), true } }; }
+    std::optional<QVariantMap> status(const QVariantMap&) const override
+    {
+        return QVariantMap { { QStringLiteral("CallWorked"), true } };
+    }
     std::optional<QVariantMap> callBookLookup(const QString&) const override
     {
         return QVariantMap { { QStringLiteral("Name"), QStringLiteral("Ann") },

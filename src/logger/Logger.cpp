@@ -1,5 +1,7 @@
 #include "Logger.h"
 
+#include "logstatus/LogCopies.h"
+#include "logstatus/LogReadReport.h"
 #include "platform/Alerts.h"
 #include "platform/Settings.h"
 #include "wsjtx/shared/SharedLog.h"
@@ -23,6 +25,8 @@ Logger::Logger(const Platform& platform, QString loggerName, std::optional<QStri
     : m_platform(platform)
     , m_loggerName(std::move(loggerName))
     , m_dbFile(std::move(dbFile))
+    , m_readReport(std::make_shared<LogReadReport>())
+    , m_logCopies(std::make_shared<LogCopies>())
 {
 }
 
@@ -30,6 +34,8 @@ Logger::~Logger() = default;
 
 Logger::Logger(const Platform& platform)
     : m_platform(platform)
+    , m_readReport(std::make_shared<LogReadReport>())
+    , m_logCopies(std::make_shared<LogCopies>())
 {
     Settings& settings = *m_platform.settings;
     m_loggerName = settings.string(QStringLiteral("Logger")).value_or(QString(""));

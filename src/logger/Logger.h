@@ -9,9 +9,14 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <memory>
 #include <optional>
 
 namespace qm {
+
+class LogCopies;
+class LogReadReport;
+class StatusAnswer;
 
 // A DXCC entry: "Entity" (text), "DXCC" (integer), "CQ", "ITU" (texts), "ExactCallsign" (Boolean, always
 // present). The table maps a prefix or one whole call sign to its entry.
@@ -50,11 +55,13 @@ public:
     // Finds the log database in the program's own preferences; writes or removes "Log File".
     void findDbFile();
 
-    // Worked and confirmed status of a CQ record: a dictionary of status keys.
-    QVariantMap Status(const QVariantMap& record) const;
-    QVariantMap MLDXStatus(const QVariantMap& record) const;
-    QVariantMap RUMlogStatus(const QVariantMap& record) const;
-    QVariantMap AetherStatus(const QVariantMap& record) const;
+    // Worked and confirmed status of a CQ record: a dictionary of status keys. Absent when the log could
+    // not be read (deleted, moved, locked by its program, damaged): nothing may be concluded then, and the
+    // reason is logged once per change of the log's state.
+    std::optional<QVariantMap> Status(const QVariantMap& record) const;
+    std::optional<QVariantMap> MLDXStatus(const QVariantMap& record) const;
+    std::optional<QVariantMap> RUMlogStatus(const QVariantMap& record) const;
+    std::optional<QVariantMap> AetherStatus(const QVariantMap& record) const;
 
     // Writes one QSO record (ADIF field names as keys) into the logging program.
     virtual void logQSO(const QVariantMap& qso) const;
@@ -75,11 +82,16 @@ public:
 
 private:
     bool switchTransmitter(bool on) const;
+    std::optional<QVariantMap> reported(const StatusAnswer& answer, const char* function) const;
 
     Platform m_platform;
     DxccTable m_dxccList;
     QString m_loggerName;
     std::optional<QString> m_dbFile;
+    // What the status calls on the log share: how it last read, and private copies of it when it needs
+    // them. Not fields of the program link: they change with the log, whatever thread asks.
+    std::shared_ptr<LogReadReport> m_readReport;
+    std::shared_ptr<LogCopies> m_logCopies;
 };
 
 } // namespace qm

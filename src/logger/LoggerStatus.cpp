@@ -5,6 +5,7 @@
 #include "Logger.h"
 
 #include "logstatus/AetherStatusQuery.h"
+#include "logstatus/LogReadReport.h"
 #include "logstatus/MLDXStatusQuery.h"
 #include "logstatus/RUMlogStatusQuery.h"
 #include "logstatus/StatusKeys.h"
@@ -12,7 +13,7 @@
 
 namespace qm {
 
-QVariantMap Logger::Status(const QVariantMap& record) const
+std::optional<QVariantMap> Logger::Status(const QVariantMap& record) const
 {
     const StatusLog log("Status");
     log.progress(StatusLog::describe(record));
@@ -32,25 +33,37 @@ QVariantMap Logger::Status(const QVariantMap& record) const
     return defaultStatusAnswer();
 }
 
-QVariantMap Logger::MLDXStatus(const QVariantMap& record) const
+std::optional<QVariantMap> Logger::reported(const StatusAnswer& answer, const char* function) const
 {
-    if (!m_dbFile)
-        return {};
-    return MLDXStatusQuery(*m_dbFile, *m_platform.settings).answer(record);
+    m_readReport->note(answer, *m_dbFile, StatusLog(function));
+    return answer.keys();
 }
 
-QVariantMap Logger::RUMlogStatus(const QVariantMap& record) const
+std::optional<QVariantMap> Logger::MLDXStatus(const QVariantMap& record) const
 {
     if (!m_dbFile)
-        return {};
-    return RUMlogStatusQuery(*m_dbFile, *m_platform.settings).answer(record);
+        return QVariantMap();
+    return reported(
+        MLDXStatusQuery(*m_dbFile, *m_platform.settings, QueryForm::Combined, m_logCopies.get()).answer(record),
+        "MLDXStatus");
 }
 
-QVariantMap Logger::AetherStatus(const QVariantMap& record) const
+std::optional<QVariantMap> Logger::RUMlogStatus(const QVariantMap& record) const
 {
     if (!m_dbFile)
-        return {};
-    return AetherStatusQuery(*m_dbFile, *m_platform.settings).answer(record);
+        return QVariantMap();
+    return reported(
+        RUMlogStatusQuery(*m_dbFile, *m_platform.settings, QueryForm::Combined, m_logCopies.get()).answer(record),
+        "RUMlogStatus");
+}
+
+std::optional<QVariantMap> Logger::AetherStatus(const QVariantMap& record) const
+{
+    if (!m_dbFile)
+        return QVariantMap();
+    return reported(
+        AetherStatusQuery(*m_dbFile, *m_platform.settings, QueryForm::Combined, m_logCopies.get()).answer(record),
+        "AetherStatus");
 }
 
 } // namespace qm

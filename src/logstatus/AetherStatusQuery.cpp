@@ -143,31 +143,32 @@ bool hasUsualSchema(SQLite::Database& db)
 
 } // namespace
 
-QVariantMap AetherStatusQuery::answer(const QVariantMap& recordMap) const
+// The failures of the frame are reported upward, where they are logged once per change of state.
+StatusAnswer AetherStatusQuery::answer(const QVariantMap& recordMap) const
 {
     const StatusLog log("AetherStatus");
-    const auto db = LogDatabase::open(m_dbFile);
-    if (!db) {
-        log.error(QLatin1String("Can't open ") + m_dbFile);
-        return {};
-    }
+    LogReadFailure failure = LogReadFailure::CantOpen;
+    const auto db = LogDatabase::open(m_dbFile, m_copies, &failure);
+    if (!db)
+        return failure;
     log.trace(m_dbFile + QLatin1String("Opened"));
+    bool busy = false;
     if (!db->firstText(
-            "SELECT name FROM sqlite_master WHERE type='table' AND name = 'ZQSO' order by name desc limit 1")) {
-        log.error(QStringLiteral("Can't find DB table"));
-        return {};
-    }
+            "SELECT name FROM sqlite_master WHERE type='table' AND name = 'ZQSO' order by name desc limit 1", &busy))
+        return busy ? LogReadFailure::Busy : LogReadFailure::NoTable;
 
     const StatusRecord record(recordMap);
     const CountQuestions questions = questionsFor(record, StatusSettings::read(m_settings));
     const QList<CountPass> passes = hasUsualSchema(db->connection())
         ? QList<CountPass> { { entryPass, QStringLiteral("ZCALLBOOKENTRY") }, { qsoPass, QStringLiteral("ZQSO") } }
         : QList<CountPass>();
-    const QVariantMap answer = questions.ask(db->connection(), m_form, passes, log);
+    const std::optional<QVariantMap> answer = questions.ask(db->connection(), m_form, passes, log);
+    if (!answer)
+        return LogReadFailure::Busy;
 
     if (log.tracing())
-        log.trace(StatusLog::describe(recordMap) + StatusLog::describe(answer));
-    return answer;
+        log.trace(StatusLog::describe(recordMap) + StatusLog::describe(*answer));
+    return *answer;
 }
 
 } // namespace qm

@@ -4,30 +4,37 @@
 // call-book entries with their QSOs, and the QSOs for the call); otherwise asked one by one.
 
 #include "logstatus/CountQuestions.h"
+#include "logstatus/StatusAnswer.h"
 
 #include <QString>
 #include <QVariantMap>
 
 namespace qm {
 
+class LogCopies;
 class Settings;
 
 class AetherStatusQuery {
 public:
-    AetherStatusQuery(QString dbFile, const Settings& settings, QueryForm form = QueryForm::Combined)
+    // 'copies' keeps the private copies of the log that it may need; without it, each call makes its own.
+    AetherStatusQuery(
+        QString dbFile, const Settings& settings, QueryForm form = QueryForm::Combined, LogCopies* copies = nullptr)
         : m_dbFile(std::move(dbFile))
         , m_settings(settings)
         , m_form(form)
+        , m_copies(copies)
     {
     }
 
-    // Only true status keys; empty when the store can't be opened or has no ZQSO table.
-    QVariantMap answer(const QVariantMap& record) const;
+    // Only true status keys; no answer when the store is missing, can't be opened, has no ZQSO table or
+    // is kept locked by a writer.
+    StatusAnswer answer(const QVariantMap& record) const;
 
 private:
     QString m_dbFile;
     const Settings& m_settings;
     QueryForm m_form;
+    LogCopies* m_copies;
 };
 
 } // namespace qm

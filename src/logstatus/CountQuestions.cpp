@@ -77,7 +77,7 @@ std::optional<CountTerm> CountQuestions::modeTerm(const QString& column, const s
     };
 }
 
-QVariantMap CountQuestions::ask(
+std::optional<QVariantMap> CountQuestions::ask(
     SQLite::Database& db, QueryForm form, const QList<CountPass>& passes, const StatusLog& log) const
 {
     if (form == QueryForm::OneByOne)
@@ -85,15 +85,15 @@ QVariantMap CountQuestions::ask(
     if (!passes.isEmpty()) {
         bool busy = false;
         if (auto answer = askCombined(db, passes, busy))
-            return *answer;
+            return answer;
         if (busy)
-            return {};
+            return std::nullopt;
     }
     log.trace(QStringLiteral("Asking each count question alone"));
     return askOneByOne(db);
 }
 
-QVariantMap CountQuestions::askOneByOne(SQLite::Database& db) const
+std::optional<QVariantMap> CountQuestions::askOneByOne(SQLite::Database& db) const
 {
     QVariantMap answer;
     for (const CountQuestion& question : m_questions) {
@@ -114,7 +114,7 @@ QVariantMap CountQuestions::askOneByOne(SQLite::Database& db) const
         } catch (const std::exception& failure) {
             // A failed question only leaves its own key out.
             if (isBusyFailure(failure))
-                break;
+                return std::nullopt;
         }
     }
     return answer;

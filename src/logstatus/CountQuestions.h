@@ -68,12 +68,14 @@ public:
     const QList<CountQuestion>& questions() const { return m_questions; }
 
     // In the given form; combined over the passes (none: the rows can't be combined), falling back on
-    // one by one. A writer's lock that outlasts the busy time-out ends the asking with what was found.
-    QVariantMap ask(SQLite::Database& db, QueryForm form, const QList<CountPass>& passes, const StatusLog& log) const;
+    // one by one. Absent when a writer's lock that outlasts the busy time-out kept a question out: the
+    // asking ends there, and what was found so far is no answer.
+    std::optional<QVariantMap> ask(
+        SQLite::Database& db, QueryForm form, const QList<CountPass>& passes, const StatusLog& log) const;
 
-    // One "SELECT COUNT(*)" per question; a failing one leaves its key out. A question kept out by a
-    // writer's lock ends the asking.
-    QVariantMap askOneByOne(SQLite::Database& db) const;
+    // One "SELECT COUNT(*)" per question; a failing one leaves its key out. Absent when a question was
+    // kept out by a writer's lock, which ends the asking.
+    std::optional<QVariantMap> askOneByOne(SQLite::Database& db) const;
     // Question.pass indexes 'passes'. Absent when a statement fails (with 'busy' set when that was a
     // writer's lock) or a pass has more distinct terms than a row's number holds.
     std::optional<QVariantMap> askCombined(SQLite::Database& db, const QList<CountPass>& passes, bool& busy) const;

@@ -1,10 +1,12 @@
 #include "LogDatabase.h"
 
+#include "logstatus/LogCopies.h"
+#include "logstatus/SqliteFileReader.h"
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 
-#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -17,54 +19,94 @@ namespace {
 // Bytes 18 and 19 of the database header are 2 in WAL mode.
 bool isWalDatabase(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray header = file.read(100);
-    return header.size() == 100 && header.startsWith(QByteArrayLiteral("SQLite format 3\0"))
-        && (header.at(18) == 2 || header.at(19) == 2);
+    const auto reader = SqliteFileReader::open(path);
+    const std::optional<QByteArray> header = reader ? reader->read(0, 100) : std::nullopt;
+    return header && header->startsWith(QByteArrayLiteral("SQLite format 3\0"))
+        && (header->at(18) == 2 || header->at(19) == 2);
 }
 
-std::string uriFor(const QString& path)
+// How the log must be read so that nothing is created or written beside it.
+enum class ReadMode { Shared, Immutable, PrivateCopy };
+
+ReadMode readModeOf(const QString& path)
 {
-    const bool writerPresent
-        = QFileInfo::exists(path + QLatin1String("-shm")) && QFileInfo::exists(path + QLatin1String("-wal"));
+    if (!isWalDatabase(path))
+        return ReadMode::Shared;
+    const QFileInfo wal(path + QLatin1String("-wal"));
+    const bool shm = QFileInfo::exists(path + QLatin1String("-shm"));
+    if (shm && wal.exists())
+        return ReadMode::Shared;
+    // A -wal of its 32-byte header alone holds no change.
+    return !shm && wal.exists() && wal.size() > 32 ? ReadMode::PrivateCopy : ReadMode::Immutable;
+}
+
+std::string uriFor(const QString& path, bool immutable)
+{
     QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
-    url.setQuery(
-        isWalDatabase(path) && !writerPresent ? QStringLiteral("mode=ro&immutable=1") : QStringLiteral("mode=ro"));
+    url.setQuery(immutable ? QStringLiteral("mode=ro&immutable=1") : QStringLiteral("mode=ro"));
     return url.toEncoded().toStdString();
 }
 
 } // namespace
 
-LogDatabase::LogDatabase(std::unique_ptr<SQLite::Database> db)
-    : m_db(std::move(db))
+LogDatabase::LogDatabase(std::shared_ptr<const LogCopy> copy, std::unique_ptr<SQLite::Database> db)
+    : m_copy(std::move(copy))
+    , m_db(std::move(db))
 {
 }
 
 LogDatabase::~LogDatabase() = default;
 
-std::unique_ptr<LogDatabase> LogDatabase::open(const QString& path)
+std::optional<LogReadFailure> LogDatabase::missingFile(const QString& path)
 {
     // SQLite would answer an empty name with a private temporary database.
     if (path.isEmpty())
+        return LogReadFailure::CantOpen;
+    const QFileInfo file(path);
+    if (file.exists())
+        return std::nullopt;
+    return file.isSymLink() ? LogReadFailure::DanglingLink : LogReadFailure::Missing;
+}
+
+std::unique_ptr<LogDatabase> LogDatabase::open(const QString& path, LogCopies* copies, LogReadFailure* failure)
+{
+    const auto fail = [&](LogReadFailure why) {
+        if (failure)
+            *failure = why;
         return nullptr;
+    };
+    if (const auto missing = missingFile(path))
+        return fail(*missing);
+    std::shared_ptr<const LogCopy> copy;
+    const ReadMode mode = readModeOf(path);
+    if (mode == ReadMode::PrivateCopy) {
+        LogCopies own;
+        LogReadFailure why = LogReadFailure::CantOpen;
+        copy = (copies ? copies : &own)->copyOf(path, &why);
+        if (!copy)
+            return fail(why);
+    }
     try {
-        auto db
-            = std::make_unique<SQLite::Database>(uriFor(path), SQLite::OPEN_READONLY | SQLite::OPEN_URI, busyTimeoutMs);
-        return std::unique_ptr<LogDatabase>(new LogDatabase(std::move(db)));
+        auto db = std::make_unique<SQLite::Database>(
+            copy ? uriFor(copy->path(), true) : uriFor(path, mode == ReadMode::Immutable),
+            SQLite::OPEN_READONLY | SQLite::OPEN_URI, busyTimeoutMs);
+        return std::unique_ptr<LogDatabase>(new LogDatabase(std::move(copy), std::move(db)));
     } catch (const std::exception&) {
-        return nullptr;
+        return fail(LogReadFailure::CantOpen);
     }
 }
 
-std::optional<QString> LogDatabase::firstText(const std::string& sql)
+std::optional<QString> LogDatabase::firstText(const std::string& sql, bool* busy)
 {
+    if (busy)
+        *busy = false;
     try {
         SQLite::Statement query(*m_db, sql);
         if (query.executeStep() && query.getColumn(0).isText())
             return QString::fromStdString(query.getColumn(0).getString());
-    } catch (const std::exception&) {
+    } catch (const std::exception& failure) {
+        if (busy)
+            *busy = isBusyFailure(failure);
     }
     return std::nullopt;
 }

@@ -4,8 +4,11 @@
 // The logging program may be writing at the same moment, so the connection waits up to about 2 s on a
 // lock instead of failing at once, and it never writes. It also never creates a file beside the log:
 // SQLite makes (and, read-only, cannot remove) the -wal and -shm files of a WAL-mode log whose program
-// is not running, so such a log, recognisable by its missing -shm file, is read as immutable. While the
-// program runs, its -wal and -shm files exist and the normal read-only locking keeps both sides consistent.
+// is not running, so such a log, recognisable by its missing -shm file, is read as immutable, or, when
+// its -wal holds changes, from a private copy (LogCopies). While the program runs, its -wal and -shm
+// files exist and the normal read-only locking keeps both sides consistent.
+
+#include "logstatus/StatusAnswer.h"
 
 #include <QString>
 
@@ -19,25 +22,35 @@ class Database;
 
 namespace qm {
 
+class LogCopies;
+class LogCopy;
+
 class LogDatabase {
 public:
     static constexpr int busyTimeoutMs = 2000;
 
-    // Absent when the path is empty or names nothing SQLite can open.
-    static std::unique_ptr<LogDatabase> open(const QString& path);
+    // Absent when there is no file at the path (Missing, DanglingLink), SQLite can't open it (CantOpen),
+    // or the private copy it needs can't be made (CantOpen, or Busy while its program writes); 'failure'
+    // then tells which. The copies are kept in 'copies', or made for this connection alone without it.
+    static std::unique_ptr<LogDatabase> open(
+        const QString& path, LogCopies* copies = nullptr, LogReadFailure* failure = nullptr);
     ~LogDatabase();
+
+    // Missing or DanglingLink when no file is at the path (an empty path is CantOpen); absent when one is.
+    static std::optional<LogReadFailure> missingFile(const QString& path);
 
     SQLite::Database& connection() { return *m_db; }
 
     // The text in the first column of the first row of 'sql'; absent when there is no row, the column is
-    // not a text or the query fails.
-    std::optional<QString> firstText(const std::string& sql);
+    // not a text or the query fails, with 'busy' set when a writer's lock kept it out.
+    std::optional<QString> firstText(const std::string& sql, bool* busy = nullptr);
 
     LogDatabase(const LogDatabase&) = delete;
     LogDatabase& operator=(const LogDatabase&) = delete;
 
 private:
-    explicit LogDatabase(std::unique_ptr<SQLite::Database> db);
+    LogDatabase(std::shared_ptr<const LogCopy> copy, std::unique_ptr<SQLite::Database> db);
+    std::shared_ptr<const LogCopy> m_copy; // the private copy read, kept until the connection is gone
     std::unique_ptr<SQLite::Database> m_db;
 };
 

@@ -183,7 +183,8 @@ std::optional<QVariantMap> askInOnePass(SQLite::Database& db, const QString& tab
 }
 
 // One query per attribute: a failing one (a column the table lacks) costs only that attribute's keys.
-QVariantMap askEachAttribute(
+// Absent when a writer's lock kept a query out.
+std::optional<QVariantMap> askEachAttribute(
     SQLite::Database& db, const std::string& table, const QList<AskedAttribute>& asked, const RowMatcher& matcher)
 {
     QVariantMap answer;
@@ -200,7 +201,7 @@ QVariantMap askEachAttribute(
         } catch (const std::exception& failure) {
             // A failing query or step ends this attribute's rows; what earlier rows found stands.
             if (isBusyFailure(failure))
-                break;
+                return std::nullopt;
         }
     }
     return answer;
@@ -224,22 +225,22 @@ bool MLDXStatusQuery::confirms(const QString& qslText, bool checkLoTW, bool chec
     return confirmed;
 }
 
-QVariantMap MLDXStatusQuery::answer(const QVariantMap& recordMap) const
+// The failures of the frame are reported upward, where they are logged once per change of state.
+StatusAnswer MLDXStatusQuery::answer(const QVariantMap& recordMap) const
 {
     const StatusLog log("MLDXStatus");
     QVariantMap answer;
-    const auto db = LogDatabase::open(m_dbFile);
-    if (!db) {
-        log.error(QLatin1String("Can't open ") + m_dbFile);
-        return answer;
-    }
+    LogReadFailure failure = LogReadFailure::CantOpen;
+    const auto db = LogDatabase::open(m_dbFile, m_copies, &failure);
+    if (!db)
+        return failure;
     log.trace(m_dbFile + QLatin1String("Opened"));
+    bool busy = false;
     const auto table = db->firstText(
-        "SELECT name FROM sqlite_master WHERE type='table' AND name like 'qso_table%' order by name desc limit 1");
-    if (!table) {
-        log.error(QStringLiteral("Can't find DB table"));
-        return answer;
-    }
+        "SELECT name FROM sqlite_master WHERE type='table' AND name like 'qso_table%' order by name desc limit 1",
+        &busy);
+    if (!table)
+        return busy ? LogReadFailure::Busy : LogReadFailure::NoTable;
 
     const StatusRecord record(recordMap);
     const StatusSettings settings = StatusSettings::read(m_settings);
@@ -253,7 +254,6 @@ QVariantMap MLDXStatusQuery::answer(const QVariantMap& recordMap) const
             asked.append({ attribute, *value });
     }
     if (!asked.isEmpty()) {
-        bool busy = false;
         std::optional<QVariantMap> found;
         if (m_form == QueryForm::Combined)
             found = askInOnePass(db->connection(), *table, asked, matcher, busy);
@@ -263,7 +263,9 @@ QVariantMap MLDXStatusQuery::answer(const QVariantMap& recordMap) const
             // The table name comes from the file, so it is quoted rather than trusted as SQL.
             found = askEachAttribute(db->connection(), quotedIdentifier(*table).toStdString(), asked, matcher);
         }
-        answer = found.value_or(QVariantMap());
+        if (!found)
+            return LogReadFailure::Busy;
+        answer = *found;
     }
 
     if (log.tracing())

@@ -6,8 +6,6 @@
 #include "logstatus/StatusRecord.h"
 #include "logstatus/StatusSettings.h"
 
-#include <QFileInfo>
-
 namespace qm {
 
 namespace {
@@ -73,31 +71,32 @@ CountQuestions questionsFor(const StatusRecord& record, const StatusSettings& se
 
 } // namespace
 
-QVariantMap RUMlogStatusQuery::answer(const QVariantMap& recordMap) const
+// The failures of the frame are reported upward, where they are logged once per change of state.
+StatusAnswer RUMlogStatusQuery::answer(const QVariantMap& recordMap) const
 {
     const StatusLog log("RUMlogStatus");
-    if (!QFileInfo::exists(m_dbFile))
-        return {};
-    const auto db = LogDatabase::open(m_dbFile);
-    if (!db) {
-        log.error(QLatin1String("Can't open ") + m_dbFile);
-        return {};
-    }
+    if (const auto missing = LogDatabase::missingFile(m_dbFile))
+        return *missing;
+    LogReadFailure failure = LogReadFailure::CantOpen;
+    const auto db = LogDatabase::open(m_dbFile, m_copies, &failure);
+    if (!db)
+        return failure;
     log.trace(m_dbFile + QLatin1String("Opened"));
+    bool busy = false;
     if (!db->firstText(
-            "SELECT name FROM sqlite_master WHERE type='table' AND name = 'logbook' order by name desc limit 1")) {
-        log.error(QStringLiteral("Can't find DB table"));
-        return {};
-    }
+            "SELECT name FROM sqlite_master WHERE type='table' AND name = 'logbook' order by name desc limit 1", &busy))
+        return busy ? LogReadFailure::Busy : LogReadFailure::NoTable;
 
     const StatusRecord record(recordMap);
     const CountQuestions questions = questionsFor(record, StatusSettings::read(m_settings));
-    const QVariantMap answer = questions.ask(
+    const std::optional<QVariantMap> answer = questions.ask(
         db->connection(), m_form, { CountPass { QStringLiteral("logbook"), QStringLiteral("logbook") } }, log);
+    if (!answer)
+        return LogReadFailure::Busy;
 
     if (log.tracing())
-        log.trace(StatusLog::describe(recordMap) + StatusLog::describe(answer));
-    return answer;
+        log.trace(StatusLog::describe(recordMap) + StatusLog::describe(*answer));
+    return *answer;
 }
 
 } // namespace qm

@@ -3,30 +3,37 @@
 // `logbook`, combined into one pass over the table (asked one by one when that fails).
 
 #include "logstatus/CountQuestions.h"
+#include "logstatus/StatusAnswer.h"
 
 #include <QString>
 #include <QVariantMap>
 
 namespace qm {
 
+class LogCopies;
 class Settings;
 
 class RUMlogStatusQuery {
 public:
-    RUMlogStatusQuery(QString dbFile, const Settings& settings, QueryForm form = QueryForm::Combined)
+    // 'copies' keeps the private copies of the log that it may need; without it, each call makes its own.
+    RUMlogStatusQuery(
+        QString dbFile, const Settings& settings, QueryForm form = QueryForm::Combined, LogCopies* copies = nullptr)
         : m_dbFile(std::move(dbFile))
         , m_settings(settings)
         , m_form(form)
+        , m_copies(copies)
     {
     }
 
-    // Only true status keys; empty when the log is missing, can't be opened or has no `logbook`.
-    QVariantMap answer(const QVariantMap& record) const;
+    // Only true status keys; no answer when the log is missing, can't be opened, has no `logbook` or is
+    // kept locked by a writer.
+    StatusAnswer answer(const QVariantMap& record) const;
 
 private:
     QString m_dbFile;
     const Settings& m_settings;
     QueryForm m_form;
+    LogCopies* m_copies;
 };
 
 } // namespace qm

@@ -7,7 +7,10 @@
 #include "platform/Settings.h"
 #include "wsjtx/shared/SharedLog.h"
 
+#include <QTimer>
 #include <QUuid>
+
+#include <utility>
 
 namespace qm {
 
@@ -16,6 +19,10 @@ namespace {
 const QString kUuid = QStringLiteral("uuid");
 const QString kCall = QStringLiteral("Call");
 const QString kGrid = QStringLiteral("Grid");
+// The items of the notification that follows the first status answer, and of the one after the call book.
+const QStringList kFirstItems = { kCall, QStringLiteral("Entity") };
+const QStringList kLocatorItems
+    = { QStringLiteral("CQ"), QStringLiteral("ITU"), QStringLiteral("State"), QStringLiteral("IOTA"), kGrid };
 
 void merge(QVariantMap& record, const QVariantMap& source)
 {
@@ -74,43 +81,143 @@ void CqIntake::list(QVariantMap& record)
     m_list.append(record);
     m_shell.reloadTable();
     m_shell.scrollToLastRow();
-    startFirstStatus(record);
+    StatusWait wait;
+    wait.owed = kFirstItems;
+    m_waits.insert(listKey(record), wait);
+    askStatus(record);
 }
 
-void CqIntake::startFirstStatus(const QVariantMap& record)
+void CqIntake::askStatus(const QVariantMap& record)
 {
+    StatusWait& wait = m_waits[listKey(record)];
+    wait.asking = true;
     ++m_tasksInFlight;
-    Dispatch::global([self = weak_from_this(), services = m_services, copy = record, generation = m_generation] {
-        QVariantMap status = services->status(copy);
+    Dispatch::global([self = weak_from_this(), services = m_services, copy = record, generation = m_generation,
+                         version = wait.version] {
+        std::optional<QVariantMap> status = services->status(copy);
         const QString key = listKey(copy);
-        Dispatch::main([self, generation, key, status = std::move(status)] {
+        Dispatch::main([self, generation, key, version, status = std::move(status)] {
             if (const auto intake = self.lock()) {
                 --intake->m_tasksInFlight;
-                intake->firstStatusArrived(generation, key, status);
+                intake->statusArrived(generation, key, version, status);
             }
         });
     });
 }
 
-void CqIntake::firstStatusArrived(quint64 generation, const QString& key, const QVariantMap& status)
+void CqIntake::statusArrived(
+    quint64 generation, const QString& key, int version, const std::optional<QVariantMap>& status)
 {
-    if (generation != m_generation)
+    StatusWait* wait = askingEnded(generation, key);
+    if (!wait)
         return;
-    m_list.merge(key, status);
-    m_list.cutToNewest();
+    const bool first = !wait->firstArrived;
+    wait->firstArrived = true;
+    if (status)
+        m_list.merge(key, *status);
+    if (first)
+        m_list.cutToNewest();
     // Found again after the cut: the cut may have taken this very record, or moved it.
     const QVariantMap* record = m_list.findByUuid(key);
     if (!record) {
         m_fileEvents.remove(key);
+        m_waits.remove(key);
         return;
     }
-    m_shell.sendNotificationForCQ(*record, { kCall, QStringLiteral("Entity") });
+    settle(key, *record, version, status.has_value());
+    if (!first) {
+        if (status) {
+            m_shell.reloadTable();
+            QM_DEBUG(QStringLiteral("QSL status added to CQ with uuid ") + uuidText(record->value(kUuid)));
+        }
+        forgetIfDone(key);
+        return;
+    }
     m_shell.reloadTable();
     if (const auto fileEvent = m_fileEvents.constFind(key); fileEvent != m_fileEvents.cend())
         QM_DEBUG(QStringLiteral("CQ displayed after ") + fileTiming(*fileEvent, QStringLiteral("s. ")));
-    else
+    else if (status)
         QM_DEBUG(QStringLiteral("QSL status added to CQ with uuid ") + uuidText(record->value(kUuid)));
+    else
+        QM_DEBUG(QStringLiteral("No QSL status yet for CQ with uuid ") + uuidText(record->value(kUuid))
+            + QStringLiteral(": the log can't be read"));
     startCallBook(*record);
+}
+
+void CqIntake::settle(const QString& key, const QVariantMap& record, int version, bool read)
+{
+    StatusWait& wait = m_waits[key];
+    if (read && version == wait.version) {
+        wait.answered = version;
+        notifyOwed(key, record);
+        return;
+    }
+    // Answered meanwhile by the call-book task, or already being asked again.
+    if (wait.answered == wait.version || wait.asking)
+        return;
+    // Read, but for the record as it was before the call book's data came: that data is asked about now.
+    if (read) {
+        askStatus(record);
+        return;
+    }
+    if (wait.failures >= m_retryPauses.size()) {
+        QM_DEBUG(QStringLiteral("No QSL status for CQ with uuid ") + uuidText(record.value(kUuid))
+            + QStringLiteral(": the log could not be read"));
+        return;
+    }
+    const std::chrono::milliseconds pause = m_retryPauses.at(wait.failures++);
+    wait.asking = true;
+    ++m_retriesWaiting;
+    QTimer::singleShot(pause, [self = weak_from_this(), generation = m_generation, key] {
+        if (const auto intake = self.lock()) {
+            --intake->m_retriesWaiting;
+            intake->retryStatus(generation, key);
+        }
+    });
+}
+
+CqIntake::StatusWait* CqIntake::askingEnded(quint64 generation, const QString& key)
+{
+    if (generation != m_generation)
+        return nullptr;
+    const auto wait = m_waits.find(key);
+    if (wait == m_waits.end())
+        return nullptr;
+    wait->asking = false;
+    return &*wait;
+}
+
+void CqIntake::retryStatus(quint64 generation, const QString& key)
+{
+    StatusWait* wait = askingEnded(generation, key);
+    if (!wait)
+        return;
+    const QVariantMap* record = m_list.findByUuid(key);
+    if (!record) {
+        m_waits.remove(key);
+        return;
+    }
+    if (wait->answered == wait->version) {
+        forgetIfDone(key);
+        return;
+    }
+    askStatus(*record);
+}
+
+void CqIntake::notifyOwed(const QString& key, const QVariantMap& record)
+{
+    StatusWait& wait = m_waits[key];
+    if (wait.owed.isEmpty())
+        return;
+    const QStringList items = std::exchange(wait.owed, {});
+    m_shell.sendNotificationForCQ(record, items);
+}
+
+void CqIntake::forgetIfDone(const QString& key)
+{
+    const auto wait = m_waits.constFind(key);
+    if (wait != m_waits.cend() && wait->callBookArrived && !wait->asking)
+        m_waits.erase(wait);
 }
 
 void CqIntake::startCallBook(const QVariantMap& record)
@@ -146,26 +253,36 @@ void CqIntake::callBookArrived(quint64 generation, const QString& key, const std
     const std::optional<QElapsedTimer> fileEvent
         = m_fileEvents.contains(key) ? std::optional<QElapsedTimer>(m_fileEvents.take(key)) : std::nullopt;
     const QVariantMap* listed = m_list.findByUuid(key);
-    if (!listed)
+    if (!listed) {
+        m_waits.remove(key);
         return;
+    }
+    StatusWait& wait = m_waits[key];
+    wait.callBookArrived = true;
     if (answer) {
         QVariantMap callBook = *answer;
         if (listed->contains(kGrid))
             callBook.remove(kGrid);
         m_list.merge(key, callBook);
+        ++wait.version; // the task asked about the record with this data, as it now is
     }
     if (status)
         m_list.merge(key, *status);
     m_list.merge(key, locator(*m_list.findByUuid(key)));
     // Found after the merges: a pointer taken before them may not outlive a change of the list.
     const QVariantMap* record = m_list.findByUuid(key);
-    m_shell.sendNotificationForCQ(*record,
-        { QStringLiteral("CQ"), QStringLiteral("ITU"), QStringLiteral("State"), QStringLiteral("IOTA"), kGrid });
+    wait.owed += kLocatorItems;
+    if (answer)
+        settle(key, *record, wait.version, status.has_value());
+    else if (wait.answered == wait.version)
+        notifyOwed(key, *record);
+    // Otherwise the first answer is still awaited; whatever reads the log next raises these with it.
     m_shell.reloadTable();
     if (fileEvent)
         QM_DEBUG(QStringLiteral("Call book data added to CQ at ") + fileTiming(*fileEvent, QStringLiteral(". ")));
     else
         QM_DEBUG(QStringLiteral("Call book data added to CQ with uuid ") + uuidText(record->value(kUuid)));
+    forgetIfDone(key);
 }
 
 QVariantMap CqIntake::locator(const QVariantMap& record) const

@@ -26,7 +26,7 @@ QVariantMap LookupStationServices::dxccData(const QString& call) const
     return m_dxccInfo->DxccData(call);
 }
 
-QVariantMap LookupStationServices::status(const QVariantMap& record) const
+std::optional<QVariantMap> LookupStationServices::status(const QVariantMap& record) const
 {
     // The status query writes the record into the log first; the query itself never reads the sender.
     return m_logger->Status(withHostText(record));

@@ -23,7 +23,7 @@ public:
     ~LookupStationServices() override;
 
     QVariantMap dxccData(const QString& call) const override;
-    QVariantMap status(const QVariantMap& record) const override;
+    std::optional<QVariantMap> status(const QVariantMap& record) const override;
     std::optional<QVariantMap> callBookLookup(const QString& call) const override;
     std::optional<QString> distance(const QString& from, const QString& to) const override;
     std::optional<QString> bearing(const QString& from, const QString& to) const override;

@@ -15,8 +15,9 @@ public:
 
     // The DXCC entry of a call sign; an entry with an empty "Entity" when nothing matches.
     virtual QVariantMap dxccData(const QString& call) const = 0;
-    // Status keys of a CQ record; never changes the record.
-    virtual QVariantMap status(const QVariantMap& record) const = 0;
+    // Status keys of a CQ record; never changes the record. Absent when the log could not be read: that
+    // is no answer, and nothing may be concluded from it (a missing key would read as "not worked").
+    virtual std::optional<QVariantMap> status(const QVariantMap& record) const = 0;
     // The call book's keys for a call sign (possibly none), or nothing when there is no answer. May block
     // on the network: never called on the GUI thread.
     virtual std::optional<QVariantMap> callBookLookup(const QString& call) const = 0;

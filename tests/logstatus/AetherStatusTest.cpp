@@ -63,23 +63,21 @@ TEST(AetherStatus, AnswersByAttributeBandModeAndQslSettings)
         });
 }
 
-TEST(AetherStatus, MissingFileOrTableLogsAndAnswersNothing)
+TEST(AetherStatus, MissingFileOrTableLogsAndGivesNoAnswer)
 {
     TestPlatform p;
     p.settings->registerDefaults(registeredDefaults());
     {
         LogCapture log;
         const QString missing = p.dir.path() + "/none.storedata";
-        EXPECT_TRUE(Logger(p.platform, "Aether", missing).Status({ { "DXCC", 291 }, { "Band", "20M" } }).isEmpty());
+        EXPECT_FALSE(Logger(p.platform, "Aether", missing).Status({ { "DXCC", 291 }, { "Band", "20M" } }));
         EXPECT_TRUE(log.contains("Can't open " + missing));
         EXPECT_FALSE(QFile::exists(missing)); // never created
     }
     {
         LogCapture log;
         FixtureDb other(rumlogSchema);
-        const QVariantMap answer
-            = Logger(p.platform, "Aether", other.path()).Status({ { "DXCC", 291 }, { "Band", "20M" } });
-        EXPECT_TRUE(answer.isEmpty());
+        EXPECT_FALSE(Logger(p.platform, "Aether", other.path()).Status({ { "DXCC", 291 }, { "Band", "20M" } }));
         EXPECT_TRUE(log.contains(other.path() + "Opened"));
         EXPECT_TRUE(log.contains("Can't find DB table"));
         EXPECT_TRUE(log.contains("AetherStatus"));

@@ -72,4 +72,9 @@ QStringList answerKeys(const QVariantMap& answer)
     return keys;
 }
 
+QStringList answerKeys(const std::optional<QVariantMap>& answer)
+{
+    return answer ? answerKeys(*answer) : QStringList { QStringLiteral("(no answer)") };
+}
+
 } // namespace qm::test

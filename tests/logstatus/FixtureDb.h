@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QVariantMap>
 
+#include <optional>
 #include <ostream>
 
 // Readable texts in GoogleTest's failure messages.
@@ -41,7 +42,9 @@ QString sqlText(const QString& text);
 // The status keys of one attribute from short codes: W, C (whole log), WB, CB (band), WM, CM (data
 // modes), WBM, CBM (band and data modes); "all" for the eight. Sorted, as a QVariantMap orders them.
 QStringList statusKeys(const QString& attribute, const QString& codes);
-// The keys of an answer, sorted; a key whose value is not true is listed as "key=false".
+// The keys of an answer, sorted; a key whose value is not true is listed as "key=false". No answer (a
+// log that could not be read) is listed as "(no answer)".
 QStringList answerKeys(const QVariantMap& answer);
+QStringList answerKeys(const std::optional<QVariantMap>& answer);
 
 } // namespace qm::test

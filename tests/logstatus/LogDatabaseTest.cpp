@@ -10,9 +10,12 @@
 #include "wsjtx/shared/RegisteredDefaults.h"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -51,7 +54,7 @@ TEST_F(LogDatabaseTest, ReadingCreatesAndChangesNothing)
         const QStringList files = db.files();
         ASSERT_EQ(files, QStringList { "log.sqlite" }) << journal;
         const QByteArray before = digest(db.path());
-        EXPECT_EQ(Logger(p.platform, "RUMlog", db.path()).Status(record).size(), 16) << journal;
+        EXPECT_EQ(answerKeys(Logger(p.platform, "RUMlog", db.path()).Status(record)).size(), 16) << journal;
         EXPECT_EQ(db.files(), files) << journal;
         EXPECT_EQ(digest(db.path()), before) << journal;
     }
@@ -63,11 +66,11 @@ TEST_F(LogDatabaseTest, WalLogWhileItsProgramWrites)
     SQLite::Database program(db.path().toStdString(), SQLite::OPEN_READWRITE);
     program.exec(rows); // committed into the -wal file only
     const Logger logger(p.platform, "RUMlog", db.path());
-    EXPECT_EQ(logger.Status(record).size(), 16);
+    EXPECT_EQ(answerKeys(logger.Status(record)).size(), 16);
     program.exec("BEGIN IMMEDIATE; INSERT INTO logbook (dxccadif, band) VALUES (230, '20m');");
-    EXPECT_FALSE(logger.Status({ { "DXCC", 230 }, { "Band", "20M" } }).contains("EntityWorked")); // not yet committed
+    EXPECT_EQ(logger.Status({ { "DXCC", 230 }, { "Band", "20M" } }), QVariantMap()); // not yet committed
     EXPECT_NO_THROW(program.exec("COMMIT;"));
-    EXPECT_TRUE(logger.Status({ { "DXCC", 230 }, { "Band", "20M" } }).contains("EntityWorked"));
+    EXPECT_TRUE(answerKeys(logger.Status({ { "DXCC", 230 }, { "Band", "20M" } })).contains("EntityWorked"));
 }
 
 TEST_F(LogDatabaseTest, RollbackLogWhileItsProgramHoldsAWriteLock)
@@ -76,9 +79,9 @@ TEST_F(LogDatabaseTest, RollbackLogWhileItsProgramHoldsAWriteLock)
     SQLite::Database program(db.path().toStdString(), SQLite::OPEN_READWRITE);
     program.exec("BEGIN IMMEDIATE; INSERT INTO logbook (dxccadif, band) VALUES (230, '20m');");
     const Logger logger(p.platform, "RUMlog", db.path());
-    EXPECT_EQ(logger.Status(record).size(), 16);
+    EXPECT_EQ(answerKeys(logger.Status(record)).size(), 16);
     EXPECT_NO_THROW(program.exec("COMMIT;")); // our reader is gone: the commit is not kept waiting
-    EXPECT_TRUE(logger.Status({ { "DXCC", 230 }, { "Band", "20M" } }).contains("EntityWorked"));
+    EXPECT_TRUE(answerKeys(logger.Status({ { "DXCC", 230 }, { "Band", "20M" } })).contains("EntityWorked"));
 }
 
 TEST_F(LogDatabaseTest, ManyCallsAtOnce)
@@ -90,10 +93,10 @@ TEST_F(LogDatabaseTest, ManyCallsAtOnce)
           "INSERT INTO ZQSLSTATUS (ZQSO, ZRECEIVED, ZQSLMETHOD) VALUES (1, 1, 'LoTW');");
     const Logger first(p.platform, "RUMlog", rumlog.path());
     const Logger second(p.platform, "Aether", aether.path());
-    const QVariantMap expectedFirst = first.Status(record);
-    const QVariantMap expectedSecond = second.Status(record);
-    ASSERT_EQ(expectedFirst.size(), 16);
-    ASSERT_EQ(expectedSecond.size(), 16);
+    const std::optional<QVariantMap> expectedFirst = first.Status(record);
+    const std::optional<QVariantMap> expectedSecond = second.Status(record);
+    ASSERT_EQ(answerKeys(expectedFirst).size(), 16);
+    ASSERT_EQ(answerKeys(expectedSecond).size(), 16);
     std::atomic<int> mismatches { 0 };
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
@@ -125,14 +128,14 @@ TEST(LogDatabase, AWritersLongLockEndsTheAsking)
 
     SQLite::Database program(db.path().toStdString(), SQLite::OPEN_READWRITE);
     program.exec("BEGIN EXCLUSIVE; INSERT INTO logbook (dxccadif) VALUES (1);");
-    EXPECT_TRUE(questions.askOneByOne(reader->connection()).isEmpty());
+    EXPECT_FALSE(questions.askOneByOne(reader->connection())); // what was found before is no answer
     EXPECT_EQ(waits, 1);
     bool busy = false;
     EXPECT_FALSE(questions.askCombined(reader->connection(), { { "logbook", "logbook" } }, busy));
     EXPECT_TRUE(busy);
     program.exec("COMMIT;");
 
-    EXPECT_EQ(questions.askOneByOne(reader->connection()).size(), 3);
+    EXPECT_EQ(questions.askOneByOne(reader->connection()).value_or(QVariantMap()).size(), 3);
     EXPECT_EQ(
         questions.askCombined(reader->connection(), { { "logbook", "logbook" } }, busy).value_or(QVariantMap()).size(),
         3);
@@ -143,4 +146,25 @@ TEST(LogDatabase, QuotedIdentifier)
 {
     EXPECT_EQ(quotedIdentifier("qso_table_v7"), "\"qso_table_v7\"");
     EXPECT_EQ(quotedIdentifier("a\"b"), "\"a\"\"b\"");
+}
+
+TEST(LogDatabase, LookingAtTheLogKeepsTheLocksOfCallsReadingIt)
+{
+    // The locks on a file belong to the process: a plain descriptor of the log closed by one status call
+    // would drop the read lock of another, and the logging program could then write under that reader.
+    const QString sqlite3 = QStandardPaths::findExecutable("sqlite3");
+    ASSERT_FALSE(sqlite3.isEmpty()) << "sqlite3 is installed by scripts/install-deps.sh";
+    FixtureDb db(QString(rumlogSchema) + rows);
+    const auto reading = LogDatabase::open(db.path());
+    ASSERT_TRUE(reading);
+    SQLite::Statement rowsBeingRead(reading->connection(), "SELECT * FROM logbook");
+    ASSERT_TRUE(rowsBeingRead.executeStep()); // holds the read lock until the statement ends
+
+    EXPECT_TRUE(LogDatabase::open(db.path())); // another call looks at the log's header, then lets it go
+    // The logging program, another process, tries to write at once.
+    QProcess program;
+    program.start(sqlite3, { db.path(), "BEGIN EXCLUSIVE; INSERT INTO logbook (dxccadif) VALUES (1); COMMIT;" });
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_NE(program.exitCode(), 0) << "the program wrote while a status call was reading";
+    EXPECT_TRUE(program.readAllStandardError().contains("locked"));
 }

@@ -97,7 +97,7 @@ TEST(MLDXStatus, MissingFileOrTableLogsAndAnswersNothing)
     p.settings->registerDefaults(registeredDefaults());
     for (const QString& path : { p.dir.path() + "/none.sql", QString("") }) {
         LogCapture log;
-        EXPECT_TRUE(Logger(p.platform, "MacLoggerDX", path).Status({ { "DXCC", 291 } }).isEmpty());
+        EXPECT_FALSE(Logger(p.platform, "MacLoggerDX", path).Status({ { "DXCC", 291 } }));
         EXPECT_TRUE(log.contains("Can't open " + path));
         EXPECT_TRUE(log.contains("MLDXStatus"));
         if (!path.isEmpty()) {
@@ -106,6 +106,6 @@ TEST(MLDXStatus, MissingFileOrTableLogsAndAnswersNothing)
     }
     LogCapture log;
     FixtureDb other(rumlogSchema);
-    EXPECT_TRUE(Logger(p.platform, "MacLoggerDX", other.path()).Status({ { "DXCC", 291 } }).isEmpty());
+    EXPECT_FALSE(Logger(p.platform, "MacLoggerDX", other.path()).Status({ { "DXCC", 291 } }));
     EXPECT_TRUE(log.contains("Can't find DB table"));
 }

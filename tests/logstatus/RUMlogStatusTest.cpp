@@ -61,22 +61,21 @@ TEST(RUMlogStatus, AnswersByAttributeBandModeAndQslSettings)
         });
 }
 
-TEST(RUMlogStatus, MissingFileOrTableAnswersNothing)
+TEST(RUMlogStatus, MissingFileOrTableGivesNoAnswer)
 {
     TestPlatform p;
     p.settings->registerDefaults(registeredDefaults());
     {
         LogCapture log;
         const QString missing = p.dir.path() + "/none.sqlite";
-        EXPECT_TRUE(Logger(p.platform, "RUMlog", missing).Status({ { "DXCC", 291 }, { "Band", "20M" } }).isEmpty());
-        EXPECT_FALSE(log.contains("Can't open"));
+        EXPECT_FALSE(Logger(p.platform, "RUMlog", missing).Status({ { "DXCC", 291 }, { "Band", "20M" } }));
+        EXPECT_TRUE(log.contains("Can't open " + missing + ": there is no such file"));
         EXPECT_FALSE(QFile::exists(missing));
     }
     {
         LogCapture log;
         FixtureDb other(QString(rumlogSchema).replace("logbook", "logbook2"));
-        EXPECT_TRUE(
-            Logger(p.platform, "RUMlogNG", other.path()).Status({ { "DXCC", 291 }, { "Band", "20M" } }).isEmpty());
+        EXPECT_FALSE(Logger(p.platform, "RUMlogNG", other.path()).Status({ { "DXCC", 291 }, { "Band", "20M" } }));
         EXPECT_TRUE(log.contains("Can't find DB table"));
         EXPECT_TRUE(log.contains(other.path() + "Opened"));
     }

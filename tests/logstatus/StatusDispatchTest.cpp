@@ -39,14 +39,17 @@ TEST(StatusDispatch, VariantAnswerReplacesTheDefault)
     FixtureDb db(QString(rumlogSchema)
         + "INSERT INTO logbook (dxccadif, callsign, band, mode, qsl) VALUES (291, 'K1ABC', '20m', 'JT65', 'R');");
     LogCapture log;
-    const QVariantMap rumlog = Logger(p.platform, "RUMlog", db.path()).Status(record);
+    const std::optional<QVariantMap> rumlog = Logger(p.platform, "RUMlog", db.path()).Status(record);
     QStringList expected = statusKeys("Entity", "all") + statusKeys("Call", "all");
     expected.sort();
     EXPECT_EQ(answerKeys(rumlog), expected);
     EXPECT_EQ(Logger(p.platform, "RUMlogNG", db.path()).Status(record), rumlog);
     // A variant that finds nothing answers nothing, not the eight false keys.
-    EXPECT_TRUE(Logger(p.platform, "Aether", db.path()).Status(record).isEmpty());
-    EXPECT_TRUE(Logger(p.platform, "RUMlog", QString("")).Status(record).isEmpty());
+    const QVariantMap unknown { { "DXCC", 1 }, { "Call", "W1AW" }, { "Band", "20M" }, { "Mode", "JT65" } };
+    EXPECT_EQ(Logger(p.platform, "RUMlog", db.path()).Status(unknown), QVariantMap());
+    // A variant that can't read the log gives no answer at all: neither the defaults nor "nothing worked".
+    EXPECT_EQ(answerKeys(Logger(p.platform, "Aether", db.path()).Status(record)), QStringList { "(no answer)" });
+    EXPECT_EQ(answerKeys(Logger(p.platform, "RUMlog", QString("")).Status(record)), QStringList { "(no answer)" });
     EXPECT_TRUE(log.contains("Status {Band = 20M; Call = K1ABC; DXCC = 291; Mode = JT65}"));
 }
 

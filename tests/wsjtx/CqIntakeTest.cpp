@@ -1,12 +1,18 @@
 #include "wsjtx/CqIntake.h"
 #include "TestSupport.h"
 #include "WsjtxFakes.h"
+#include "logger/Logger.h"
+#include "wsjtx/shared/RegisteredDefaults.h"
+
+#include <SQLiteCpp/Database.h>
 
 #include <QTest>
 #include <QThreadPool>
 #include <QUuid>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using namespace qm;
 using qm::test::FakeStationServices;
@@ -24,6 +30,44 @@ QVariantMap cq(
         r.insert(QStringLiteral("Grid"), *grid);
     return r;
 }
+
+// The status queries of a real Logger on a log file; the other services of the fake.
+class LogFileServices final : public StationServices {
+public:
+    LogFileServices(const Logger& logger, std::shared_ptr<FakeStationServices> rest)
+        : m_logger(logger)
+        , m_rest(std::move(rest))
+    {
+    }
+
+    QVariantMap dxccData(const QString& call) const override { return m_rest->dxccData(call); }
+    std::optional<QVariantMap> status(const QVariantMap& record) const override
+    {
+        std::optional<QVariantMap> answer = m_logger.Status(record);
+        ++(answer ? read : unread);
+        return answer;
+    }
+    std::optional<QVariantMap> callBookLookup(const QString& call) const override
+    {
+        return m_rest->callBookLookup(call);
+    }
+    std::optional<QString> distance(const QString& from, const QString& to) const override
+    {
+        return m_rest->distance(from, to);
+    }
+    std::optional<QString> bearing(const QString& from, const QString& to) const override
+    {
+        return m_rest->bearing(from, to);
+    }
+    void logQSO(const QVariantMap& qso) const override { m_rest->logQSO(qso); }
+
+    mutable std::atomic<int> read { 0 };
+    mutable std::atomic<int> unread { 0 };
+
+private:
+    const Logger& m_logger;
+    std::shared_ptr<FakeStationServices> m_rest;
+};
 
 class CqIntakeTest : public ::testing::Test {
 protected:
@@ -223,4 +267,117 @@ TEST_F(CqIntakeTest, OwnCallCheck)
     settings().remove(QStringLiteral("Call"));
     intake->checkOwnCall(QStringLiteral("CALL1 CALL2 FN42"));
     EXPECT_TRUE(shell.notifications.empty());
+}
+
+TEST_F(CqIntakeTest, UnreadableStatusRaisesNoNotificationAndIsAskedAgain)
+{
+    using std::chrono::milliseconds;
+    struct Case {
+        const char* name;
+        std::initializer_list<bool> readable; // whether each status query in turn reads the log
+        bool callBook; // the call book answers, so its task asks a second status query
+        QList<milliseconds> pauses;
+        int queries; // status queries asked in all
+        bool notified; // the seven items were notified, each once, all after an answer
+    };
+    const Case cases[] = {
+        { "read at once", {}, false, { milliseconds(50) }, 1, true },
+        { "first unreadable, read when asked again", { false }, false, { milliseconds(50) }, 2, true },
+        { "never readable: asked a bounded number of times", { false, false, false }, false,
+            { milliseconds(10), milliseconds(10) }, 3, false },
+        { "second unreadable, read when asked again", { true, false }, true, { milliseconds(50) }, 3, true },
+        // The pause outlasts the call-book task, whose query reads everything: no need to ask again.
+        { "first unreadable, the call-book task's query reads", { false }, true, { milliseconds(3000) }, 2, true },
+    };
+    const QStringList allItems = { "Call", "Entity", "CQ", "ITU", "State", "IOTA", "Grid" };
+    for (const Case& c : cases) {
+        services = std::make_shared<FakeStationServices>();
+        if (c.callBook)
+            services->callBook.insert(QStringLiteral("K1ABC"), { { QStringLiteral("State"), QStringLiteral("MA") } });
+        services->readLog(c.readable);
+        shell.cqNotifications.clear();
+        test::LogCapture log;
+        auto intake = makeIntake();
+        intake->setStatusRetryPauses(c.pauses);
+        intake->take(cq(QStringLiteral("K1ABC"), QStringLiteral("1200"), QStringLiteral("FN42")));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return intake->tasksInFlight() == 0 && intake->statusRetriesWaiting() == 0; }, 20000))
+            << c.name;
+
+        EXPECT_EQ(int(services->statusQueries().size()), c.queries) << c.name;
+        QStringList notified;
+        for (const auto& n : shell.cqNotifications) {
+            notified += n.items;
+            // The fake's answer holds "CallWorked": a notification without it came from no answer.
+            EXPECT_TRUE(n.record.contains(QStringLiteral("CallWorked"))) << c.name;
+        }
+        EXPECT_EQ(notified, c.notified ? allItems : QStringList()) << c.name;
+        EXPECT_EQ(intake->cqList().at(0).contains(QStringLiteral("CallWorked")), c.notified) << c.name;
+        EXPECT_EQ(log.contains(QStringLiteral(": the log could not be read")), !c.notified) << c.name;
+    }
+}
+
+TEST_F(CqIntakeTest, RecordThatLeftTheListIsNotAskedAgain)
+{
+    services->readLog({ false });
+    auto intake = makeIntake();
+    intake->setStatusRetryPauses({ std::chrono::milliseconds(50) });
+    intake->take(cq(QStringLiteral("K1ABC")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return intake->statusRetriesWaiting() == 1; }, 10000));
+    intake->cqList().clear(); // as a Clear message from its WSJT-X instance does
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return intake->tasksInFlight() == 0 && intake->statusRetriesWaiting() == 0; }, 10000));
+    EXPECT_EQ(services->statusQueries().size(), 1u);
+    EXPECT_TRUE(shell.cqNotifications.empty());
+}
+
+TEST_F(CqIntakeTest, LogLockedByItsProgramThenReleased)
+{
+    // A log in which all eight calling stations were worked. Its program takes the write lock, as while it
+    // writes a QSO, and holds it longer than the busy time-out.
+    settings().registerDefaults(registeredDefaults());
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("log.sqlite"));
+    SQLite::Database program(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    program.exec("CREATE TABLE logbook (id INTEGER PRIMARY KEY, dxccadif INTEGER, callsign TEXT, cq TEXT, itu TEXT,"
+                 " state TEXT, iota TEXT, locator TEXT, band TEXT, mode TEXT, qsl TEXT, eqsl TEXT, lotwqsl TEXT);");
+    for (int i = 0; i < 8; ++i)
+        program.exec(QStringLiteral("INSERT INTO logbook (dxccadif, callsign, band, mode) VALUES (291, 'K%1AA', "
+                                    "'20m', 'JT65');")
+                         .arg(i)
+                         .toStdString());
+    const Logger logger(platform.platform, QStringLiteral("RUMlog"), path);
+    const auto logFile = std::make_shared<LogFileServices>(logger, services);
+    test::LogCapture log;
+    auto intake = std::make_shared<CqIntake>(settings(), shell, logFile);
+    program.exec("BEGIN EXCLUSIVE;");
+
+    for (int i = 0; i < 8; ++i)
+        intake->take(cq(QStringLiteral("K%1AA").arg(i)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logFile->unread >= 8; }, 60000));
+    EXPECT_TRUE(shell.cqNotifications.empty()); // nothing was read, so nothing is new
+    program.exec("COMMIT;");
+
+    const auto allAnswered = [&] {
+        for (const QVariantMap& record : intake->cqList().records())
+            if (!record.contains(QStringLiteral("CallWorked")))
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(allAnswered, 60000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return intake->tasksInFlight() == 0 && intake->statusRetriesWaiting() == 0; }, 60000));
+    EXPECT_EQ(intake->cqList().size(), 8);
+    // Each record's notifications cover the seven items once, all raised from what the log says.
+    QHash<QString, QStringList> items;
+    for (const auto& n : shell.cqNotifications) {
+        items[n.call] += n.items;
+        EXPECT_EQ(n.record.value(QStringLiteral("CallWorked")), true) << n.call.toStdString();
+    }
+    EXPECT_EQ(items.size(), 8);
+    for (auto it = items.cbegin(); it != items.cend(); ++it)
+        EXPECT_EQ(it.value(), QStringList({ "Call", "Entity", "CQ", "ITU", "State", "IOTA", "Grid" }))
+            << it.key().toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Can't read ") + path + QStringLiteral(": busy")));
+    EXPECT_FALSE(log.contains(QStringLiteral("Can't find DB table")));
 }

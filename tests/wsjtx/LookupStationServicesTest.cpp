@@ -21,13 +21,14 @@ TEST(LookupStationServices, WithNothingChosen)
     // The status query logs the record it is given: the sender's address goes there as text, never as
     // the zero bytes of a socket address.
     test::LogCapture log;
-    const QVariantMap status = services.status({ { QStringLiteral("Call"), QStringLiteral("K1ABC") },
+    const std::optional<QVariantMap> status = services.status({ { QStringLiteral("Call"), QStringLiteral("K1ABC") },
         { QStringLiteral("wsjtxHost"), SenderAddress::fromEndpoint(QHostAddress::LocalHost, 2237) } });
     EXPECT_TRUE(log.contains(QStringLiteral("wsjtxHost = 127.0.0.1:2237")));
     for (const QString& line : log.lines())
         EXPECT_FALSE(line.contains(QChar(0))) << line.toStdString();
-    EXPECT_EQ(status.size(), 8);
-    EXPECT_EQ(status.value(QStringLiteral("EntityConfirmedOnBandAndMode")), false);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->size(), 8);
+    EXPECT_EQ(status->value(QStringLiteral("EntityConfirmedOnBandAndMode")), false);
 
     EXPECT_FALSE(services.callBookLookup(QStringLiteral("K1ABC")));
     EXPECT_TRUE(services.distance(QStringLiteral("EN52"), QStringLiteral("FN42")));

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -26,10 +27,16 @@ public:
                 { QStringLiteral("ExactCallsign"), false } });
     }
 
-    QVariantMap status(const QVariantMap& record) const override
+    std::optional<QVariantMap> status(const QVariantMap& record) const override
     {
         std::lock_guard lock(m_mutex);
         statusCalls.push_back(record);
+        if (!logReadable.empty()) {
+            const bool readable = logReadable.front();
+            logReadable.pop_front();
+            if (!readable)
+                return std::nullopt;
+        }
         QVariantMap answer;
         if (!record.contains(QStringLiteral("CallWorked")))
             answer.insert(QStringLiteral("CallWorked"), true);
@@ -92,6 +99,13 @@ public:
         return statusCalls;
     }
 
+    // Whether the next status queries can read the log, in turn; the queries after those can.
+    void readLog(std::initializer_list<bool> outcomes)
+    {
+        std::lock_guard lock(m_mutex);
+        logReadable.assign(outcomes);
+    }
+
     // Set before use.
     QHash<QString, QVariantMap> dxcc;
     QHash<QString, QVariantMap> callBook;
@@ -103,6 +117,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     mutable std::vector<QVariantMap> statusCalls;
+    mutable std::deque<bool> logReadable;
     mutable std::vector<QString> lookups;
     mutable std::vector<QVariantMap> logged;
 };

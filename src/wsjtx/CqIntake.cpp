@@ -80,16 +80,27 @@ void CqIntake::list(QVariantMap& record)
 void CqIntake::startFirstStatus(const QVariantMap& record)
 {
     ++m_tasksInFlight;
-    Dispatch::global([self = weak_from_this(), services = m_services, copy = record, generation = m_generation] {
-        QVariantMap status = services->status(copy);
-        const QString key = listKey(copy);
-        Dispatch::main([self, generation, key, status = std::move(status)] {
-            if (const auto intake = self.lock()) {
-                --intake->m_tasksInFlight;
-                intake->firstStatusArrived(generation, key, status);
-            }
+    // A query that gives way to newer ones (too many wait) ends the record's road without a status: no
+    // notification comes from a status nobody asked for.
+    Dispatch::global(
+        [self = weak_from_this(), services = m_services, copy = record, generation = m_generation] {
+            QVariantMap status = services->status(copy);
+            const QString key = listKey(copy);
+            Dispatch::main([self, generation, key, status = std::move(status)] {
+                if (const auto intake = self.lock()) {
+                    --intake->m_tasksInFlight;
+                    intake->firstStatusArrived(generation, key, status);
+                }
+            });
+        },
+        [self = weak_from_this(), key = listKey(record)] {
+            Dispatch::main([self, key] {
+                if (const auto intake = self.lock()) {
+                    --intake->m_tasksInFlight;
+                    intake->m_fileEvents.remove(key);
+                }
+            });
         });
-    });
 }
 
 void CqIntake::firstStatusArrived(quint64 generation, const QString& key, const QVariantMap& status)
@@ -117,8 +128,9 @@ void CqIntake::firstStatusArrived(quint64 generation, const QString& key, const 
 void CqIntake::startCallBook(const QVariantMap& record)
 {
     ++m_tasksInFlight;
-    // The copy holds the first status keys, so the second query skips what the first already answered.
-    Dispatch::global(
+    // The copy holds the first status keys, so the second query skips what the first already answered. A
+    // look-up that gives way to newer ones (too many wait) goes on as one the call book didn't answer.
+    Dispatch::network(
         [self = weak_from_this(), services = m_services, copy = record, generation = m_generation]() mutable {
             std::optional<QVariantMap> answer = services->callBookLookup(copy.value(kCall).toString());
             std::optional<QVariantMap> status;
@@ -134,6 +146,14 @@ void CqIntake::startCallBook(const QVariantMap& record)
                 if (const auto intake = self.lock()) {
                     --intake->m_tasksInFlight;
                     intake->callBookArrived(generation, key, answer, status);
+                }
+            });
+        },
+        [self = weak_from_this(), key = listKey(record), generation = m_generation] {
+            Dispatch::main([self, generation, key] {
+                if (const auto intake = self.lock()) {
+                    --intake->m_tasksInFlight;
+                    intake->callBookArrived(generation, key, std::nullopt, std::nullopt);
                 }
             });
         });

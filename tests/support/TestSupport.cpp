@@ -2,11 +2,20 @@
 
 #include "wsjtx/shared/SharedLog.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 namespace qm::test {
+
+QString testTools()
+{
+    const QString tools = qEnvironmentVariable("QUELLMARK_TEST_TOOLS");
+    if (!tools.isEmpty())
+        return tools;
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../tools");
+}
 
 void RecordingAlerts::showCritical(const QString& message, const QString& informative)
 {
@@ -74,7 +83,7 @@ TestPlatform::TestPlatform()
 LogCapture::LogCapture()
     : m_path(m_dir.path() + QStringLiteral("/test.log"))
 {
-    sharedLog().setUp(LogLevel::Verbose, SharedLog::Switches{}, m_path);
+    sharedLog().setUp(LogLevel::Verbose, SharedLog::Switches {}, m_path);
 }
 
 LogCapture::~LogCapture()

@@ -1,9 +1,9 @@
 #include "wsjtx/CqIntake.h"
 #include "TestSupport.h"
 #include "WsjtxFakes.h"
+#include "platform/Dispatch.h"
 
 #include <QTest>
-#include <QThreadPool>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -185,7 +185,7 @@ TEST_F(CqIntakeTest, RetiredIntakeDropsLateAnswers)
     auto gone = makeIntake();
     gone->take(cq(QStringLiteral("W1AW")));
     gone.reset();
-    QThreadPool::globalInstance()->waitForDone();
+    qm::Dispatch::waitForDone();
     QCoreApplication::processEvents();
     EXPECT_TRUE(shell.cqNotifications.empty());
 }

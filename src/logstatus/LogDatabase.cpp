@@ -1,5 +1,7 @@
 #include "LogDatabase.h"
 
+#include "platform/Dispatch.h"
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
@@ -7,8 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
-
-#include "platform/Dispatch.h"
 
 #include <sqlite3.h>
 

@@ -23,18 +23,21 @@ constexpr int kMaxWaitingLookups = 100;
 
 std::atomic<bool> quitStarted { false };
 
+// The two pools live as long as the process and are never destroyed: quit() has ended their work before
+// main() returns, and their idle threads then end with the process, after everything static is gone
+// (the libraries that keep state per thread, such as OpenSSL under libcurl, keep it to the end).
 WorkerPool& workPool()
 {
-    static WorkerPool pool(QStringLiteral("status queries and file events"),
+    static WorkerPool* pool = new WorkerPool(QStringLiteral("status queries and file events"),
         std::clamp(QThread::idealThreadCount(), 2, 8), kMaxWaitingWork, WorkerPool::AtQuit::Drop);
-    return pool;
+    return *pool;
 }
 
 WorkerPool& networkPool()
 {
-    static WorkerPool pool(
+    static WorkerPool* pool = new WorkerPool(
         QStringLiteral("network look-ups"), kNetworkThreads, kMaxWaitingLookups, WorkerPool::AtQuit::Drop);
-    return pool;
+    return *pool;
 }
 
 // One call of mainAndWait: the GUI thread runs it unless the caller has stopped waiting.

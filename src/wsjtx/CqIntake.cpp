@@ -82,25 +82,25 @@ void CqIntake::startFirstStatus(const QVariantMap& record)
     ++m_tasksInFlight;
     // A query that gives way to newer ones (too many wait) ends the record's road without a status: no
     // notification comes from a status nobody asked for.
-    Dispatch::global(
-        [self = weak_from_this(), services = m_services, copy = record, generation = m_generation] {
-            QVariantMap status = services->status(copy);
-            const QString key = listKey(copy);
-            Dispatch::main([self, generation, key, status = std::move(status)] {
-                if (const auto intake = self.lock()) {
-                    --intake->m_tasksInFlight;
-                    intake->firstStatusArrived(generation, key, status);
-                }
-            });
-        },
-        [self = weak_from_this(), key = listKey(record)] {
-            Dispatch::main([self, key] {
-                if (const auto intake = self.lock()) {
-                    --intake->m_tasksInFlight;
-                    intake->m_fileEvents.remove(key);
-                }
-            });
+    auto dropped = [self = weak_from_this(), key = listKey(record)] {
+        Dispatch::main([self, key] {
+            if (const auto intake = self.lock()) {
+                --intake->m_tasksInFlight;
+                intake->m_fileEvents.remove(key);
+            }
         });
+    };
+    auto query = [self = weak_from_this(), services = m_services, copy = record, generation = m_generation] {
+        QVariantMap status = services->status(copy);
+        const QString key = listKey(copy);
+        Dispatch::main([self, generation, key, status = std::move(status)] {
+            if (const auto intake = self.lock()) {
+                --intake->m_tasksInFlight;
+                intake->firstStatusArrived(generation, key, status);
+            }
+        });
+    };
+    Dispatch::global(std::move(query), std::move(dropped));
 }
 
 void CqIntake::firstStatusArrived(quint64 generation, const QString& key, const QVariantMap& status)

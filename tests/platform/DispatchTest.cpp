@@ -201,56 +201,50 @@ TEST(WorkerPool, WorkOfAPoolRunsWithItsStopToken)
     EXPECT_TRUE(possible.get_future().get());
 }
 
-TEST(WorkerPool, QuitDropsWaitingWorkAndCancelsRunningWork)
+// A quit with a task running (it waits for a gate) and one waiting, and one given after the quit.
+TEST(WorkerPool, QuitDropsOrFinishesAndCancelsWork)
 {
-    WorkerPool pool(QStringLiteral("test"), 1, 0, WorkerPool::AtQuit::Drop);
-    Gate never;
-    Journal journal;
-    std::atomic<bool> busy { false };
-    pool.start([&] {
-        busy = true;
-        journal.add(never.wait() ? "opened" : "cancelled");
-    });
-    pool.start([&] { journal.add("waiting task ran"); });
-    ASSERT_TRUE(eventually([&] { return busy.load(); }));
-    EXPECT_TRUE(pool.quit(60s, 60s));
-    EXPECT_EQ(journal.entries(), std::vector<std::string> { "cancelled" });
-    // Work given after the quit is dropped too.
-    pool.start([&] { journal.add("late task ran"); });
-    pool.waitForDone();
-    EXPECT_EQ(journal.entries(), std::vector<std::string> { "cancelled" });
-}
-
-TEST(WorkerPool, QuitLetsFinishingWorkEndWithinTheGrace)
-{
-    WorkerPool pool(QStringLiteral("test"), 1, 0, WorkerPool::AtQuit::Finish);
-    Gate gate;
-    Journal journal;
-    pool.start([&] { journal.add(gate.wait() ? "first ended" : "first cancelled"); });
-    pool.start([&] { journal.add(Dispatch::cancelled() ? "second cancelled" : "second ended"); });
-    auto quit = std::async(std::launch::async, [&] { return pool.quit(60s, 120s); });
-    // The quit has begun and waits: the work it lets finish does.
-    EXPECT_EQ(quit.wait_for(100ms), std::future_status::timeout);
-    gate.open();
-    EXPECT_TRUE(quit.get());
-    EXPECT_EQ(journal.entries(), (std::vector<std::string> { "first ended", "second ended" }));
-}
-
-TEST(WorkerPool, QuitCancelsFinishingWorkOnceTheGraceHasPassed)
-{
-    WorkerPool pool(QStringLiteral("test"), 1, 0, WorkerPool::AtQuit::Finish);
-    Gate never;
-    Journal journal;
-    std::atomic<bool> busy { false };
-    pool.start([&] {
-        busy = true;
-        journal.add(never.wait() ? "first ended" : "first cancelled");
-    });
-    pool.start([&] { journal.add(Dispatch::cancelled() ? "second ran cancelled" : "second ran"); });
-    ASSERT_TRUE(eventually([&] { return busy.load(); }));
-    EXPECT_TRUE(pool.quit(0ms, 60s));
-    // What still waited runs, cancelled, so that it fails quickly and says so.
-    EXPECT_EQ(journal.entries(), (std::vector<std::string> { "first cancelled", "second ran cancelled" }));
+    using Entries = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        WorkerPool::AtQuit atQuit;
+        std::chrono::milliseconds grace;
+        bool openDuringQuit; // the running task's gate opens while the quit waits
+        Entries journal;
+    };
+    const Case cases[] = {
+        { "drop: the waiting task is dropped, the running one cancelled, later ones dropped", WorkerPool::AtQuit::Drop,
+            60s, false, { "running cancelled" } },
+        { "finish: what ends within the grace ends normally", WorkerPool::AtQuit::Finish, 60s, true,
+            { "running ended", "waiting ran", "later ran cancelled" } },
+        { "finish: after the grace everything runs cancelled, so that it fails quickly and says so",
+            WorkerPool::AtQuit::Finish, 0ms, false,
+            { "running cancelled", "waiting ran cancelled", "later ran cancelled" } },
+    };
+    for (const Case& c : cases) {
+        WorkerPool pool(QStringLiteral("test"), 1, 0, c.atQuit);
+        Gate gate;
+        Journal journal;
+        std::atomic<bool> running { false };
+        const auto ran = [&journal](std::string name) {
+            return [&journal, name] { journal.add(name + (Dispatch::cancelled() ? " ran cancelled" : " ran")); };
+        };
+        pool.start([&] {
+            running = true;
+            journal.add(gate.wait() ? "running ended" : "running cancelled");
+        });
+        pool.start(ran("waiting"));
+        ASSERT_TRUE(eventually([&] { return running.load(); })) << c.name;
+        auto quit = std::async(std::launch::async, [&] { return pool.quit(c.grace, 120s); });
+        if (c.openDuringQuit) {
+            EXPECT_EQ(quit.wait_for(100ms), std::future_status::timeout) << c.name;
+            gate.open();
+        }
+        EXPECT_TRUE(quit.get()) << c.name;
+        pool.start(ran("later"));
+        pool.waitForDone();
+        EXPECT_EQ(journal.entries(), c.journal) << c.name;
+    }
 }
 
 // The processes whose environment holds NAME=value (a mark only the test's children carry).

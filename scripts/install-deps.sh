@@ -13,7 +13,7 @@ packages=(
   libsecret-1-dev gnome-keyring dbus dbus-x11 libsecret-tools
   libgeographiclib-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth x11-utils xdotool dunst libnotify-bin imagemagick
+  xvfb xauth x11-utils xdotool dunst libnotify-bin imagemagick libxcb1-dev
   fonts-dejavu-core fonts-liberation
   clang libclang-rt-14-dev
   python3

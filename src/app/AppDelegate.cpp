@@ -209,9 +209,9 @@ void AppDelegate::takeOverNotifications()
     };
     // The script may take its time (or fail where nothing answers it); the window mustn't wait for it.
     ScriptRunner* runner = m_platform.scriptRunner;
-    const auto runScript = [runner](const QString& source) {
+    const auto runScript = [runner, queue = &m_activationScripts](const QString& source) {
         if (runner)
-            Dispatch::global([runner, source] { runner->run(source); });
+            queue->async([runner, source] { runner->run(source); });
     };
     m_notifications->becomeActivationHandler(raiseWindow, runScript);
     m_platform.notifier->removeAllDelivered();
@@ -222,12 +222,24 @@ void AppDelegate::applicationWillTerminate()
     for (const Settings::ObserverId id : m_observers)
         m_settings.unobserve(id);
     m_observers.clear();
+    if (m_catd) {
+        m_catd.reset();
+        setCatPort(std::nullopt);
+    }
 }
 
 void AppDelegate::windowWillClose()
 {
     applicationWillTerminate();
     m_platform.application->terminate();
+}
+
+void AppDelegate::terminate()
+{
+    if (m_window->isVisible())
+        m_window->close();
+    else
+        windowWillClose();
 }
 
 void AppDelegate::settingChanged(const QString& key, const QVariant& oldValue, const QVariant& newValue)

@@ -6,6 +6,7 @@
 //
 // Everything here runs on the GUI thread except logger(), which the CAT server reads from its own thread.
 
+#include "platform/Dispatch.h"
 #include "platform/Platform.h"
 #include "platform/Settings.h"
 #include "wsjtx/AppShell.h"
@@ -63,10 +64,14 @@ public:
     void applicationWillFinishLaunching();
     // The start-up sequence once launch has completed.
     void applicationDidFinishLaunching();
-    // Ends the settings observation; the interface and the CAT server end with the process.
+    // Ends the settings observation and the CAT server (which switches a keyed transmitter off); the
+    // WSJT-X interface ends with the process, its work with the program's pools (Dispatch::quit()).
     void applicationWillTerminate();
     // The main window closes: the application ends.
     void windowWillClose();
+    // Ends the application as closing the main window does (a termination signal): the window closes and
+    // keeps its column layout; before launch has shown it, the end is remembered.
+    void terminate();
 
     // Stops the CAT server (if any) and, for a port of 1025 or more, starts a new one on it.
     void startListener(qint64 port);
@@ -123,6 +128,9 @@ private:
 
     Platform m_platform;
     Settings& m_settings;
+    // The scripts that bring the windows to the front when a notification is clicked, one at a time; a
+    // script that hangs holds up nobody else's work.
+    SerialQueue m_activationScripts { WorkerPool::AtQuit::Drop };
     std::unique_ptr<AlertPresenter> m_ownPresenter;
     std::unique_ptr<DesktopOpener> m_ownDesktop;
     std::unique_ptr<PrefController> m_prefWindow;

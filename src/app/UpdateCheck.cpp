@@ -78,7 +78,7 @@ void UpdateCheck::checkForNewVersion(bool showAlways, std::function<void(bool)> 
     // Only the GUI thread follows the pointer; the worker merely carries it back.
     QPointer<UpdateCheck> self(this);
     const QUrl url = websiteUrl();
-    Dispatch::global([self, url] {
+    Dispatch::network([self, url] {
         // A failed fetch is the same as a page without a version: neither is shown nor logged.
         const std::optional<QByteArray> page = HttpClient().get(url, HttpClient::defaultTimeout).body;
         Dispatch::main([self, page] {

@@ -2,6 +2,7 @@
 
 #include "logstatus/LogCopies.h"
 #include "logstatus/SqliteFileReader.h"
+#include "platform/Dispatch.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
@@ -12,9 +13,37 @@
 
 #include <sqlite3.h>
 
+#include <thread>
+
+#include <thread>
+
 namespace qm {
 
 namespace {
+
+// A query of work that is cancelled (the program ends) stops at once, also while it waits for a writer's
+// lock: SQLite asks these two between steps of its work and between tries for the lock.
+constexpr int kProgressSteps = 1000;
+constexpr int kLockPollMs = 10;
+
+int stopWhenCancelled(void*)
+{
+    return Dispatch::cancelled() ? 1 : 0;
+}
+
+int waitForLock(void*, int tries)
+{
+    if (Dispatch::cancelled() || tries * kLockPollMs >= LogDatabase::busyTimeoutMs)
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kLockPollMs));
+    return 1;
+}
+
+void followCancellation(SQLite::Database& db)
+{
+    sqlite3_progress_handler(db.getHandle(), kProgressSteps, stopWhenCancelled, nullptr);
+    sqlite3_busy_handler(db.getHandle(), waitForLock, nullptr);
+}
 
 // Bytes 18 and 19 of the database header are 2 in WAL mode.
 bool isWalDatabase(const QString& path)
@@ -90,6 +119,7 @@ std::unique_ptr<LogDatabase> LogDatabase::open(const QString& path, LogCopies* c
         auto db = std::make_unique<SQLite::Database>(
             copy ? uriFor(copy->path(), true) : uriFor(path, mode == ReadMode::Immutable),
             SQLite::OPEN_READONLY | SQLite::OPEN_URI, busyTimeoutMs);
+        followCancellation(*db);
         return std::unique_ptr<LogDatabase>(new LogDatabase(std::move(copy), std::move(db)));
     } catch (const std::exception&) {
         return fail(LogReadFailure::CantOpen);

@@ -1,5 +1,6 @@
 #include "lookup/CallBook.h"
 
+#include "platform/Dispatch.h"
 #include "platform/Keychain.h"
 #include "platform/Settings.h"
 #include "wsjtx/shared/SharedLog.h"
@@ -80,11 +81,11 @@ std::optional<QVariantMap> CallBook::lookup(const QString& call)
 
 void CallBook::loginQRZ()
 {
-    login(CallBookService::QRZ);
+    sharedLogin(CallBookService::QRZ, session());
 }
 void CallBook::loginHamQTH()
 {
-    login(CallBookService::HamQTH);
+    sharedLogin(CallBookService::HamQTH, session());
 }
 std::optional<QVariantMap> CallBook::lookupQRZ(const QString& call)
 {
@@ -171,12 +172,30 @@ void CallBook::login(CallBookService service)
         QM_DEBUG(*error);
 }
 
+std::optional<QString> CallBook::sharedLogin(CallBookService service, const std::optional<QString>& rejected)
+{
+    std::unique_lock lock(m_mutex);
+    if (m_session && m_session != rejected)
+        return m_session;
+    if (m_loggingIn) {
+        // The program's end cancels the wait with the login it waits for.
+        m_loginDone.wait(lock, Dispatch::stopToken(), [this] { return !m_loggingIn; });
+        return m_session;
+    }
+    m_loggingIn = true;
+    lock.unlock();
+    login(service);
+    lock.lock();
+    m_loggingIn = false;
+    m_loginDone.notify_all();
+    return m_session;
+}
+
 std::optional<QVariantMap> CallBook::lookupAt(CallBookService service, const QString& call)
 {
     std::optional<QString> key = session();
     if (!key) {
-        login(service);
-        key = session();
+        key = sharedLogin(service, std::nullopt);
         if (!key)
             return std::nullopt;
     }
@@ -191,9 +210,8 @@ std::optional<QVariantMap> CallBook::lookupAt(CallBookService service, const QSt
         return answer->station();
     }
 
-    // The key may have expired: one new login and one retry, never more.
-    login(service);
-    key = session();
+    // The key may have expired: one new login (shared with the lookups that failed alike) and one retry.
+    key = sharedLogin(service, key);
     if (!key)
         return std::nullopt;
     const auto retry = sendRequest(lookupUrl(service, *key, call), service);
@@ -211,9 +229,9 @@ std::optional<QVariantMap> CallBook::lookupAt(CallBookService service, const QSt
 
 std::optional<CallBookAnswer> CallBook::sendRequest(const QUrl& url, CallBookService service) const
 {
-    const HttpClient::Reply reply = m_http.get(url, m_timeout);
+    const HttpClient::Reply reply = m_http.get(url, m_timeout, answerLimit);
     if (!reply.body) {
-        if (!reply.error.isEmpty())
+        if (!reply.error.isEmpty() && !reply.cancelled)
             QM_ERROR(reply.error);
         return std::nullopt;
     }

@@ -5,8 +5,10 @@
 // locator and eQSL/LoTW marks.
 //
 // Requests are synchronous (up to 10 s each) on the calling thread, so lookups belong on workers;
-// several may run at once. Constructed on the GUI thread, it leaves the first login to the first
-// lookup instead of blocking the GUI. No URL, password or login key ever reaches the log.
+// several may run at once, and they share one login: while one logs in (the first lookups, or a renewal
+// after the service refused the key) the others wait for its key instead of logging in too. Constructed
+// on the GUI thread, it leaves the first login to the first lookup instead of blocking the GUI. An answer
+// larger than answerLimit is refused unread. No URL, password or login key ever reaches the log.
 
 #include "lookup/CallBookAnswer.h"
 #include "platform/HttpClient.h"
@@ -17,6 +19,7 @@
 #include <QVariantMap>
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 
@@ -24,6 +27,9 @@ namespace qm {
 
 class CallBook {
 public:
+    // No call-book answer is near this size; a larger one is refused before it is parsed.
+    static constexpr qint64 answerLimit = 1 << 20;
+
     // Logs in at once to the chosen service (on a worker thread; see above).
     explicit CallBook(const Platform& platform);
     CallBook(const Platform& platform, std::chrono::milliseconds timeout);
@@ -47,6 +53,9 @@ public:
 private:
     qlonglong chosenService() const;
     void login(CallBookService service);
+    // The key to use after 'rejected' (none: no key yet) failed: a newer one when another lookup has logged
+    // in meanwhile, else the key of one login, shared with every lookup that asks while it runs.
+    std::optional<QString> sharedLogin(CallBookService service, const std::optional<QString>& rejected);
     std::optional<QVariantMap> lookupAt(CallBookService service, const QString& call);
     std::optional<CallBookAnswer> sendRequest(const QUrl& url, CallBookService service) const;
     static QUrl loginUrl(CallBookService service, const QString& user, const QString& password);
@@ -58,9 +67,11 @@ private:
     Platform m_platform;
     HttpClient m_http;
     std::chrono::milliseconds m_timeout;
-    mutable std::mutex m_mutex; // guards m_session and m_error only, never held across a request
+    mutable std::mutex m_mutex; // guards the three below, never held across a request
     std::optional<QString> m_session;
     std::optional<QString> m_error;
+    bool m_loggingIn = false;
+    std::condition_variable_any m_loginDone;
 };
 
 } // namespace qm

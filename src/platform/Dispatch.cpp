@@ -4,7 +4,52 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 namespace qm {
+
+namespace {
+
+// Waiting status queries beyond this are older than the list can show: the oldest give way.
+constexpr int kMaxWaitingWork = 256;
+// Look-ups hold a thread while the service thinks; more at once would only queue at the service.
+constexpr int kNetworkThreads = 4;
+// About the CQ list's length: a look-up further back is for a record that has left it.
+constexpr int kMaxWaitingLookups = 100;
+
+std::atomic<bool> quitStarted { false };
+
+// The two pools live as long as the process and are never destroyed: quit() has ended their work before
+// main() returns, and their idle threads then end with the process, after everything static is gone
+// (the libraries that keep state per thread, such as OpenSSL under libcurl, keep it to the end).
+WorkerPool& workPool()
+{
+    static WorkerPool* pool = new WorkerPool(QStringLiteral("status queries and file events"),
+        std::clamp(QThread::idealThreadCount(), 2, 8), kMaxWaitingWork, WorkerPool::AtQuit::Drop);
+    return *pool;
+}
+
+WorkerPool& networkPool()
+{
+    static WorkerPool* pool = new WorkerPool(
+        QStringLiteral("network look-ups"), kNetworkThreads, kMaxWaitingLookups, WorkerPool::AtQuit::Drop);
+    return *pool;
+}
+
+// One call of mainAndWait: the GUI thread runs it unless the caller has stopped waiting.
+struct WaitedCall {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool started = false;
+    bool done = false;
+    bool abandoned = false;
+};
+
+} // namespace
 
 bool Dispatch::onMainThread()
 {
@@ -14,6 +59,8 @@ bool Dispatch::onMainThread()
 
 void Dispatch::main(std::function<void()> fn)
 {
+    if (quitStarted)
+        return;
     auto* app = QCoreApplication::instance();
     if (!app) {
         fn();
@@ -28,24 +75,75 @@ void Dispatch::mainAndWait(const std::function<void()>& fn)
         fn();
         return;
     }
-    QMetaObject::invokeMethod(QCoreApplication::instance(), fn, Qt::BlockingQueuedConnection);
+    if (quitStarted)
+        return;
+    auto call = std::make_shared<WaitedCall>();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [call, &fn] {
+            {
+                std::lock_guard lock(call->mutex);
+                if (call->abandoned)
+                    return;
+                call->started = true;
+            }
+            fn();
+            std::lock_guard lock(call->mutex);
+            call->done = true;
+            call->changed.notify_all();
+        },
+        Qt::QueuedConnection);
+    // The GUI thread that quits never runs the call: the wait looks at the quit now and then. A call it has
+    // begun (an alert whose loop the quit ends) is waited for.
+    std::unique_lock lock(call->mutex);
+    while (!call->done) {
+        if (quitStarted && !call->started) {
+            call->abandoned = true;
+            return;
+        }
+        call->changed.wait_for(lock, std::chrono::milliseconds(50));
+    }
 }
 
-void Dispatch::global(std::function<void()> fn)
+void Dispatch::global(std::function<void()> fn, std::function<void()> dropped)
 {
-    QThreadPool::globalInstance()->start(std::move(fn));
+    workPool().start(std::move(fn), std::move(dropped));
 }
 
-SerialQueue::SerialQueue()
+void Dispatch::network(std::function<void()> fn, std::function<void()> dropped)
 {
-    m_pool.setMaxThreadCount(1);
-    m_pool.setExpiryTimeout(-1);
+    networkPool().start(std::move(fn), std::move(dropped));
 }
 
-SerialQueue::~SerialQueue()
+void Dispatch::waitForDone()
 {
-    m_pool.waitForDone();
+    workPool().waitForDone();
+    networkPool().waitForDone();
 }
+
+bool Dispatch::quit(std::chrono::milliseconds bound)
+{
+    quitStarted = true;
+    // Half the time for queued QSOs and keychain writes to finish, the rest for what is cancelled to end.
+    return WorkerPool::quitAll(bound / 2, bound);
+}
+
+bool Dispatch::quitting()
+{
+    return quitStarted;
+}
+
+std::stop_token Dispatch::stopToken()
+{
+    return WorkerPool::currentStopToken();
+}
+
+SerialQueue::SerialQueue(WorkerPool::AtQuit atQuit)
+    : m_pool(QStringLiteral("a serial queue"), 1, 0, atQuit)
+{
+}
+
+SerialQueue::~SerialQueue() = default;
 
 void SerialQueue::async(std::function<void()> fn)
 {

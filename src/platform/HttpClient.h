@@ -3,6 +3,8 @@
 // thread waits for the answer or the failure, so it must be a worker, never the GUI thread. Nothing is
 // cached; the status line and headers are not judged, only the body is handed back. Redirects are
 // followed, but never from HTTPS to plain HTTP.
+//
+// A request made by work of a pool ends as soon as that work is cancelled (Dispatch::stopToken()).
 
 #include <QByteArray>
 #include <QString>
@@ -18,11 +20,15 @@ public:
     struct Reply {
         std::optional<QByteArray> body; // none when the transport failed
         QString error; // the transport's description of the failure; never holds the URL
+        bool cancelled = false; // the work that asked was cancelled: no body, and nothing worth a log line
     };
 
     static constexpr std::chrono::milliseconds defaultTimeout { 10000 };
 
-    Reply get(const QUrl& url, std::chrono::milliseconds timeout = defaultTimeout) const;
+    // With 'maxBody', an answer whose body would grow beyond that many bytes is refused: the transfer stops
+    // there and the reply is a failure.
+    Reply get(const QUrl& url, std::chrono::milliseconds timeout = defaultTimeout,
+        std::optional<qint64> maxBody = std::nullopt) const;
 };
 
 } // namespace qm

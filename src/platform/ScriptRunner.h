@@ -2,6 +2,9 @@
 // Runs AppleScript source through osascript ("osascript -", the source on standard input). The command
 // is $QUELLMARK_OSASCRIPT when set; a missing command, a failed or timed-out run all count as failure.
 // Every run starts its own process, so runs from several threads may overlap.
+//
+// A run made by work of a pool ends as soon as that work is cancelled (Dispatch::stopToken()): the child
+// is killed, with every process it started (it runs in a process group of its own), as on a time-out.
 
 #include <QString>
 

@@ -3,12 +3,15 @@
 
 #include "platform/SecretServiceKeychain.h"
 
+#include "platform/Dispatch.h"
 #include "wsjtx/shared/SharedLog.h"
 
 #include <QByteArray>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <stop_token>
 #include <vector>
 
 namespace qm {
@@ -42,12 +45,35 @@ struct ErrorFree {
 };
 using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
 
-// Writes the one line that tells why the store could not be used; true when there was an error.
+// The GCancellable of one call: cancelled when the work that makes the call is (the program ends), so that
+// a Secret Service that doesn't answer holds nobody up.
+class CallCancellable {
+public:
+    CallCancellable()
+        : m_cancellable(g_cancellable_new())
+        , m_cancel(Dispatch::stopToken(), [cancellable = m_cancellable.get()] { g_cancellable_cancel(cancellable); })
+    {
+    }
+    GCancellable* get() const { return m_cancellable.get(); }
+
+private:
+    struct Unref {
+        void operator()(GCancellable* cancellable) const { g_object_unref(cancellable); }
+    };
+    // The callback goes first, so it never reaches a released GCancellable.
+    std::unique_ptr<GCancellable, Unref> m_cancellable;
+    std::stop_callback<std::function<void()>> m_cancel;
+};
+
+// Writes the one line that tells why the store could not be used; true when there was an error. A call
+// cancelled at the program's end is no fault of the store and goes unmentioned.
 bool reportError(GError* raw, const char* action)
 {
     const ErrorPtr error(raw);
     if (!error)
         return false;
+    if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED))
+        return true;
     QM_ERROR(QStringLiteral("Secret Service not available (%1): %2")
                  .arg(QString::fromLatin1(action), QString::fromUtf8(error->message)));
     return true;
@@ -64,8 +90,9 @@ QStringList SecretServiceKeychain::accounts() const
 {
     const QByteArray service = m_service.toUtf8();
     GError* error = nullptr;
+    const CallCancellable cancellable;
     GList* items = secret_password_search_sync(
-        passwordSchema(), SECRET_SEARCH_ALL, nullptr, &error, "service", service.constData(), nullptr);
+        passwordSchema(), SECRET_SEARCH_ALL, cancellable.get(), &error, "service", service.constData(), nullptr);
     if (reportError(error, "list accounts"))
         return {};
 
@@ -99,8 +126,9 @@ std::optional<QString> SecretServiceKeychain::password(const QString& account) c
     const QByteArray service = m_service.toUtf8();
     const QByteArray name = account.toUtf8();
     GError* error = nullptr;
-    gchar* secret = secret_password_lookup_sync(
-        passwordSchema(), nullptr, &error, "service", service.constData(), "account", name.constData(), nullptr);
+    const CallCancellable cancellable;
+    gchar* secret = secret_password_lookup_sync(passwordSchema(), cancellable.get(), &error, "service",
+        service.constData(), "account", name.constData(), nullptr);
     if (reportError(error, "read password") || !secret)
         return std::nullopt;
     QString text = QString::fromUtf8(secret);
@@ -115,8 +143,10 @@ bool SecretServiceKeychain::store(const QString& account, const QString& passwor
     const QByteArray secret = password.toUtf8();
     const QByteArray label = (m_service + QStringLiteral(" (") + account + QLatin1Char(')')).toUtf8();
     GError* error = nullptr;
-    const gboolean stored = secret_password_store_sync(passwordSchema(), SECRET_COLLECTION_DEFAULT, label.constData(),
-        secret.constData(), nullptr, &error, "service", service.constData(), "account", name.constData(), nullptr);
+    const CallCancellable cancellable;
+    const gboolean stored
+        = secret_password_store_sync(passwordSchema(), SECRET_COLLECTION_DEFAULT, label.constData(), secret.constData(),
+            cancellable.get(), &error, "service", service.constData(), "account", name.constData(), nullptr);
     return !reportError(error, "store password") && stored;
 }
 
@@ -125,8 +155,9 @@ bool SecretServiceKeychain::remove(const QString& account)
     const QByteArray service = m_service.toUtf8();
     const QByteArray name = account.toUtf8();
     GError* error = nullptr;
-    const gboolean removed = secret_password_clear_sync(
-        passwordSchema(), nullptr, &error, "service", service.constData(), "account", name.constData(), nullptr);
+    const CallCancellable cancellable;
+    const gboolean removed = secret_password_clear_sync(passwordSchema(), cancellable.get(), &error, "service",
+        service.constData(), "account", name.constData(), nullptr);
     return !reportError(error, "remove password") && removed;
 }
 

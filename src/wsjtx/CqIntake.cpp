@@ -92,8 +92,19 @@ void CqIntake::askStatus(const QVariantMap& record)
     StatusWait& wait = m_waits[listKey(record)];
     wait.asking = true;
     ++m_tasksInFlight;
-    Dispatch::global([self = weak_from_this(), services = m_services, copy = record, generation = m_generation,
-                         version = wait.version] {
+    // A query that gives way to newer ones (too many wait) ends the record's road without a status: no
+    // notification comes from a status nobody asked for.
+    auto dropped = [self = weak_from_this(), key = listKey(record)] {
+        Dispatch::main([self, key] {
+            if (const auto intake = self.lock()) {
+                --intake->m_tasksInFlight;
+                intake->m_fileEvents.remove(key);
+                intake->m_waits.remove(key);
+            }
+        });
+    };
+    auto query = [self = weak_from_this(), services = m_services, copy = record, generation = m_generation,
+                     version = wait.version] {
         std::optional<QVariantMap> status = services->status(copy);
         const QString key = listKey(copy);
         Dispatch::main([self, generation, key, version, status = std::move(status)] {
@@ -102,7 +113,8 @@ void CqIntake::askStatus(const QVariantMap& record)
                 intake->statusArrived(generation, key, version, status);
             }
         });
-    });
+    };
+    Dispatch::global(std::move(query), std::move(dropped));
 }
 
 void CqIntake::statusArrived(
@@ -223,8 +235,9 @@ void CqIntake::forgetIfDone(const QString& key)
 void CqIntake::startCallBook(const QVariantMap& record)
 {
     ++m_tasksInFlight;
-    // The copy holds the first status keys, so the second query skips what the first already answered.
-    Dispatch::global(
+    // The copy holds the first status keys, so the second query skips what the first already answered. A
+    // look-up that gives way to newer ones (too many wait) goes on as one the call book didn't answer.
+    Dispatch::network(
         [self = weak_from_this(), services = m_services, copy = record, generation = m_generation]() mutable {
             std::optional<QVariantMap> answer = services->callBookLookup(copy.value(kCall).toString());
             std::optional<QVariantMap> status;
@@ -240,6 +253,14 @@ void CqIntake::startCallBook(const QVariantMap& record)
                 if (const auto intake = self.lock()) {
                     --intake->m_tasksInFlight;
                     intake->callBookArrived(generation, key, answer, status);
+                }
+            });
+        },
+        [self = weak_from_this(), key = listKey(record), generation = m_generation] {
+            Dispatch::main([self, generation, key] {
+                if (const auto intake = self.lock()) {
+                    --intake->m_tasksInFlight;
+                    intake->callBookArrived(generation, key, std::nullopt, std::nullopt);
                 }
             });
         });

@@ -10,6 +10,7 @@
 #include "cat/Commander.h"
 #include "logger/Logger.h"
 #include "platform/BundleIdentifiers.h"
+#include "platform/Dispatch.h"
 #include "platform/Notifier.h"
 #include "platform/PropertyList.h"
 #include "wsjtx/WsjtxFile.h"
@@ -24,7 +25,6 @@
 #include <QTableView>
 #include <QTcpServer>
 #include <QTest>
-#include <QThreadPool>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
@@ -86,7 +86,7 @@ protected:
     void TearDown() override
     {
         // The launch's update check may still be on a worker, with its answer queued behind it.
-        QThreadPool::globalInstance()->waitForDone();
+        qm::Dispatch::waitForDone();
         QCoreApplication::processEvents();
         qm::sharedLog().reset();
     }

@@ -2,15 +2,21 @@
 """Runs the real quellmark executable under Xvfb and drives it only from outside.
 
   quellmark_e2e.py e2e  --program P --sim S --osascript O [--sanitize ON|OFF] [--keep]
-  quellmark_e2e.py soak --program P --sim S --osascript O [--sanitize ON|OFF] [--keep]
+  quellmark_e2e.py soak --program P --sim S --osascript O --wm W [--sanitize ON|OFF] [--keep]
+  quellmark_e2e.py quit --program P --sim S --osascript O --wm W [--sanitize ON|OFF] [--keep]
 
 e2e:  one simulated WSJT-X instance (wsjtx-sim) sends Heartbeat, Status and CQ decodes of a confirmed, a
       worked and a new station; the test reads the intake lines of the program's log file, the colours of
       the Call cells in a screenshot, the Reply that a double-click on a row sends to the simulator, the
       QSO that a QSO Logged message hands to the osascript stand-in, and the CAT replies over TCP.
 soak: three simulated instances send about 50 CQ decodes a second in total for 60 seconds while the CAT
-      server is polled; afterwards the program still answers, its table holds the newest 100 records and
-      its resident memory grew by no more than a stated bound. Skipped in a sanitizer build.
+      server is polled and the call book answers each request only after 12 s; meanwhile the GUI thread's
+      responsiveness is sampled by _NET_WM_PING round trips to the main window (wm-stub), whose worst must
+      stay under a stated bound. Afterwards the program still answers, its table holds the newest 100
+      records and its resident memory grew by no more than a stated bound. Skipped in a sanitizer build.
+quit: with call-book requests that are never answered and a QSO script that hangs, closing the main
+      window ends the program within 2 s with exit status 0 and no child process left; so does SIGTERM.
+      The settings file keeps the column layout. Runs in the sanitizer build too.
 
 Everything talks to 127.0.0.1 only (Xvfb listens on no TCP port). Every process the test starts is
 stopped at the end, also when a check fails; each one also gets SIGKILL should the driver itself die.
@@ -19,6 +25,7 @@ Exit status 0 when every check passed (or the test was skipped because Xvfb is m
 
 import argparse
 import ctypes
+import http.server
 import os
 import plistlib
 import re
@@ -57,7 +64,16 @@ SOAK_WARMUP_SECONDS = 10    # the list is full by then; memory is sampled here a
 # Seen: about +0.6 MiB from the full list at 10 s to the end (Debug and RelWithDebInfo builds).
 SOAK_RSS_GROWTH_BOUND_KIB = 8 * 1024
 SOAK_MIN_DELIVERED = 0.9    # share of the sent decodes that must reach the list (UDP may drop under load)
+SOAK_CALL_BOOK_DELAY = 12   # seconds the call book takes for every answer while the decodes go out
+SOAK_PING_INTERVAL_MS = 100
+SOAK_PING_BOUND_MS = 250    # worst _NET_WM_PING round trip to the main window during the decodes
 LIST_SIZE = 100
+
+# The quit runs.
+QUIT_BOUND = 2.0            # seconds from the close (or SIGTERM) to the end of the process
+QUIT_LINGER_LIMIT = 60.0    # how long a program that doesn't end in time is still waited for (to measure it)
+QUIT_CQS = 12               # CQ decodes whose call-book look-ups hang when the quit comes
+CHILD_MARK = "QUELLMARK_E2E_CHILD_MARK"
 
 STATION_CALL = "W1QM"
 STATION_GRID = "FN31"
@@ -152,9 +168,10 @@ def build_database(path, script, rows=None):
 
 
 class Fixture:
-    """The temporary HOME and everything the program finds there."""
+    """The temporary HOME and everything the program finds there. With a call book (the URL of a stand-in),
+    "Call Book" chooses QRZ there; the account must then be in the keychain (SessionBus)."""
 
-    def __init__(self, root, args, wsjtx_port, listen_port):
+    def __init__(self, root, args, wsjtx_port, listen_port, call_book=None):
         self.root = root
         self.home = os.path.join(root, "home")
         self.config = os.path.join(self.home, ".config")
@@ -198,6 +215,8 @@ class Fixture:
             # No update offer at launch.
             "Skip version": "999999",
         }
+        if call_book:
+            settings["Call Book"] = 1
         self.settings_file = os.path.join(self.config, "Quellmark", "org.quellmark.quellmark.plist")
         os.makedirs(os.path.dirname(self.settings_file), exist_ok=True)
         with open(self.settings_file, "wb") as f:
@@ -205,6 +224,7 @@ class Fixture:
 
         # Nothing may leave this host: the web site and the call books point at a closed port here.
         closed = "http://127.0.0.1:%d" % free_port(socket.SOCK_STREAM)
+        self.session_bus = "unix:path=" + os.path.join(root, "no-bus")
         self.environment = {
             "HOME": self.home,
             "XDG_CONFIG_HOME": self.config,
@@ -216,10 +236,11 @@ class Fixture:
             "OSASCRIPT_STUB_RECORD_DIR": self.scripts,
             "OSASCRIPT_STUB_ANSWER": OSASCRIPT_ANSWER,
             "QUELLMARK_WEBSITE_URL": closed,
-            "QUELLMARK_QRZ_URL": closed,
+            "QUELLMARK_QRZ_URL": call_book or closed,
             "QUELLMARK_HAMQTH_URL": closed,
-            # No session bus: notifications and the keychain report that once and carry on.
-            "DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(root, "no-bus"),
+            # No session bus (unless a SessionBus is started): notifications and the keychain report that
+            # once and carry on.
+            "DBUS_SESSION_BUS_ADDRESS": self.session_bus,
             "QT_QPA_PLATFORM": "xcb",
             "LC_ALL": "C.UTF-8",
         }
@@ -314,6 +335,120 @@ class Display:
         env = dict(base)
         env["DISPLAY"] = self.name
         return env
+
+
+# A bus of its own: nothing is started on demand (the standard session bus would start a notification
+# server on the test's display), and only the process that the test starts owns a name.
+SESSION_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=%s</listen>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+KEYCHAIN_SCHEMA = "org.quellmark.quellmark.GenericPassword"
+KEYCHAIN_SERVICE = "org.quellmark.quellmark.callbookpassword"
+CALL_BOOK_USER, CALL_BOOK_PASSWORD = "W1QM", "secret"
+
+
+class SessionBus:
+    """A private D-Bus session with gnome-keyring, whose keychain holds the call-book account. The
+    fixture's environment is pointed at it."""
+
+    def __init__(self, processes, fixture, base_env):
+        env = dict(base_env)
+        env.update(fixture.environment)
+        config = os.path.join(fixture.root, "session-bus.conf")
+        with open(config, "w") as f:
+            f.write(SESSION_BUS_CONFIG % os.path.join(fixture.root, "bus"))
+        bus = processes.start("dbus-daemon", ["dbus-daemon", "--nofork", "--config-file=" + config,
+                                              "--print-address=1"], env, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL)
+        ready = select.select([bus.stdout], [], [], STARTUP_TIMEOUT)[0]
+        address = bus.stdout.readline().decode().strip() if ready else ""
+        if not address:
+            raise Failure("the private session bus did not start")
+        env["DBUS_SESSION_BUS_ADDRESS"] = fixture.environment["DBUS_SESSION_BUS_ADDRESS"] = address
+        # The login keyring is made with an empty password, given on standard input as one empty line.
+        keyring = processes.start("gnome-keyring-daemon", ["gnome-keyring-daemon", "--foreground", "--unlock",
+                                                           "--components=secrets"], env, stdin=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL)
+        keyring.stdin.write(b"\n")
+        keyring.stdin.close()
+
+        def stored():
+            result = subprocess.run(["secret-tool", "store", "--label=Quellmark call book", "xdg:schema",
+                                     KEYCHAIN_SCHEMA, "service", KEYCHAIN_SERVICE, "account", CALL_BOOK_USER],
+                                    env=env, input=CALL_BOOK_PASSWORD.encode(), stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL, timeout=STEP_TIMEOUT)
+            return result.returncode == 0
+
+        if not wait_until(stored, STARTUP_TIMEOUT, interval=0.5):
+            raise Failure("the call-book account could not be stored in gnome-keyring")
+        log("session bus %s with the call-book account in gnome-keyring" % address)
+
+
+class CallBookStandIn:
+    """The QRZ XML service on 127.0.0.1: a login answers a session key, a look-up the station's name. Every
+    answer is held back for 'delay' seconds (None: until release()); release() answers at once what is
+    held and everything after it. Counts the logins and look-ups asked for."""
+
+    def __init__(self, delay):
+        self.delay = delay
+        self.released = threading.Event()
+        self.lock = threading.Lock()
+        self.logins = 0
+        self.lookups = 0
+        stand_in = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                login = "username=" in self.path
+                with stand_in.lock:
+                    if login:
+                        stand_in.logins += 1
+                    else:
+                        stand_in.lookups += 1
+                stand_in.released.wait(stand_in.delay)
+                if login:
+                    body = "<QRZDatabase><Session><Key>E2EKEY</Key></Session></QRZDatabase>"
+                else:
+                    body = ("<QRZDatabase><Callsign><fname>E2E OPERATOR</fname></Callsign>"
+                            "<Session><Key>E2EKEY</Key></Session></QRZDatabase>")
+                try:
+                    self.send_response(200)
+                    self.send_header("Content-Type", "text/xml")
+                    self.send_header("Content-Length", str(len(body)))
+                    self.end_headers()
+                    self.wfile.write(body.encode())
+                except OSError:
+                    pass  # the program gave up on it
+
+            def log_message(self, *_):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.server.daemon_threads = True
+        self.url = "http://127.0.0.1:%d" % self.server.server_address[1]
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def requests(self):
+        with self.lock:
+            return self.logins + self.lookups
+
+    def release(self):
+        self.released.set()
+
+    def close(self):
+        self.release()
+        self.server.shutdown()
+        self.server.server_close()
 
 
 # ---------------------------------------------------------------------------------------------------------
@@ -550,6 +685,8 @@ class Run:
         self.failures = []
         self.program = None
         self.program_stderr = os.path.join(workdir, "program-stderr.txt")
+        self.launches = 0
+        self.child_mark = None
 
     def check(self, condition, text):
         log(("ok:   " if condition else "FAIL: ") + text)
@@ -561,13 +698,18 @@ class Run:
         if not self.check(condition, text):
             raise Failure(text)
 
-    def start_program(self):
+    def start_program(self, call_book=None, program_env=None):
+        """The fixture, the display and the program. 'call_book': the URL of a call-book stand-in, whose
+        account a private session bus with gnome-keyring then holds; 'program_env': further environment of
+        the program only."""
         wsjtx_port = free_port(socket.SOCK_DGRAM)
         listen_port = free_port(socket.SOCK_STREAM)
-        self.fixture = Fixture(self.workdir, self.args, wsjtx_port, listen_port)
+        self.fixture = Fixture(self.workdir, self.args, wsjtx_port, listen_port, call_book)
         base = dict(os.environ)
         base.pop("QT_QPA_PLATFORM", None)
         self.display = Display(self.processes, base)
+        if call_book:
+            SessionBus(self.processes, self.fixture, base)
         env = self.display.env(base)
         env.update(self.fixture.environment)
         # Only the X keyboard library's reading of the server's replies is excused; see the file.
@@ -575,14 +717,20 @@ class Run:
         env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "suppressions=" + suppressions]))
         self.env = env
         self.screen = Screen(env, self.workdir)
-        self.launch_program()
+        self.launch_program(program_env)
 
-    def launch_program(self):
-        """Starts the program in the fixture's HOME on the display and waits until it serves."""
+    def launch_program(self, program_env=None):
+        """Starts the program in the fixture's HOME on the display and waits until it serves. Every process
+        it starts inherits the mark in self.child_mark, by which leftovers are found after it has gone."""
         wsjtx_port, listen_port = self.fixture.wsjtx_port, self.fixture.listen_port
+        self.launches += 1
+        self.child_mark = "%s#%d" % (self.workdir, self.launches)
+        env = dict(self.env)
+        env.update(program_env or {})
+        env[CHILD_MARK] = self.child_mark
         # Appended to: a second launch keeps what the sanitizers said about the first.
         with open(self.program_stderr, "ab") as stderr:
-            self.program = self.processes.start("quellmark", [self.args.program], self.env, stderr=stderr)
+            self.program = self.processes.start("quellmark", [self.args.program], env, stderr=stderr)
         log("quellmark started (pid %d), WSJT-X port %d, Listen Port %d, HOME %s"
             % (self.program.pid, wsjtx_port, listen_port, self.fixture.home))
 
@@ -592,6 +740,7 @@ class Run:
         self.require(bool(window), "the main window is shown with the title \"Quellmark ...\"")
         self.screen.place(window)
         self.window = window
+        log("main window %s" % window)
         self.check(os.path.exists(self.fixture.log_file), "the log file is set up at " + self.fixture.log_file)
 
         def listening():
@@ -927,9 +1076,26 @@ def check_cat_client_gone_while_keyed(run):
         cat.close()
 
 
+def ping_figures(output):
+    """{"pings", "worst_ms", "median_ms", "unanswered_ms"} from wm-stub ping's line, or None."""
+    match = re.search(r"pings=(\d+) worst_ms=([\d.]+) median_ms=([\d.]+) unanswered_ms=([\d.]+)", output)
+    if not match:
+        return None
+    return {"pings": int(match.group(1)), "worst_ms": float(match.group(2)), "median_ms": float(match.group(3)),
+            "unanswered_ms": float(match.group(4))}
+
+
 def run_soak(run):
+    stand_in = CallBookStandIn(SOAK_CALL_BOOK_DELAY)
+    try:
+        soak(run, stand_in)
+    finally:
+        stand_in.close()
+
+
+def soak(run, stand_in):
     args = run.args
-    run.start_program()
+    run.start_program(call_book=stand_in.url)
     fixture, screen = run.fixture, run.screen
     pid = run.program.pid
     rss_idle = vm_rss_kib(pid)
@@ -986,6 +1152,9 @@ def run_soak(run):
                            "wsjtx-sim %d" % (i + 1), from_port=sim_ports[i]))
     started = time.monotonic()
     log("soak: %d instances, %d CQ decodes each, %d ms apart" % (SOAK_INSTANCES, per_instance, pause_ms))
+    # The GUI thread's responsiveness all the while the decodes go out and the call book holds its answers.
+    pinger = run.processes.start("wm-stub ping", [args.wm, "ping", run.window, "--interval-ms",
+                                                  str(SOAK_PING_INTERVAL_MS)], run.env, stdout=subprocess.PIPE)
 
     time.sleep(SOAK_WARMUP_SECONDS)
     rss_warm = vm_rss_kib(pid)
@@ -997,6 +1166,24 @@ def run_soak(run):
             samples.append(vm_rss_kib(pid))
     run.require(all(s.finished() for s in sims), "the simulators finished their scripts")
     log("soak: the decodes went out over %.0f s" % (time.monotonic() - started))
+    pinger.send_signal(signal.SIGTERM)
+    try:
+        ping_output = pinger.communicate(timeout=STEP_TIMEOUT)[0].decode(errors="replace")
+    except subprocess.TimeoutExpired:
+        pinger.kill()
+        ping_output = ""
+    ping = ping_figures(ping_output)
+    run.require(ping is not None and ping["pings"] > 0, "wm-stub measured _NET_WM_PING round trips (%r)"
+                % ping_output.strip())
+    log("soak: GUI thread _NET_WM_PING round trip over %(pings)d pings: worst %(worst_ms).1f ms, median "
+        "%(median_ms).1f ms" % ping)
+    log("soak: the call book was asked %d logins and %d look-ups, each answered after %d s"
+        % (stand_in.logins, stand_in.lookups, SOAK_CALL_BOOK_DELAY))
+    run.check(ping["worst_ms"] < SOAK_PING_BOUND_MS,
+              "the GUI thread answered every ping within %d ms while the call book took %d s per answer "
+              "(worst %.1f ms)" % (SOAK_PING_BOUND_MS, SOAK_CALL_BOOK_DELAY, ping["worst_ms"]))
+    # What the call book still holds is answered now, so that the intake comes to rest.
+    stand_in.release()
     run.require(run.program.poll() is None, "the program still runs after the soak")
     polling.set()
     poller.join(timeout=STEP_TIMEOUT)
@@ -1103,9 +1290,101 @@ def run_soak(run):
             s.close()
 
     run.figures = {"idle": rss_idle, "warm": rss_warm, "after": rss_after, "max": max(samples),
-                   "sent": sent, "listed": len(listed), "cat": polls["ok"]}
+                   "sent": sent, "listed": len(listed), "cat": polls["ok"], "ping_worst": ping["worst_ms"],
+                   "ping_median": ping["median_ms"]}
     log("soak figures: VmRSS idle %(idle)d KiB, at %(warm)d KiB after warm-up, %(after)d KiB after the soak "
-        "(highest %(max)d KiB); %(sent)d CQ decodes sent, %(listed)d listed; %(cat)d CAT replies" % run.figures)
+        "(highest %(max)d KiB); %(sent)d CQ decodes sent, %(listed)d listed; %(cat)d CAT replies; "
+        "GUI ping worst %(ping_worst).1f ms, median %(ping_median).1f ms" % run.figures)
+
+
+def marked_processes(mark):
+    """Pids of the processes (the program's children and theirs) whose environment holds the mark."""
+    needle = ("%s=%s" % (CHILD_MARK, mark)).encode()
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/environ" % entry, "rb") as f:
+                if needle in f.read().split(b"\0"):
+                    found.append(int(entry))
+        except OSError:
+            pass  # gone meanwhile, or not ours
+    return found
+
+
+def keep_program_busy(run, stand_in):
+    """CQ decodes whose call-book look-ups hang, and a QSO whose script hangs; returns once both are under
+    way in the program."""
+    fixture = run.fixture
+    lookups_before = stand_in.requests()
+    scripts_before = len(fixture.recorded_scripts())
+    script = ["id QUIT", "heartbeat", "status %d JT65" % DIAL_HZ]
+    for k in range(QUIT_CQS):
+        script.append("decode 1300 -%d 0.1 %d # CQ K%dQT%s FN42" % (k + 1, 500 + 50 * k, k % 10, "ABCDEFGHIJKL"[k]))
+    script.append("qso K1ABC FN42 %d JT65 -05 -11 100 20261217 1301 Ann" % DIAL_HZ)
+    SimRun(run.processes, run.args.sim, fixture.wsjtx_port, "\n".join(script) + "\n", run.env, "wsjtx-sim quit")
+    run.require(wait_until(lambda: stand_in.requests() > lookups_before, STEP_TIMEOUT),
+                "the call book is asked (and holds its answer)")
+    run.require(wait_until(lambda: len(fixture.recorded_scripts()) > scripts_before, STEP_TIMEOUT),
+                "the QSO script is started (and hangs)")
+    run.require(bool(marked_processes(run.child_mark)), "the hanging QSO script runs as a child of the program")
+    time.sleep(1)  # every CQ listed, its look-up queued or asked
+    run.still_running()
+
+
+def check_quit(run, how, started):
+    """The program, asked to end at 'started' by 'how', ends within the bound, cleanly, leaving no child."""
+    program = run.program
+    try:
+        program.wait(timeout=QUIT_LINGER_LIMIT)
+    except subprocess.TimeoutExpired:
+        program.kill()
+        program.wait()
+    took = time.monotonic() - started
+    log("quit by %s: the program ended %.2f s after it was asked (status %d)" % (how, took, program.returncode))
+    run.check(took <= QUIT_BOUND, "after %s while work hangs, the program ends within %.0f s (%.2f s)"
+              % (how, QUIT_BOUND, took))
+    run.check(program.returncode == 0, "after %s the exit status is 0 (%d)" % (how, program.returncode))
+    left = wait_until(lambda: not marked_processes(run.child_mark), 1.0) or marked_processes(run.child_mark)
+    run.check(left is True, "after %s no child of the program is left (%s)" % (how, left))
+    for pid in marked_processes(run.child_mark):
+        os.kill(pid, signal.SIGKILL)
+    try:
+        with open(run.fixture.settings_file, "rb") as f:
+            settings = plistlib.load(f)
+    except (OSError, plistlib.InvalidFileException) as error:
+        settings = {"error": str(error)}
+    run.check(settings.get("Logger") == "RUMlog" and isinstance(settings.get("NSTableView Columns CQ table"), list),
+              "after %s the settings file holds the settings and the column layout" % how)
+    run.program = None
+
+
+def run_quit(run):
+    """The window's close, then SIGTERM, each while call-book requests and a QSO script hang."""
+    stand_in = CallBookStandIn(None)
+    try:
+        hung_scripts = {"OSASCRIPT_STUB_SLEEP": "600"}
+        run.start_program(call_book=stand_in.url, program_env=hung_scripts)
+        keep_program_busy(run, stand_in)
+        started = time.monotonic()
+        result = subprocess.run([run.args.wm, "close", run.window], env=run.env, timeout=STEP_TIMEOUT)
+        run.require(result.returncode == 0, "wm-stub asked the main window to close")
+        check_quit(run, "closing the main window", started)
+
+        # The layout must be written again: SIGTERM has to keep it too.
+        with open(run.fixture.settings_file, "rb") as f:
+            settings = plistlib.load(f)
+        settings.pop("NSTableView Columns CQ table", None)
+        with open(run.fixture.settings_file, "wb") as f:
+            plistlib.dump(settings, f, fmt=plistlib.FMT_XML)
+        run.launch_program(hung_scripts)
+        keep_program_busy(run, stand_in)
+        started = time.monotonic()
+        run.program.send_signal(signal.SIGTERM)
+        check_quit(run, "SIGTERM", started)
+    finally:
+        stand_in.close()
 
 
 def _interrupt(*_):
@@ -1114,10 +1393,11 @@ def _interrupt(*_):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("mode", choices=["e2e", "soak"])
+    parser.add_argument("mode", choices=["e2e", "soak", "quit"])
     parser.add_argument("--program", required=True, help="the quellmark executable")
     parser.add_argument("--sim", required=True, help="the wsjtx-sim executable")
     parser.add_argument("--osascript", required=True, help="the recording osascript stand-in")
+    parser.add_argument("--wm", help="the wm-stub tool (soak and quit)")
     parser.add_argument("--sanitize", default="OFF", help="ON in a sanitizer build (the soak is skipped there)")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folder (screenshots, log)")
     args = parser.parse_args()
@@ -1128,7 +1408,13 @@ def main():
     if args.mode == "soak" and args.sanitize.upper() in ("ON", "1", "TRUE", "YES"):
         log("SKIPPED: the soak runs only in the plain build")
         return 0
-    for tool in ("import", "xdotool"):
+    needed = ["import", "xdotool"]
+    if args.mode in ("soak", "quit"):
+        needed += ["dbus-daemon", "gnome-keyring-daemon", "secret-tool"]
+        if not args.wm:
+            log("FAIL: --wm (the wm-stub tool) is needed for the %s" % args.mode)
+            return 1
+    for tool in needed:
         if not shutil.which(tool):
             log("FAIL: %s is needed and not installed" % tool)
             return 1
@@ -1138,7 +1424,7 @@ def main():
     # A CTest time-out or an interrupt still runs the clean-up below.
     signal.signal(signal.SIGTERM, _interrupt)
     try:
-        (run_e2e if args.mode == "e2e" else run_soak)(run)
+        {"e2e": run_e2e, "soak": run_soak, "quit": run_quit}[args.mode](run)
     except Failure:
         pass  # already reported
     except (OSError, subprocess.SubprocessError) as error:

@@ -104,19 +104,6 @@ QByteArray randomBytes(int size, unsigned seed)
     return out;
 }
 
-namespace {
-
-// $QUELLMARK_TEST_TOOLS, else the tools folder beside this test's own folder in the build tree.
-QString testTools()
-{
-    const QString tools = qEnvironmentVariable("QUELLMARK_TEST_TOOLS");
-    if (!tools.isEmpty())
-        return tools;
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../tools");
-}
-
-} // namespace
-
 OsascriptStub::OsascriptStub()
     : runner(std::chrono::seconds(20))
 {

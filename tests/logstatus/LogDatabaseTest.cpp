@@ -7,6 +7,7 @@
 #include "logger/Logger.h"
 #include "logstatus/CountQuestions.h"
 #include "logstatus/LogDatabase.h"
+#include "platform/WorkerPool.h"
 #include "wsjtx/shared/RegisteredDefaults.h"
 
 #include <SQLiteCpp/Database.h>
@@ -21,6 +22,8 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <future>
 #include <thread>
 
 using namespace qm;
@@ -140,6 +143,26 @@ TEST(LogDatabase, AWritersLongLockEndsTheAsking)
         questions.askCombined(reader->connection(), { { "logbook", "logbook" } }, busy).value_or(QVariantMap()).size(),
         3);
     EXPECT_FALSE(busy);
+}
+
+// The program's end cancels the work of its pools: a query in the middle of it stops instead of running on.
+TEST(LogDatabase, CancelledWorkStopsItsQuery)
+{
+    FixtureDb db(QString(rumlogSchema) + rows);
+    WorkerPool pool(QStringLiteral("test"), 1, 0, WorkerPool::AtQuit::Drop);
+    std::atomic<bool> asking { false };
+    std::promise<std::optional<QString>> answer;
+    pool.start([&] {
+        const auto reader = LogDatabase::open(db.path());
+        asking = true;
+        // Minutes of work unless it is stopped.
+        answer.set_value(reader->firstText("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                           "WHERE i < 4000000000) SELECT 'counted ' || count(*) FROM n"));
+    });
+    while (!asking)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(pool.quit(std::chrono::milliseconds(0), std::chrono::seconds(60)));
+    EXPECT_FALSE(answer.get_future().get());
 }
 
 TEST(LogDatabase, QuotedIdentifier)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <thread>
 #include <vector>
@@ -355,6 +356,80 @@ TEST_F(CallBookTest, ConcurrentLookupsShareOneClient)
     for (auto& result : results)
         EXPECT_TRUE(result.get());
     EXPECT_EQ(book->session(), QStringLiteral("k"));
+}
+
+TEST_F(CallBookTest, ConcurrentFirstLookupsShareOneLogin)
+{
+    choose(1);
+    int logins = 0; // the stub's handler runs under its own lock
+    stub.setHandler([&](const HttpStub::Request& r) {
+        if (isLogin(r)) {
+            ++logins;
+            // Slow, so that the other lookups come while it is on its way.
+            return HttpStub::Answer { 200, qrz("<Key>k1</Key>"), "text/xml", 2000 };
+        }
+        return HttpStub::Answer { 200, qrz("<Key>k1</Key>", qrzRecord) };
+    });
+    CallBook book(tp.platform); // on the main thread: the first lookups log in
+    std::vector<std::future<std::optional<QVariantMap>>> answers;
+    for (int i = 0; i < 8; ++i)
+        answers.push_back(std::async(std::launch::async, [&] { return book.lookup(QStringLiteral("W1AW")); }));
+    for (auto& answer : answers)
+        EXPECT_TRUE(answer.get());
+    EXPECT_EQ(logins, 1);
+    for (const auto& request : stub.requests())
+        EXPECT_TRUE(isLogin(request) || request.field(QStringLiteral("s")) == QLatin1String("k1"));
+}
+
+TEST_F(CallBookTest, ARenewalAfterAnErrorIsDoneOnce)
+{
+    choose(1);
+    int logins = 0;
+    stub.setHandler([&](const HttpStub::Request& r) {
+        if (isLogin(r)) {
+            ++logins;
+            return HttpStub::Answer { 200, qrz("<Key>key" + QByteArray::number(logins) + "</Key>"), "text/xml",
+                logins == 1 ? 0 : 2000 };
+        }
+        // The first key has expired.
+        if (r.field(QStringLiteral("s")) == QLatin1String("key1"))
+            return HttpStub::Answer { 200, qrz("<Error>Session Timeout</Error>") };
+        return HttpStub::Answer { 200, qrz("<Key>key2</Key>", qrzRecord) };
+    });
+    auto book = make();
+    ASSERT_EQ(book->session(), QStringLiteral("key1"));
+    std::vector<std::future<std::optional<QVariantMap>>> answers;
+    for (int i = 0; i < 8; ++i)
+        answers.push_back(std::async(std::launch::async, [&] { return book->lookup(QStringLiteral("W1AW")); }));
+    for (auto& answer : answers)
+        EXPECT_TRUE(answer.get());
+    EXPECT_EQ(logins, 2);
+    EXPECT_EQ(book->session(), QStringLiteral("key2"));
+}
+
+TEST_F(CallBookTest, AnAnswerOverOneMegabyteIsRefusedUnread)
+{
+    choose(1);
+    const QByteArray huge
+        = qrz("<Key>k1</Key>", "<Callsign><fname>" + QByteArray(5 << 20, 'a') + "</fname></Callsign>");
+    stub.setHandler([&](const HttpStub::Request& r) {
+        if (isLogin(r))
+            return HttpStub::Answer { 200, qrz("<Key>k1</Key>") };
+        if (r.field(QStringLiteral("callsign")) == QLatin1String("HUGE"))
+            return HttpStub::Answer { 200, huge };
+        return HttpStub::Answer { 200, qrz("<Key>k1</Key>", qrzRecord) };
+    });
+    auto book = make();
+    EXPECT_FALSE(lookup(*book, QStringLiteral("HUGE")));
+    const QStringList lines = log.lines();
+    EXPECT_TRUE(std::any_of(lines.cbegin(), lines.cend(), [](const QString& line) {
+        return line.contains(QStringLiteral(" ERROR "))
+            && line.endsWith(QStringLiteral(" The answer is larger than 1048576 bytes and was refused."));
+    }));
+    EXPECT_FALSE(log.contains(QStringLiteral("description: ")));
+    // The key still holds, and the next answer is read as ever.
+    EXPECT_EQ(book->session(), QStringLiteral("k1"));
+    EXPECT_TRUE(lookup(*book));
 }
 
 } // namespace

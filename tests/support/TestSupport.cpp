@@ -2,6 +2,7 @@
 
 #include "wsjtx/shared/SharedLog.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +10,14 @@
 #include <QtEndian>
 
 namespace qm::test {
+
+QString testTools()
+{
+    const QString tools = qEnvironmentVariable("QUELLMARK_TEST_TOOLS");
+    if (!tools.isEmpty())
+        return tools;
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../tools");
+}
 
 void RecordingAlerts::showCritical(const QString& message, const QString& informative)
 {

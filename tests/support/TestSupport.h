@@ -80,6 +80,9 @@ struct TestPlatform {
     Platform platform;
 };
 
+// $QUELLMARK_TEST_TOOLS, else the tools folder (the stand-ins) beside this test's own folder in the build tree.
+QString testTools();
+
 // The lines captured from the shared log while the object lives (threshold Verbose).
 class LogCapture {
 public:

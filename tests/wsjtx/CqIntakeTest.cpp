@@ -2,12 +2,12 @@
 #include "TestSupport.h"
 #include "WsjtxFakes.h"
 #include "logger/Logger.h"
+#include "platform/Dispatch.h"
 #include "wsjtx/shared/RegisteredDefaults.h"
 
 #include <SQLiteCpp/Database.h>
 
 #include <QTest>
-#include <QThreadPool>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -229,7 +229,7 @@ TEST_F(CqIntakeTest, RetiredIntakeDropsLateAnswers)
     auto gone = makeIntake();
     gone->take(cq(QStringLiteral("W1AW")));
     gone.reset();
-    QThreadPool::globalInstance()->waitForDone();
+    qm::Dispatch::waitForDone();
     QCoreApplication::processEvents();
     EXPECT_TRUE(shell.cqNotifications.empty());
 }

@@ -80,13 +80,15 @@ private:
             if (!guarded)
                 return;
             QByteArray bytes = "HTTP/1.1 " + QByteArray::number(answer.status)
-                + " Stub\r\nContent-Type: " + answer.contentType
-                + "\r\nContent-Length: " + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n";
+                + " Stub\r\nContent-Type: " + answer.contentType + "\r\nConnection: close\r\n";
+            if (answer.announceLength)
+                bytes += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
             for (const auto& [name, value] : answer.headers)
                 bytes += name + ": " + value + "\r\n";
             bytes += "\r\n" + answer.body;
             guarded->write(bytes);
-            guarded->disconnectFromHost();
+            if (!answer.holdOpen)
+                guarded->disconnectFromHost();
         };
         if (answer.delayMs > 0)
             QTimer::singleShot(answer.delayMs, socket, send);

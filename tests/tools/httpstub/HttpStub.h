@@ -32,6 +32,8 @@ public:
         QByteArray contentType = "text/xml; charset=utf-8";
         int delayMs = 0; // the answer is sent after this long (the connection stays open meanwhile)
         QList<std::pair<QByteArray, QByteArray>> headers = {}; // further response headers
+        bool announceLength = true; // a Content-Length header; without it the body ends with the connection
+        bool holdOpen = false; // the connection stays open after the body (until the client closes it)
     };
     using Handler = std::function<Answer(const Request&)>;
 

@@ -14,7 +14,7 @@ constexpr qint64 kSocketBuffer = 256 * 1024;
 
 } // namespace
 
-CatConnection::CatConnection(QTcpSocket* socket, CommandHandler handler, QThreadPool& workers, QObject* parent)
+CatConnection::CatConnection(QTcpSocket* socket, CommandHandler handler, WorkerPool& workers, QObject* parent)
     : QObject(parent)
     , m_socket(socket)
     , m_description(socket->peerAddress().toString() + QLatin1Char(':') + QString::number(socket->peerPort()))

@@ -15,17 +15,17 @@
 #include <optional>
 
 class QTcpSocket;
-class QThreadPool;
 
 namespace qm {
 
 class CommandRunner;
+class WorkerPool;
 
 class CatConnection : public QObject {
     Q_OBJECT
 public:
     // Takes the socket over as a child; the commands run on 'workers'.
-    CatConnection(QTcpSocket* socket, CommandHandler handler, QThreadPool& workers, QObject* parent);
+    CatConnection(QTcpSocket* socket, CommandHandler handler, WorkerPool& workers, QObject* parent);
     ~CatConnection() override;
 
     const QString& description() const { return m_description; }

@@ -4,8 +4,6 @@
 #include "FieldParser.h"
 #include "wsjtx/shared/SharedLog.h"
 
-#include <QThreadPool>
-
 #include <sys/ioctl.h>
 
 namespace qm {
@@ -19,7 +17,7 @@ constexpr qsizetype kQueueLimit = 1024 * 1024;
 } // namespace
 
 CommandRunner::CommandRunner(
-    QThreadPool& workers, CommandHandler handler, QString description, qintptr socket, Outputs outputs)
+    WorkerPool& workers, CommandHandler handler, QString description, qintptr socket, Outputs outputs)
     : m_workers(workers)
     , m_handler(std::move(handler))
     , m_description(std::move(description))

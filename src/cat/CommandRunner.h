@@ -22,13 +22,13 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "platform/WorkerPool.h"
+
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
-
-class QThreadPool;
 
 namespace qm {
 
@@ -47,7 +47,7 @@ public:
 
     // 'description' names the connection in log lines; 'socket' is its descriptor, asked only whether
     // input has arrived.
-    CommandRunner(QThreadPool& workers, CommandHandler handler, QString description, qintptr socket, Outputs outputs);
+    CommandRunner(WorkerPool& workers, CommandHandler handler, QString description, qintptr socket, Outputs outputs);
 
     // The rest is called on the connection's own thread.
 
@@ -80,7 +80,7 @@ private:
     void unkeyIfKeyed(const QString& reason);
     void carryOut(const CatCommand& command);
 
-    QThreadPool& m_workers;
+    WorkerPool& m_workers;
     const CommandHandler m_handler;
     const QString m_description;
     const qintptr m_socket;

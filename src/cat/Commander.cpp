@@ -12,9 +12,10 @@ namespace qm {
 
 namespace {
 
-// How long the destructor waits for the transmitter to be switched off: several ordinary script runs,
-// well short of a hanging one (a connection's switch waits for the command before it).
-constexpr std::chrono::seconds kUnkeyPatience { 10 };
+// How long the destructor holds its caller for the transmitter to be switched off: an ordinary script run.
+// The switch goes on after that on the server's workers; at the program's end they have the quit's grace
+// on top, and the program still ends within its bound when a script hangs.
+constexpr std::chrono::milliseconds kUnkeyPatience { 500 };
 
 // Fulfils its promise when the last holder lets go of it.
 class Completion {
@@ -66,8 +67,8 @@ Commander::~Commander()
         },
         Qt::BlockingQueuedConnection, &idle);
     if (unkeyed.wait_for(kUnkeyPatience) != std::future_status::ready)
-        QM_ERROR(QStringLiteral("The CAT server stops before every connection could switch the transmitter off: the "
-                                "radio may be transmitting"));
+        QM_ERROR(QStringLiteral("The CAT server stops before every connection has switched the transmitter off: "
+                                "the radio may still be transmitting"));
     if (idle) {
         m_thread->wait();
         delete m_thread;

@@ -30,10 +30,9 @@ CommanderServer::CommanderServer(qint64 port, CommandHandler handler, StatusCall
     : m_port(port)
     , m_handler(std::move(handler))
     , m_status(std::move(status))
+    , m_workers(QStringLiteral("CAT commands"), kWorkers, 0, WorkerPool::AtQuit::Finish)
     , m_statusText(QStringLiteral("Listening on port ") + QString::number(port))
 {
-    m_workers.setMaxThreadCount(kWorkers);
-    m_workers.setObjectName(QStringLiteral("CAT commands"));
 }
 
 CommanderServer::~CommanderServer()

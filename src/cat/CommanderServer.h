@@ -4,11 +4,11 @@
 // function runs on the Commander's thread, which never waits for a command.
 
 #include "CatCommand.h"
+#include "platform/WorkerPool.h"
 
 #include <QObject>
 #include <QSet>
 #include <QString>
-#include <QThreadPool>
 
 #include <atomic>
 #include <functional>
@@ -55,8 +55,9 @@ private:
     const CommandHandler m_handler;
     const StatusCallback m_status;
     // Where the connections' commands run: a thread each for as many connections as run commands at
-    // once, up to a bound, so that a hanging script holds up only its own connection.
-    QThreadPool m_workers;
+    // once, up to a bound, so that a hanging script holds up only its own connection. At the program's end
+    // a switch-off under way gets the quit's grace, then its script is ended with the rest.
+    WorkerPool m_workers;
     QTcpServer* m_listenSocket = nullptr;
     // Keyed by the connection itself: a descriptor number freed by one connection and reused by the next
     // must not let the late removal of the first drop the second.

@@ -463,7 +463,7 @@ TEST_F(CommanderTest, DestructionGivesUpOnASwitchOffThatHangs)
     server.reset();
     EXPECT_TRUE(logger->waitUntilHanging());
     EXPECT_TRUE(
-        log.contains(QStringLiteral("The CAT server stops before every connection could switch the transmitter off")));
+        log.contains(QStringLiteral("The CAT server stops before every connection has switched the transmitter off")));
     logger->release();
     client.close();
     QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), 20000);

@@ -1314,8 +1314,9 @@ def marked_processes(mark):
 
 
 def keep_program_busy(run, stand_in):
-    """CQ decodes whose call-book look-ups hang, and a QSO whose script hangs; returns once both are under
-    way in the program."""
+    """CQ decodes whose call-book look-ups hang, a QSO whose script hangs, and a CAT client whose CmdTX
+    script hangs, so that the end has a keyed connection to switch off as well; returns the CAT client (to
+    be closed after the end) once all three are under way in the program."""
     fixture = run.fixture
     lookups_before = stand_in.requests()
     scripts_before = len(fixture.recorded_scripts())
@@ -1329,8 +1330,14 @@ def keep_program_busy(run, stand_in):
     run.require(wait_until(lambda: len(fixture.recorded_scripts()) > scripts_before, STEP_TIMEOUT),
                 "the QSO script is started (and hangs)")
     run.require(bool(marked_processes(run.child_mark)), "the hanging QSO script runs as a child of the program")
+    scripts_before = len(fixture.recorded_scripts())
+    cat = CatClient(fixture.listen_port)
+    cat.send(cat_command("CmdTX"))
+    run.require(wait_until(lambda: len(fixture.recorded_scripts()) > scripts_before, STEP_TIMEOUT),
+                "the CAT client's CmdTX script is started (and hangs)")
     time.sleep(1)  # every CQ listed, its look-up queued or asked
     run.still_running()
+    return cat
 
 
 def check_quit(run, how, started):
@@ -1366,11 +1373,12 @@ def run_quit(run):
     try:
         hung_scripts = {"OSASCRIPT_STUB_SLEEP": "600"}
         run.start_program(call_book=stand_in.url, program_env=hung_scripts)
-        keep_program_busy(run, stand_in)
+        cat = keep_program_busy(run, stand_in)
         started = time.monotonic()
         result = subprocess.run([run.args.wm, "close", run.window], env=run.env, timeout=STEP_TIMEOUT)
         run.require(result.returncode == 0, "wm-stub asked the main window to close")
         check_quit(run, "closing the main window", started)
+        cat.close()
 
         # The layout must be written again: SIGTERM has to keep it too.
         with open(run.fixture.settings_file, "rb") as f:
@@ -1379,10 +1387,11 @@ def run_quit(run):
         with open(run.fixture.settings_file, "wb") as f:
             plistlib.dump(settings, f, fmt=plistlib.FMT_XML)
         run.launch_program(hung_scripts)
-        keep_program_busy(run, stand_in)
+        cat = keep_program_busy(run, stand_in)
         started = time.monotonic()
         run.program.send_signal(signal.SIGTERM)
         check_quit(run, "SIGTERM", started)
+        cat.close()
     finally:
         stand_in.close()
 

@@ -3,6 +3,11 @@
 // spliced into 56 separate count statements; seven per-attribute queries for MacLoggerDX). Two records:
 // a station worked before, whose questions are all answered early in the log, and a new station (call
 // and grid in no QSO), whose answer needs every row of the log.
+//
+// KeepingUp: new stations calling CQ at 30 a second for 20 s on a 200,000-QSO log, each asked twice as the
+// program asks (the first status on the pool of status queries, the second, with the call book's data, on
+// the pool of network look-ups), and how far behind the colours are: from the CQ's arrival to its first
+// and to its second status.
 
 #include "FixtureDb.h"
 #include "LiteralReference.h"
@@ -11,6 +16,7 @@
 #include "logstatus/MLDXStatusQuery.h"
 #include "logstatus/RUMlogStatusQuery.h"
 #include "logstatus/StatusAnswer.h"
+#include "platform/Dispatch.h"
 #include "platform/Settings.h"
 #include "wsjtx/shared/RegisteredDefaults.h"
 
@@ -22,10 +28,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <random>
+#include <thread>
+#include <vector>
 
 using namespace qm;
 
@@ -252,6 +264,60 @@ void MacLoggerDXLiteral(benchmark::State& state)
         benchmark::DoNotOptimize(test::literalMLDXStatus(l.mldx, l.settings, record(state)));
 }
 
+// The status of one record by variant (0 RUMlog, 1 Aether, 2 MacLoggerDX).
+bool askStatus(const Logs& l, int variant, const QVariantMap& r)
+{
+    switch (variant) {
+    case 0:
+        return RUMlogStatusQuery(l.rumlog, l.settings).answer(r).keys().has_value();
+    case 1:
+        return AetherStatusQuery(l.aether, l.settings).answer(r).keys().has_value();
+    default:
+        return MLDXStatusQuery(l.mldx, l.settings).answer(r).keys().has_value();
+    }
+}
+
+void KeepingUp(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr int kPerSecond = 30;
+    constexpr int kCqs = kPerSecond * 20;
+    Logs& l = logs(state);
+    const int variant = int(state.range(1));
+    for (auto _ : state) {
+        std::vector<double> first(kCqs), second(kCqs);
+        std::atomic<int> done { 0 };
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; i < kCqs; ++i) {
+            const Clock::time_point due = start + std::chrono::microseconds(1000000 * i / kPerSecond);
+            std::this_thread::sleep_until(due);
+            QVariantMap r = newRecord;
+            r.insert("Call", QStringLiteral("K%1NEW/P").arg(i));
+            r.remove("State");
+            r.remove("IOTA");
+            Dispatch::global([&, r, due, i] {
+                askStatus(l, variant, r);
+                first[i] = std::chrono::duration<double>(Clock::now() - due).count();
+                Dispatch::network([&, r, due, i]() mutable {
+                    r.insert("State", "MA");
+                    r.insert("IOTA", "NA-046");
+                    askStatus(l, variant, r);
+                    second[i] = std::chrono::duration<double>(Clock::now() - due).count();
+                    ++done;
+                });
+            });
+        }
+        while (done < kCqs)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::sort(first.begin(), first.end());
+        std::sort(second.begin(), second.end());
+        state.counters["first_median_s"] = first[kCqs / 2];
+        state.counters["first_worst_s"] = first.back();
+        state.counters["second_median_s"] = second[kCqs / 2];
+        state.counters["second_worst_s"] = second.back();
+    }
+}
+
 // QSOs in the log, and which record: 0 the station worked before, 1 the new station.
 void sizes(benchmark::internal::Benchmark* b)
 {
@@ -269,5 +335,13 @@ BENCHMARK(Aether)->Apply(sizes);
 BENCHMARK(AetherLiteral)->Apply(sizes);
 BENCHMARK(MacLoggerDX)->Apply(sizes);
 BENCHMARK(MacLoggerDXLiteral)->Apply(sizes);
+BENCHMARK(KeepingUp)
+    ->ArgNames({ "qsos", "variant" })
+    ->Args({ 200000, 0 })
+    ->Args({ 200000, 1 })
+    ->Args({ 200000, 2 })
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 
 BENCHMARK_MAIN();

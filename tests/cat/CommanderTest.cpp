@@ -78,7 +78,7 @@ protected:
         if (server) {
             QPointer<QThread> thread = server->serverThread();
             server.reset();
-            QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), 20000);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return thread.isNull(); }, 20000));
         }
         // Status texts it posted before it ended are still on their way to this fixture.
         QCoreApplication::sendPostedEvents();
@@ -155,7 +155,8 @@ TEST_F(CommanderTest, InvalidUtf8IsAnsweredWithNothingAndTheNextBlockServed)
     CatClient client(port);
     client.send(ask(QStringLiteral("bad")) + "\xFF\xFE");
     // Nothing answers this block, so the trace tells when it was read; the next block must not join it.
-    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("read string: Could not process block ")), 20000);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return log.contains(QStringLiteral("read string: Could not process block ")); }, 20000));
     expectNothingPending(client);
     EXPECT_EQ(
         logger->calls(), QStringList({ QStringLiteral("setRxFrequency(probe)"), QStringLiteral("getRxFrequency()") }));
@@ -169,7 +170,8 @@ TEST_F(CommanderTest, ConnectAndCloseSetTheStatusTexts)
         ASSERT_TRUE(client.isConnected());
         client.close();
     }
-    QTRY_COMPARE_WITH_TIMEOUT(status.texts.size(), 2, 20000);
+    (void)QTest::qWaitFor([&] { return status.texts.size() == 2; }, 20000);
+    ASSERT_EQ(status.texts.size(), 2);
     EXPECT_EQ(status.texts, QStringList({ connected(), listening() }));
     EXPECT_TRUE(status.onGuiThread);
     EXPECT_EQ(server->openSocketCount(), 0);
@@ -185,10 +187,12 @@ TEST_F(CommanderTest, TwoConnectionsAreServedAndEitherCloseSaysListening)
     EXPECT_EQ(second.receive(answer(QStringLiteral("2")).size()), answer(QStringLiteral("2")));
     first.send(ask(QStringLiteral("1")));
     EXPECT_EQ(first.receive(answer(QStringLiteral("1")).size()), answer(QStringLiteral("1")));
-    QTRY_COMPARE_WITH_TIMEOUT(server->openSocketCount(), 2, 20000);
+    (void)QTest::qWaitFor([&] { return server->openSocketCount() == 2; }, 20000);
+    ASSERT_EQ(server->openSocketCount(), 2);
 
     first.close();
-    QTRY_COMPARE_WITH_TIMEOUT(status.texts.size(), 3, 20000);
+    (void)QTest::qWaitFor([&] { return status.texts.size() == 3; }, 20000);
+    ASSERT_EQ(status.texts.size(), 3);
     EXPECT_EQ(status.texts, QStringList({ connected(), connected(), listening() }));
     EXPECT_EQ(server->openSocketCount(), 1);
     expectNothingPending(second);
@@ -216,8 +220,9 @@ TEST_F(CommanderTest, RestartOnANewPortKeepsServingTheOldConnection)
     EXPECT_FALSE(CatClient(oldPort).isConnected());
 
     old.close();
-    QTRY_VERIFY_WITH_TIMEOUT(status.texts.contains(QStringLiteral("Listening on port %1").arg(oldPort)), 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(oldThread.isNull(), 20000);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return status.texts.contains(QStringLiteral("Listening on port %1").arg(oldPort)); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return oldThread.isNull(); }, 20000));
     expectNothingPending(fresh);
 }
 
@@ -225,7 +230,8 @@ TEST_F(CommanderTest, StopLeavesAcceptedConnectionsServed)
 {
     startServer();
     CatClient client(port);
-    QTRY_COMPARE_WITH_TIMEOUT(server->openSocketCount(), 1, 20000);
+    (void)QTest::qWaitFor([&] { return server->openSocketCount() == 1; }, 20000);
+    ASSERT_EQ(server->openSocketCount(), 1);
     server->stop();
     server->stop();
     expectNothingPending(client);
@@ -286,7 +292,8 @@ TEST_F(CommanderTest, FiftyConnectionsOfAThousandCommandsEach)
         EXPECT_EQ(correct[static_cast<size_t>(c)], kCommands) << "connection " << c;
     EXPECT_EQ(handled.load(), kConnections * kCommands);
 
-    QTRY_COMPARE_WITH_TIMEOUT(status.texts.size(), 2 * kConnections, 20000);
+    (void)QTest::qWaitFor([&] { return status.texts.size() == 2 * kConnections; }, 20000);
+    ASSERT_EQ(status.texts.size(), 2 * kConnections);
     EXPECT_EQ(status.texts.count(connected()), kConnections);
     EXPECT_EQ(status.texts.count(listening()), kConnections);
     EXPECT_EQ(server->openSocketCount(), 0);
@@ -389,7 +396,8 @@ TEST_P(ConnectionEnd, TransmitterIsNeverLeftKeyed)
             client.close();
     }
     // The connection leaves the registry once everything it asked for, the switch-off included, is done.
-    QTRY_COMPARE_WITH_TIMEOUT(status.texts.size(), 2, 20000);
+    (void)QTest::qWaitFor([&] { return status.texts.size() == 2; }, 20000);
+    ASSERT_EQ(status.texts.size(), 2);
     EXPECT_EQ(status.texts.last(), listening());
     EXPECT_EQ(transmitCalls(*logger), c.transmitCalls) << c.what;
     EXPECT_EQ(log.contains(QStringLiteral("Switching the transmitter off for 127.0.0.1:")), c.unkeyLine) << c.what;
@@ -420,8 +428,12 @@ TEST_F(CommanderTest, StopSwitchesTheTransmitterOffOnceAndKeepsServing)
     key(client);
     // What the shell does for a changed "Listen Port": stop, then drop the server.
     server->stop();
-    QTRY_COMPARE_WITH_TIMEOUT(
-        transmitCalls(*logger), QStringList({ QStringLiteral("setTX()"), QStringLiteral("setRX()") }), 20000);
+    (void)QTest::qWaitFor(
+        [&] {
+            return transmitCalls(*logger) == QStringList({ QStringLiteral("setTX()"), QStringLiteral("setRX()") });
+        },
+        20000);
+    ASSERT_EQ(transmitCalls(*logger), QStringList({ QStringLiteral("setTX()"), QStringLiteral("setRX()") }));
     expectNothingPending(client);
     client.send(commandText(QStringLiteral("CmdSendTx")));
     EXPECT_EQ(client.receive(12), QByteArray("<CmdTX:3>OFF"));
@@ -429,7 +441,7 @@ TEST_F(CommanderTest, StopSwitchesTheTransmitterOffOnceAndKeepsServing)
     server.reset();
     expectNothingPending(client);
     client.close();
-    QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return thread.isNull(); }, 20000));
     EXPECT_EQ(transmitCalls(*logger), QStringList({ QStringLiteral("setTX()"), QStringLiteral("setRX()") }));
 }
 
@@ -447,7 +459,7 @@ TEST_F(CommanderTest, DestructionWaitsUntilEveryKeyedConnectionIsSwitchedOff)
     EXPECT_EQ(transmitCalls(*logger), QStringList({ QStringLiteral("setTX()"), QStringLiteral("setRX()") }));
     keyed.close();
     idle.close();
-    QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return thread.isNull(); }, 20000));
     EXPECT_EQ(transmitCalls(*logger), QStringList({ QStringLiteral("setTX()"), QStringLiteral("setRX()") }));
 }
 
@@ -466,7 +478,7 @@ TEST_F(CommanderTest, DestructionGivesUpOnASwitchOffThatHangs)
         log.contains(QStringLiteral("The CAT server stops before every connection has switched the transmitter off")));
     logger->release();
     client.close();
-    QTRY_VERIFY_WITH_TIMEOUT(thread.isNull(), 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return thread.isNull(); }, 20000));
 }
 
 TEST_F(CommanderTest, FailedSwitchKeepsTheStateAndWarnsInTheStatusTextUntilASwitchSucceeds)
@@ -480,7 +492,8 @@ TEST_F(CommanderTest, FailedSwitchKeepsTheStateAndWarnsInTheStatusTextUntilASwit
     logger->failSwitches(false, true);
     client.send(commands({ QStringLiteral("CmdRX"), QStringLiteral("CmdSendTx") }));
     EXPECT_EQ(client.receive(11), QByteArray("<CmdTX:2>ON"));
-    QTRY_COMPARE_WITH_TIMEOUT(status.last(), warned, 20000);
+    (void)QTest::qWaitFor([&] { return status.last() == warned; }, 20000);
+    ASSERT_EQ(status.last(), warned);
 
     // Another connection coming and going does not hide the warning.
     {
@@ -488,7 +501,8 @@ TEST_F(CommanderTest, FailedSwitchKeepsTheStateAndWarnsInTheStatusTextUntilASwit
         expectNothingPending(other);
         other.close();
     }
-    QTRY_COMPARE_WITH_TIMEOUT(status.texts.size(), 4, 20000);
+    (void)QTest::qWaitFor([&] { return status.texts.size() == 4; }, 20000);
+    ASSERT_EQ(status.texts.size(), 4);
     EXPECT_EQ(status.texts.mid(2),
         QStringList({ warned,
             listening() + QStringLiteral(" \u2014 Cannot set RX in RUMlog: the radio may be transmitting") }));
@@ -496,7 +510,8 @@ TEST_F(CommanderTest, FailedSwitchKeepsTheStateAndWarnsInTheStatusTextUntilASwit
     logger->failSwitches(false, false);
     client.send(commands({ QStringLiteral("CmdRX"), QStringLiteral("CmdSendTx") }));
     EXPECT_EQ(client.receive(12), QByteArray("<CmdTX:3>OFF"));
-    QTRY_COMPARE_WITH_TIMEOUT(status.last(), listening(), 20000);
+    (void)QTest::qWaitFor([&] { return status.last() == listening(); }, 20000);
+    ASSERT_EQ(status.last(), listening());
     EXPECT_EQ(status.texts.size(), 5);
 }
 

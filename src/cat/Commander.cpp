@@ -15,7 +15,7 @@ namespace {
 // How long the destructor holds its caller for the transmitter to be switched off: an ordinary script run.
 // The switch goes on after that on the server's workers; at the program's end they have the quit's grace
 // on top, and the program still ends within its bound when a script hangs.
-constexpr std::chrono::milliseconds kUnkeyPatience { 500 };
+constexpr std::chrono::milliseconds kUnkeyPatience { 250 };
 
 // Fulfils its promise when the last holder lets go of it.
 class Completion {

@@ -112,7 +112,7 @@ int pingWindow(xcb_connection_t* connection, xcb_window_t window, xcb_window_t r
     const xcb_atom_t protocols = atom(connection, "WM_PROTOCOLS");
     const xcb_atom_t ping = atom(connection, "_NET_WM_PING");
     // The answer comes back to the root window, sent to those that watch the root's structure (Qt 6) or its
-    // children's (as the specification has it): both are watched. The redirect a window manager would hold
+    // children's (as EWMH describes it): both are watched. The redirect a window manager would hold
     // is left alone.
     const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);

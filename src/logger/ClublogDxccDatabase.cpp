@@ -6,16 +6,6 @@ namespace qm {
 
 using namespace DxccDatabaseRows;
 
-namespace {
-
-// The entry an entity's rows give under a prefix and under a whole call sign: the last usable row's.
-struct JoinedEntity {
-    std::optional<QVariantMap> prefix;
-    QVariantMap exactCallsign;
-};
-
-} // namespace
-
 std::optional<QVariantMap> ClublogDxccDatabase::entityEntry(const SQLite::Statement& row)
 {
     const auto name = text(row, "name");
@@ -63,11 +53,8 @@ bool ClublogDxccDatabase::load(const QString& path, DxccTable& table)
     // join is asked once per entity number, not once per row.
     QueryPerValue<qint64, JoinedEntity> joined(db, "SELECT prefix, name, cqz, adif FROM dxcc WHERE adif = ?",
         [&](const SQLite::Statement& row, JoinedEntity& entity) {
-            if (auto entry = entityEntry(row)) {
-                entity.prefix = withItu(*entry);
-                entity.exactCallsign = *entity.prefix;
-                entity.exactCallsign.insert(QStringLiteral("ExactCallsign"), true);
-            }
+            if (auto entry = entityEntry(row))
+                entity.take(withItu(*entry));
         });
     const auto joinRows = [&](const char* sql, const char* keyColumn, bool exactCallsign) {
         forEachRow(db, sql, [&](const SQLite::Statement& row) {

@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QVariantMap>
 
 #include <functional>
 #include <optional>
@@ -95,6 +96,19 @@ private:
     std::optional<SQLite::Statement> m_statement;
     Fold m_fold;
     QHash<Key, Value> m_values;
+};
+
+// The entry an entity's rows give under a prefix and under a whole call sign: the last usable row's.
+struct JoinedEntity {
+    std::optional<QVariantMap> prefix;
+    QVariantMap exactCallsign;
+
+    void take(QVariantMap entry)
+    {
+        exactCallsign = entry;
+        exactCallsign.insert(QStringLiteral("ExactCallsign"), true);
+        prefix = std::move(entry);
+    }
 };
 
 inline std::optional<QString> text(const SQLite::Statement& row, const char* column)

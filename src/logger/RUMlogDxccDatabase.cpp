@@ -6,16 +6,6 @@ namespace qm {
 
 using namespace DxccDatabaseRows;
 
-namespace {
-
-// The entry an entity's rows give under a prefix and under a whole call sign: the last usable row's.
-struct JoinedEntity {
-    std::optional<QVariantMap> prefix;
-    QVariantMap exactCallsign;
-};
-
-} // namespace
-
 std::optional<QVariantMap> RUMlogDxccDatabase::entityEntry(const SQLite::Statement& row)
 {
     const auto name = text(row, "cntry");
@@ -52,11 +42,8 @@ bool RUMlogDxccDatabase::load(const QString& path, DxccTable& table)
     // per entity text, not once per row.
     QueryPerValue<QString, JoinedEntity> joined(db, "SELECT dxcc, cntry, zone, itu, adif FROM dxcc WHERE dxcc = ?",
         [](const SQLite::Statement& row, JoinedEntity& entity) {
-            if (auto entry = entityEntry(row)) {
-                entity.prefix = *entry;
-                entity.exactCallsign = *entry;
-                entity.exactCallsign.insert(QStringLiteral("ExactCallsign"), true);
-            }
+            if (auto entry = entityEntry(row))
+                entity.take(std::move(*entry));
         });
     const auto store = [&](const QString& entity, const QString& key, bool exactCallsign) {
         const JoinedEntity joinedEntity = joined(entity);

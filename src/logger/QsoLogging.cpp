@@ -28,8 +28,7 @@ QString describe(const QVariantMap& record)
     for (auto it = record.cbegin(); it != record.cend(); ++it) {
         const QString value = it.value().toString();
         out += QStringLiteral("    ") + it.key() + QStringLiteral(" = ")
-            + (isPlain(value) ? value : QLatin1Char('"') + QsoTemplate::escape(value) + QLatin1Char('"'))
-            + QStringLiteral(";\n");
+            + (isPlain(value) ? value : QsoTemplate::quoted(value)) + QStringLiteral(";\n");
     }
     return out + QLatin1Char('}');
 }

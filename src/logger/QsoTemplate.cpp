@@ -72,6 +72,11 @@ QString QsoTemplate::escape(const QString& value)
     return out;
 }
 
+QString QsoTemplate::quoted(const QString& value)
+{
+    return QLatin1Char('"') + escape(value) + QLatin1Char('"');
+}
+
 QString QsoTemplate::fill(const QString& templateText, const QHash<QString, QString>& values)
 {
     QStringList placeholders;

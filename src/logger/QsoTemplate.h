@@ -28,6 +28,9 @@ public:
     // A value as the inside of a quoted AppleScript text: \ " CR LF become \\ \" \r \n.
     static QString escape(const QString& value);
 
+    // The escaped value in double quotes: text from outside as it goes into a log line, its line breaks escaped.
+    static QString quoted(const QString& value);
+
     // A frequency in MHz as whole hertz ("14.074" → "14074000"); the leading number of the text is
     // read, 0 when it begins with none.
     static QString wholeHertz(const QString& megahertz);

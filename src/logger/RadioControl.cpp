@@ -69,12 +69,6 @@ ScriptResult runScript(const Platform& platform, const QString& source)
     return platform.scriptRunner ? platform.scriptRunner->run(source) : ScriptResult {};
 }
 
-// A text from outside as it goes into a log line: quoted, its line breaks escaped.
-QString quoted(const QString& text)
-{
-    return QLatin1Char('"') + QsoTemplate::escape(text) + QLatin1Char('"');
-}
-
 } // namespace
 
 QString Logger::getRxFrequency() const
@@ -94,7 +88,7 @@ QString Logger::getRxFrequency() const
     const std::optional<DecimalText> number = DecimalText::fromScriptNumber(*result.text);
     if (!number) {
         QM_ERROR(QStringLiteral("Cannot get frequency from ") + QLatin1String(scripts->name)
-            + QStringLiteral(": it answered ") + quoted(*result.text));
+            + QStringLiteral(": it answered ") + QsoTemplate::quoted(*result.text));
         return kNoFrequency;
     }
     QString answer = number->toString();
@@ -135,7 +129,7 @@ void Logger::setRxFrequency(const QString& frequency) const
     // Only a plain number goes into the script: anything else could change what the script does.
     if (!prepared) {
         QM_ERROR(QStringLiteral("Cannot set frequency in ") + m_loggerName + QStringLiteral(": no frequency in ")
-            + quoted(frequency));
+            + QsoTemplate::quoted(frequency));
         return;
     }
     QM_DEBUG(QStringLiteral("Setting frequency ") + *prepared);

@@ -77,13 +77,7 @@ std::optional<DecimalText> DecimalText::fromScriptNumber(QStringView text)
         negative = text.front() == QLatin1Char('-');
         text = text.mid(1);
     }
-    qsizetype exponentAt = -1;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E')) {
-            exponentAt = i;
-            break;
-        }
-    }
+    const qsizetype exponentAt = text.indexOf(u'e', 0, Qt::CaseInsensitive);
     std::optional<DecimalText> mantissa = fromPlain(exponentAt < 0 ? text : text.left(exponentAt));
     if (!mantissa)
         return std::nullopt;

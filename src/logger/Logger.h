@@ -83,6 +83,9 @@ public:
 private:
     bool switchTransmitter(bool on) const;
     std::optional<QVariantMap> reported(const StatusAnswer& answer, const char* function) const;
+    // The status of 'record' by the logging program's 'Query', reported as from 'function'.
+    template <typename Query>
+    std::optional<QVariantMap> programStatus(const QVariantMap& record, const char* function) const;
 
     Platform m_platform;
     DxccTable m_dxccList;

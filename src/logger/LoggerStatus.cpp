@@ -39,31 +39,28 @@ std::optional<QVariantMap> Logger::reported(const StatusAnswer& answer, const ch
     return answer.keys();
 }
 
-std::optional<QVariantMap> Logger::MLDXStatus(const QVariantMap& record) const
+template <typename Query>
+std::optional<QVariantMap> Logger::programStatus(const QVariantMap& record, const char* function) const
 {
     if (!m_dbFile)
         return QVariantMap();
     return reported(
-        MLDXStatusQuery(*m_dbFile, *m_platform.settings, QueryForm::Combined, m_logCopies.get()).answer(record),
-        "MLDXStatus");
+        Query(*m_dbFile, *m_platform.settings, QueryForm::Combined, m_logCopies.get()).answer(record), function);
+}
+
+std::optional<QVariantMap> Logger::MLDXStatus(const QVariantMap& record) const
+{
+    return programStatus<MLDXStatusQuery>(record, "MLDXStatus");
 }
 
 std::optional<QVariantMap> Logger::RUMlogStatus(const QVariantMap& record) const
 {
-    if (!m_dbFile)
-        return QVariantMap();
-    return reported(
-        RUMlogStatusQuery(*m_dbFile, *m_platform.settings, QueryForm::Combined, m_logCopies.get()).answer(record),
-        "RUMlogStatus");
+    return programStatus<RUMlogStatusQuery>(record, "RUMlogStatus");
 }
 
 std::optional<QVariantMap> Logger::AetherStatus(const QVariantMap& record) const
 {
-    if (!m_dbFile)
-        return QVariantMap();
-    return reported(
-        AetherStatusQuery(*m_dbFile, *m_platform.settings, QueryForm::Combined, m_logCopies.get()).answer(record),
-        "AetherStatus");
+    return programStatus<AetherStatusQuery>(record, "AetherStatus");
 }
 
 } // namespace qm

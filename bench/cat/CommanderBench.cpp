@@ -6,6 +6,8 @@
 //   connection's script hangs (manual time: from sending the question to its whole reply);
 // - a 10 MiB burst of questions written at once: how many are answered and how many are dropped.
 
+#include "CatClient.h"
+
 #include "cat/CommandDispatch.h"
 #include "cat/Commander.h"
 #include "cat/FieldParser.h"
@@ -13,8 +15,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QHostAddress>
-#include <QTcpServer>
 #include <QTcpSocket>
 
 #include <benchmark/benchmark.h>
@@ -28,6 +28,9 @@
 namespace {
 
 using namespace std::chrono_literals;
+using qm::test::CatClient;
+using qm::test::commandText;
+using qm::test::freePort;
 
 // How long a hanging script may hang at most: long enough to show the wait, short enough that a server
 // which waits for it still finishes the benchmark.
@@ -91,64 +94,28 @@ public:
     mutable Gate gate;
 };
 
-QByteArray command(const QString& name, const QString& parameters = {})
-{
-    return QStringLiteral("<command:%1>%2<parameters:%3>%4")
-        .arg(name.size())
-        .arg(name)
-        .arg(parameters.size())
-        .arg(parameters)
-        .toUtf8();
-}
-
-const QByteArray kQuestion = command(QStringLiteral("CmdSendMode"));
+const QByteArray kQuestion = commandText(QStringLiteral("CmdSendMode"));
 const QByteArray kAnswer = QByteArrayLiteral("<CmdMode:6>DATA-U");
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-// A blocking client, used from one thread.
-class Client {
+// The tests' client, without delayed acknowledgements and with a reader for a burst's replies.
+class Client : public CatClient {
 public:
     explicit Client(quint16 port)
+        : CatClient(port)
     {
         // A command with no reply followed by a question must not wait for a delayed acknowledgement.
-        m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        m_socket.connectToHost(QHostAddress::LocalHost, port);
-    }
-    bool connected() { return m_socket.waitForConnected(kPatienceMs); }
-    void send(const QByteArray& bytes)
-    {
-        m_socket.write(bytes);
-        m_socket.flush();
+        socket().setSocketOption(QAbstractSocket::LowDelayOption, 1);
     }
     // Reads exactly 'size' bytes; false when they did not come in time.
-    bool receive(qsizetype size, int patienceMs = kPatienceMs)
-    {
-        qsizetype got = 0;
-        while (got < size) {
-            if (m_socket.bytesAvailable() == 0 && !m_socket.waitForReadyRead(patienceMs))
-                return false;
-            got += m_socket.read(size - got).size();
-        }
-        return true;
-    }
+    bool receiveAll(qsizetype size) { return receive(size).size() == size; }
     // Reads until the peer stays quiet for 'quietMs'; returns the number of bytes read.
     qsizetype receiveUntilQuiet(int quietMs)
     {
         qsizetype got = 0;
-        while (m_socket.bytesAvailable() > 0 || m_socket.waitForReadyRead(quietMs))
-            got += m_socket.readAll().size();
+        while (socket().bytesAvailable() > 0 || socket().waitForReadyRead(quietMs))
+            got += socket().readAll().size();
         return got;
     }
-    void close() { m_socket.disconnectFromHost(); }
-
-private:
-    QTcpSocket m_socket;
 };
 
 struct Server {
@@ -171,13 +138,13 @@ void runExchanges(
     benchmark::State& state, Server& server, const QByteArray& request, qsizetype replySize, int commandsPerRequest)
 {
     Client client(server.port);
-    if (!client.connected()) {
+    if (!client.isConnected()) {
         state.SkipWithError("no connection");
         return;
     }
     for (auto _ : state) {
         client.send(request);
-        if (!client.receive(replySize)) {
+        if (!client.receiveAll(replySize)) {
             state.SkipWithError("no reply");
             return;
         }
@@ -189,7 +156,8 @@ void runExchanges(
 void BM_QuestionPerRoundTrip(benchmark::State& state)
 {
     Server server;
-    runExchanges(state, server, command(QStringLiteral("CmdGetFreq")), qsizetype(sizeof("<CmdFreq:8>14074000") - 1), 1);
+    runExchanges(
+        state, server, commandText(QStringLiteral("CmdGetFreq")), qsizetype(sizeof("<CmdFreq:8>14074000") - 1), 1);
 }
 BENCHMARK(BM_QuestionPerRoundTrip)->UseRealTime();
 
@@ -197,8 +165,8 @@ BENCHMARK(BM_QuestionPerRoundTrip)->UseRealTime();
 void BM_SetAndQuestionPerRoundTrip(benchmark::State& state)
 {
     Server server;
-    const QByteArray request = command(QStringLiteral("CmdSetFreq"), QStringLiteral("<xcvrfreq:10> 7,076.000"))
-        + command(QStringLiteral("CmdGetFreq"));
+    const QByteArray request = commandText(QStringLiteral("CmdSetFreq"), QStringLiteral("<xcvrfreq:10> 7,076.000"))
+        + commandText(QStringLiteral("CmdGetFreq"));
     runExchanges(state, server, request, qsizetype(sizeof("<CmdFreq:8>14074000") - 1), 2);
 }
 BENCHMARK(BM_SetAndQuestionPerRoundTrip)->UseRealTime();
@@ -213,16 +181,16 @@ void BM_QuestionWhileAnotherConnectionHangs(benchmark::State& state)
     std::atomic<bool> hanging { false };
     std::thread hanger([&] {
         Client client(server.port);
-        if (!client.connected())
+        if (!client.isConnected())
             return;
-        const QByteArray keyAndAsk = command(QStringLiteral("CmdTX")) + command(QStringLiteral("CmdSendTx"));
+        const QByteArray keyAndAsk = commandText(QStringLiteral("CmdTX")) + commandText(QStringLiteral("CmdSendTx"));
         while (!stop) {
             client.send(keyAndAsk);
             hanging = true;
-            if (!client.receive(qsizetype(sizeof("<CmdTX:2>ON") - 1)))
+            if (!client.receiveAll(qsizetype(sizeof("<CmdTX:2>ON") - 1)))
                 break;
         }
-        client.send(command(QStringLiteral("CmdRX")));
+        client.send(commandText(QStringLiteral("CmdRX")));
         client.close();
     });
     while (!hanging)
@@ -241,13 +209,13 @@ void BM_ServedWhileAnotherHangs(benchmark::State& state)
     const bool newConnection = state.range(0) == 1;
     Client hanger(server.port);
     Client asker(server.port);
-    if (!hanger.connected() || !asker.connected()) {
+    if (!hanger.isConnected() || !asker.isConnected()) {
         state.SkipWithError("no connection");
         return;
     }
     for (auto _ : state) {
         server.logger->gate.close();
-        hanger.send(command(QStringLiteral("CmdTX")));
+        hanger.send(commandText(QStringLiteral("CmdTX")));
         if (!server.logger->gate.waitEntered()) {
             state.SkipWithError("the TX script did not start");
             return;
@@ -257,25 +225,25 @@ void BM_ServedWhileAnotherHangs(benchmark::State& state)
         bool answered = false;
         if (newConnection) {
             Client fresh(server.port);
-            if (fresh.connected()) {
+            if (fresh.isConnected()) {
                 fresh.send(kQuestion);
-                answered = fresh.receive(kAnswer.size());
+                answered = fresh.receiveAll(kAnswer.size());
             }
             fresh.close();
         } else {
             asker.send(kQuestion);
-            answered = asker.receive(kAnswer.size());
+            answered = asker.receiveAll(kAnswer.size());
         }
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         server.logger->gate.open();
         // The TX has finished before the next round: its state question is answered after it.
-        hanger.send(command(QStringLiteral("CmdSendTx")));
-        if (!answered || !hanger.receive(qsizetype(sizeof("<CmdTX:2>ON") - 1))) {
+        hanger.send(commandText(QStringLiteral("CmdSendTx")));
+        if (!answered || !hanger.receiveAll(qsizetype(sizeof("<CmdTX:2>ON") - 1))) {
             state.SkipWithError("no reply");
             return;
         }
     }
-    hanger.send(command(QStringLiteral("CmdRX")));
+    hanger.send(commandText(QStringLiteral("CmdRX")));
     hanger.close();
     asker.close();
 }
@@ -292,7 +260,7 @@ void BM_Burst10MiB(benchmark::State& state)
     qsizetype answered = 0;
     for (auto _ : state) {
         Client client(server.port);
-        if (!client.connected()) {
+        if (!client.isConnected()) {
             state.SkipWithError("no connection");
             return;
         }
@@ -310,7 +278,7 @@ BENCHMARK(BM_Burst10MiB)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillise
 void BM_ParseParameters(benchmark::State& state)
 {
     const QString text = QString::fromUtf8(
-        command(QStringLiteral("CmdSetFreqMode"), QStringLiteral("<xcvrfreq:10>14,074.000<xcvrmode:6>DATA-U")));
+        commandText(QStringLiteral("CmdSetFreqMode"), QStringLiteral("<xcvrfreq:10>14,074.000<xcvrmode:6>DATA-U")));
     for (auto _ : state)
         benchmark::DoNotOptimize(qm::parseParameters(text));
     state.SetItemsProcessed(state.iterations());

@@ -26,6 +26,10 @@ public:
     // Ends the connection as a peer that vanishes does: the other side reads a reset, not an end of file.
     void reset();
 
+protected:
+    // For the benchmark's client, which sets its own socket options and reads bursts.
+    QTcpSocket& socket() { return *m_socket; }
+
 private:
     std::unique_ptr<QTcpSocket> m_socket;
 };

@@ -25,45 +25,13 @@ qsizetype commandTagLength(QStringView text, qsizetype at)
     return end + 1 - at;
 }
 
-// A letter, combining mark, decimal digit or connector punctuation: what a tag's name is made of.
-bool isWordCharacter(char32_t c)
-{
-    switch (QChar::category(c)) {
-    case QChar::Letter_Uppercase:
-    case QChar::Letter_Lowercase:
-    case QChar::Letter_Titlecase:
-    case QChar::Letter_Modifier:
-    case QChar::Letter_Other:
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing:
-    case QChar::Number_DecimalDigit:
-    case QChar::Punctuation_Connector:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Where the text ends in something that more text could make a tag of: "<", a name, ":" and digits, or
 // nothing.
 std::optional<qsizetype> trailingPartialTag(const QString& text)
 {
     const qsizetype at = text.lastIndexOf(QLatin1Char('<'));
-    if (at < 0)
+    if (at < 0 || !isPartialTag(text, at))
         return std::nullopt;
-    bool inDigits = false;
-    for (qsizetype i = at + 1; i < text.size(); ++i) {
-        char32_t c = text[i].unicode();
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
-            ++i;
-        }
-        if (!inDigits && c == U':')
-            inDigits = true;
-        else if (inDigits ? QChar::category(c) != QChar::Number_DecimalDigit : !isWordCharacter(c))
-            return std::nullopt;
-    }
     return at;
 }
 

@@ -2,6 +2,7 @@
 
 #include "RegexMatchResult.h"
 
+#include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -13,11 +14,13 @@ namespace qm {
 
 namespace {
 
-// The word and digit classes are spelled out so that they mean the same whatever the regular-expression
-// library's own idea of \w and \d is.
+// What a tag's name is made of. The word and digit classes are spelled out so that they mean the same
+// whatever the regular-expression library's own idea of \w and \d is.
+constexpr QLatin1String kNameClass("[\\p{L}\\p{M}\\p{Nd}\\p{Pc}]");
+
 const QString& tagPattern()
 {
-    static const QString pattern = QStringLiteral("<[\\p{L}\\p{M}\\p{Nd}\\p{Pc}]+:\\p{Nd}+>");
+    static const QString pattern = QStringLiteral("<") + kNameClass + QStringLiteral("+:\\p{Nd}+>");
     return pattern;
 }
 
@@ -129,6 +132,14 @@ QList<CommanderField> fieldsWithin(
 QList<CommanderField> parseParameters(const QString& text)
 {
     return fieldsWithin(text, parseFieldSpans(text), 0, text.size());
+}
+
+bool isPartialTag(const QString& text, qsizetype at)
+{
+    static const QRegularExpression partialTag(QStringLiteral("<") + kNameClass + QStringLiteral("*(?::\\p{Nd}*)?\\z"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    return partialTag.match(text, at, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption)
+        .hasMatch();
 }
 
 } // namespace qm

@@ -46,4 +46,8 @@ QList<CommanderFieldSpan> parseFieldSpans(const QString& text);
 QList<CommanderField> fieldsWithin(
     const QString& text, const QList<CommanderFieldSpan>& spans, qsizetype from, qsizetype to);
 
+// Whether the text from 'at' to its end is what more text could make a tag of: "<", part of a name, and
+// perhaps ":" and part of the length's digits.
+bool isPartialTag(const QString& text, qsizetype at);
+
 } // namespace qm

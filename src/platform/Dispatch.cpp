@@ -5,7 +5,6 @@
 #include <QThread>
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -20,8 +19,6 @@ constexpr int kMaxWaitingWork = 256;
 constexpr int kNetworkThreads = 4;
 // About the CQ list's length: a look-up further back is for a record that has left it.
 constexpr int kMaxWaitingLookups = 100;
-
-std::atomic<bool> quitStarted { false };
 
 // The two pools live as long as the process and are never destroyed: quit() has ended their work before
 // main() returns, and their idle threads then end with the process, after everything static is gone
@@ -40,10 +37,17 @@ WorkerPool& networkPool()
     return *pool;
 }
 
+// Stopped by quit(). Never destroyed, as the pools are: work that outlives the quit's bound still asks it.
+std::stop_source& quitSource()
+{
+    static std::stop_source* source = new std::stop_source;
+    return *source;
+}
+
 // One call of mainAndWait: the GUI thread runs it unless the caller has stopped waiting.
 struct WaitedCall {
     std::mutex mutex;
-    std::condition_variable changed;
+    std::condition_variable_any changed;
     bool started = false;
     bool done = false;
     bool abandoned = false;
@@ -59,7 +63,7 @@ bool Dispatch::onMainThread()
 
 void Dispatch::main(std::function<void()> fn)
 {
-    if (quitStarted)
+    if (quitting())
         return;
     auto* app = QCoreApplication::instance();
     if (!app) {
@@ -75,7 +79,7 @@ void Dispatch::mainAndWait(const std::function<void()>& fn)
         fn();
         return;
     }
-    if (quitStarted)
+    if (quitting())
         return;
     auto call = std::make_shared<WaitedCall>();
     QMetaObject::invokeMethod(
@@ -93,16 +97,15 @@ void Dispatch::mainAndWait(const std::function<void()>& fn)
             call->changed.notify_all();
         },
         Qt::QueuedConnection);
-    // The GUI thread that quits never runs the call: the wait looks at the quit now and then. A call it has
-    // begun (an alert whose loop the quit ends) is waited for.
+    // The GUI thread that quits never runs the call: the wait ends at the quit. A call it has begun (an
+    // alert whose loop the quit ends) is waited for.
     std::unique_lock lock(call->mutex);
-    while (!call->done) {
-        if (quitStarted && !call->started) {
-            call->abandoned = true;
-            return;
-        }
-        call->changed.wait_for(lock, std::chrono::milliseconds(50));
+    call->changed.wait(lock, quitSource().get_token(), [&] { return call->done; });
+    if (!call->done && !call->started) {
+        call->abandoned = true;
+        return;
     }
+    call->changed.wait(lock, [&] { return call->done; });
 }
 
 void Dispatch::global(std::function<void()> fn, std::function<void()> dropped)
@@ -123,14 +126,14 @@ void Dispatch::waitForDone()
 
 bool Dispatch::quit(std::chrono::milliseconds bound)
 {
-    quitStarted = true;
+    quitSource().request_stop();
     // Half the time for queued QSOs and keychain writes to finish, the rest for what is cancelled to end.
     return WorkerPool::quitAll(bound / 2, bound);
 }
 
 bool Dispatch::quitting()
 {
-    return quitStarted;
+    return quitSource().stop_requested();
 }
 
 std::stop_token Dispatch::stopToken()

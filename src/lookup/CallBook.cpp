@@ -193,12 +193,9 @@ std::optional<QString> CallBook::sharedLogin(CallBookService service, const std:
 
 std::optional<QVariantMap> CallBook::lookupAt(CallBookService service, const QString& call)
 {
-    std::optional<QString> key = session();
-    if (!key) {
-        key = sharedLogin(service, std::nullopt);
-        if (!key)
-            return std::nullopt;
-    }
+    std::optional<QString> key = sharedLogin(service, std::nullopt);
+    if (!key)
+        return std::nullopt;
 
     const auto answer = sendRequest(lookupUrl(service, *key, call), service);
     if (!answer)

@@ -15,8 +15,6 @@
 
 #include <thread>
 
-#include <thread>
-
 namespace qm {
 
 namespace {

@@ -75,8 +75,6 @@ CountQuestions questionsFor(const StatusRecord& record, const StatusSettings& se
 StatusAnswer RUMlogStatusQuery::answer(const QVariantMap& recordMap) const
 {
     const StatusLog log("RUMlogStatus");
-    if (const auto missing = LogDatabase::missingFile(m_dbFile))
-        return *missing;
     LogReadFailure failure = LogReadFailure::CantOpen;
     const auto db = LogDatabase::open(m_dbFile, m_copies, &failure);
     if (!db)

@@ -16,14 +16,6 @@ namespace qm {
 
 namespace {
 
-void bindValue(SQLite::Statement& statement, int index, const QVariant& value)
-{
-    if (value.typeId() == QMetaType::LongLong)
-        statement.bind(index, static_cast<int64_t>(value.toLongLong()));
-    else
-        statement.bind(index, value.toString().toStdString());
-}
-
 // The term with its placeholders numbered after the values they stand for ("?" -> "?3").
 QString numbered(const CountTerm& term)
 {

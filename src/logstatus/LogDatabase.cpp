@@ -145,6 +145,14 @@ bool isBusyFailure(const std::exception& failure)
     return sqlite && (sqlite->getErrorCode() == SQLITE_BUSY || sqlite->getErrorCode() == SQLITE_LOCKED);
 }
 
+void bindValue(SQLite::Statement& statement, int index, const QVariant& value)
+{
+    if (value.typeId() == QMetaType::LongLong)
+        statement.bind(index, static_cast<int64_t>(value.toLongLong()));
+    else
+        statement.bind(index, value.toString().toStdString());
+}
+
 QString quotedIdentifier(const QString& name)
 {
     QString quoted = name;

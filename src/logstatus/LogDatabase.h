@@ -18,7 +18,8 @@
 
 namespace SQLite {
 class Database;
-}
+class Statement;
+} // namespace SQLite
 
 namespace qm {
 
@@ -57,6 +58,9 @@ private:
 // Whether a failed statement met the lock of a writer that outlasted the busy time-out. A call stops
 // asking then: every further statement would wait as long again, keeping a worker for minutes.
 bool isBusyFailure(const std::exception& failure);
+
+// A qlonglong is bound as an integer, any other value as its text.
+void bindValue(SQLite::Statement& statement, int index, const QVariant& value);
 
 // The SQL form of a table name as an identifier, whatever characters it holds.
 QString quotedIdentifier(const QString& name);

@@ -93,14 +93,6 @@ struct RowMatcher {
     }
 };
 
-void bindValue(SQLite::Statement& statement, int index, const QVariant& value)
-{
-    if (value.typeId() == QMetaType::LongLong)
-        statement.bind(index, static_cast<int64_t>(value.toLongLong()));
-    else
-        statement.bind(index, value.toString().toStdString());
-}
-
 struct AskedAttribute {
     StatusAttribute attribute;
     QVariant value;

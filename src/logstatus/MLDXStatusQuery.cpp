@@ -117,50 +117,34 @@ std::optional<QVariantMap> askInOnePass(SQLite::Database& db, const QString& tab
     const RowMatcher& matcher, bool& busy)
 {
     busy = false;
-    QStringList bits, conditions;
+    QStringList conditions, filters;
     for (int i = 0; i < asked.size(); ++i) {
-        const QString condition = conditionFor(asked.at(i).attribute, i + 1);
-        bits.append(QLatin1String("(CASE WHEN ") + condition + QLatin1String(" THEN ") + QString::number(1 << i)
-            + QLatin1String(" ELSE 0 END)"));
-        conditions.append(QLatin1Char('(') + condition + QLatin1Char(')'));
+        conditions.append(conditionFor(asked.at(i).attribute, i + 1));
+        filters.append(QLatin1Char('(') + conditions.last() + QLatin1Char(')'));
     }
     // The table name comes from the file, so it is quoted rather than trusted as SQL.
-    const QString head = QLatin1String("select distinct ") + bits.join(QLatin1String(" + ")) + QLatin1String(", ")
+    const QString head = QLatin1String("select distinct ") + bitSum(conditions) + QLatin1String(", ")
         + QLatin1String(selectedColumns) + QLatin1String(" from ") + quotedIdentifier(table) + QLatin1String(" where ");
-    const int bounds = int(asked.size()) + 1;
     QVariantMap answer;
     try {
         // One snapshot of the log for all ranges, as one statement would see. Nothing is written.
         SQLite::Transaction snapshot(db);
-        const PassRanges ranges = PassRanges::of(db, table);
-        std::optional<SQLite::Statement> rows;
-        QList<int> filtered; // the attributes of the statement's filter
-        for (qsizetype range = 0; range < ranges.count(); ++range) {
+        RangedStatement statement(
+            db, head, filters, PassRanges::of(db, table), int(asked.size()) + 1, [&](SQLite::Statement& bound) {
+                for (int i = 0; i < asked.size(); ++i)
+                    bindValue(bound, i + 1, asked.at(i).value);
+            });
+        for (qsizetype range = 0; range < statement.ranges().count(); ++range) {
             QList<int> open;
             for (int i = 0; i < asked.size(); ++i)
                 if (!complete(asked.at(i).attribute, answer))
                     open.append(i);
             if (open.isEmpty())
                 break;
-            if (!rows || open != filtered) {
-                QStringList filter;
-                for (int i : open)
-                    filter.append(conditions.at(i));
-                rows.reset();
-                rows.emplace(db,
-                    (head + QLatin1Char('(') + filter.join(QLatin1String(" OR ")) + QLatin1Char(')')
-                        + ranges.condition(bounds))
-                        .toStdString());
-                for (int i = 0; i < asked.size(); ++i)
-                    bindValue(*rows, i + 1, asked.at(i).value);
-                filtered = open;
-            } else {
-                rows->reset();
-            }
-            ranges.bind(*rows, bounds, range);
-            while (answer.size() < 8 * asked.size() && rows->executeStep()) {
-                const int mask = rows->getColumn(0).getInt();
-                const QsoKind row = QsoKind::read(*rows, 1);
+            SQLite::Statement& rows = statement.forRange(range, open);
+            while (answer.size() < 8 * asked.size() && rows.executeStep()) {
+                const int mask = rows.getColumn(0).getInt();
+                const QsoKind row = QsoKind::read(rows, 1);
                 const bool confirmed = matcher.confirmed(row);
                 for (int i : open)
                     if (mask & (1 << i))

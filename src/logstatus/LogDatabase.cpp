@@ -2,6 +2,7 @@
 
 #include "logstatus/LogCopies.h"
 #include "logstatus/SqliteFileReader.h"
+#include "logstatus/StatusLog.h"
 #include "platform/Dispatch.h"
 
 #include <SQLiteCpp/Database.h>
@@ -122,6 +123,23 @@ std::unique_ptr<LogDatabase> LogDatabase::open(const QString& path, LogCopies* c
     } catch (const std::exception&) {
         return fail(LogReadFailure::CantOpen);
     }
+}
+
+std::unique_ptr<LogDatabase> LogDatabase::openWithTable(
+    const QString& path, LogCopies* copies, const std::string& tableSql, const StatusLog& log, LogReadFailure& failure)
+{
+    auto db = open(path, copies, &failure);
+    if (!db)
+        return nullptr;
+    log.trace(path + QLatin1String("Opened"));
+    bool busy = false;
+    const std::optional<QString> table = db->firstText(tableSql, &busy);
+    if (!table) {
+        failure = busy ? LogReadFailure::Busy : LogReadFailure::NoTable;
+        return nullptr;
+    }
+    db->m_table = *table;
+    return db;
 }
 
 std::optional<QString> LogDatabase::firstText(const std::string& sql, bool* busy)

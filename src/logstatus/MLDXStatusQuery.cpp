@@ -207,16 +207,11 @@ StatusAnswer MLDXStatusQuery::answer(const QVariantMap& recordMap) const
     const StatusLog log("MLDXStatus");
     QVariantMap answer;
     LogReadFailure failure = LogReadFailure::CantOpen;
-    const auto db = LogDatabase::open(m_dbFile, m_copies, &failure);
+    const auto db = LogDatabase::openWithTable(m_dbFile, m_copies,
+        "SELECT name FROM sqlite_master WHERE type='table' AND name like 'qso_table%' order by name desc limit 1", log,
+        failure);
     if (!db)
         return failure;
-    log.trace(m_dbFile + QLatin1String("Opened"));
-    bool busy = false;
-    const auto table = db->firstText(
-        "SELECT name FROM sqlite_master WHERE type='table' AND name like 'qso_table%' order by name desc limit 1",
-        &busy);
-    if (!table)
-        return busy ? LogReadFailure::Busy : LogReadFailure::NoTable;
 
     const StatusRecord record(recordMap);
     const StatusSettings settings = StatusSettings::read(m_settings);
@@ -231,13 +226,14 @@ StatusAnswer MLDXStatusQuery::answer(const QVariantMap& recordMap) const
     }
     if (!asked.isEmpty()) {
         std::optional<QVariantMap> found;
+        bool busy = false;
         if (m_form == QueryForm::Combined)
-            found = askInOnePass(db->connection(), *table, asked, matcher, busy);
+            found = askInOnePass(db->connection(), db->table(), asked, matcher, busy);
         if (!found && !busy) {
             if (m_form == QueryForm::Combined)
                 log.trace(QStringLiteral("Asking each attribute alone"));
             // The table name comes from the file, so it is quoted rather than trusted as SQL.
-            found = askEachAttribute(db->connection(), quotedIdentifier(*table).toStdString(), asked, matcher);
+            found = askEachAttribute(db->connection(), quotedIdentifier(db->table()).toStdString(), asked, matcher);
         }
         if (!found)
             return LogReadFailure::Busy;

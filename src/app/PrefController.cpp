@@ -261,11 +261,10 @@ QWidget* PrefController::buildGeneralPage()
     m_folderButton->addItem(wsjtxPath());
     m_folderButton->addItem(QStringLiteral("Choose…"));
     // Each item is an action: one runs when the operator has settled on it (a step with the keys waits).
-    SteppedEdit* folderChoice = SteppedEdit::attach(m_folderButton, [this] {
+    SteppedEdit::attach(m_folderButton, &QComboBox::activated, [this] {
         if (m_folderButton->currentIndex() == FolderChoose)
             selectAFolder();
     });
-    connect(m_folderButton, &QComboBox::activated, folderChoice, &SteppedEdit::changed);
     form->addRow(QStringLiteral("WSJT-X directory:"), m_folderButton);
 
     auto* address = new QLineEdit;
@@ -313,8 +312,7 @@ QWidget* PrefController::buildLoggerPage()
     m_loggerButton->setObjectName(QStringLiteral("loggerButton"));
     m_loggerButton->addItems(installedLoggers());
     // Every choice restarts the interface (and, for "None", alerts): the keys and the wheel choose once.
-    SteppedEdit* loggerChoice = SteppedEdit::attach(m_loggerButton, [this] { setLogger(); });
-    connect(m_loggerButton, &QComboBox::activated, loggerChoice, &SteppedEdit::changed);
+    SteppedEdit::attach(m_loggerButton, &QComboBox::activated, [this] { setLogger(); });
     form->addRow(QStringLiteral("Logger:"), m_loggerButton);
 
     m_dbFileButton = new QComboBox;
@@ -322,13 +320,12 @@ QWidget* PrefController::buildLoggerPage()
     m_dbFileButton->addItem(dbFile().value_or(QString()));
     m_dbFileButton->addItem(QStringLiteral("Choose…"));
     m_dbFileButton->addItem(QStringLiteral("Default"));
-    SteppedEdit* dbFileChoice = SteppedEdit::attach(m_dbFileButton, [this] {
+    SteppedEdit::attach(m_dbFileButton, &QComboBox::activated, [this] {
         if (m_dbFileButton->currentIndex() == DbFileChoose)
             selectLogFile();
         else if (m_dbFileButton->currentIndex() == DbFileDefault)
             setDefaultLogFile();
     });
-    connect(m_dbFileButton, &QComboBox::activated, dbFileChoice, &SteppedEdit::changed);
     form->addRow(QStringLiteral("Log database:"), m_dbFileButton);
     form->addRow(QString(), bindCheckBox(QStringLiteral("Log QSOs"), QStringLiteral("Log QSOs")));
 

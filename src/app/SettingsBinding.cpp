@@ -126,20 +126,17 @@ void SettingsBinding::writeIfChanged(const QString& key, const QVariant& value)
 void SettingsBinding::bind(QSpinBox* spin, const QString& key)
 {
     add(spin, key, [this, spin, key] { spin->setValue(static_cast<int>(m_settings.integer(key))); });
-    SteppedEdit* edit = SteppedEdit::attach(spin, [this, spin, key] { writeIfChanged(key, qlonglong(spin->value())); });
-    connect(spin, &QSpinBox::valueChanged, edit, &SteppedEdit::changed);
-    m_bindings.back()->edit = edit;
+    m_bindings.back()->edit = SteppedEdit::attach(
+        spin, &QSpinBox::valueChanged, [this, spin, key] { writeIfChanged(key, qlonglong(spin->value())); });
 }
 
 void SettingsBinding::bindItemData(QComboBox* combo, const QString& key)
 {
     add(combo, key, [this, combo, key] { combo->setCurrentIndex(combo->findData(QVariant(m_settings.integer(key)))); });
-    SteppedEdit* edit = SteppedEdit::attach(combo, [this, combo, key] {
+    m_bindings.back()->edit = SteppedEdit::attach(combo, &QComboBox::currentIndexChanged, [this, combo, key] {
         if (combo->currentIndex() >= 0)
             writeIfChanged(key, qlonglong(combo->currentData().toLongLong()));
     });
-    connect(combo, &QComboBox::currentIndexChanged, edit, &SteppedEdit::changed);
-    m_bindings.back()->edit = edit;
 }
 
 void SettingsBinding::bindItemText(QComboBox* combo, const QString& key)
@@ -147,12 +144,10 @@ void SettingsBinding::bindItemText(QComboBox* combo, const QString& key)
     add(combo, key, [this, combo, key] {
         combo->setCurrentIndex(combo->findText(m_settings.string(key).value_or(QString()), Qt::MatchExactly));
     });
-    SteppedEdit* edit = SteppedEdit::attach(combo, [this, combo, key] {
+    m_bindings.back()->edit = SteppedEdit::attach(combo, &QComboBox::currentIndexChanged, [this, combo, key] {
         if (combo->currentIndex() >= 0)
             writeIfChanged(key, combo->currentText());
     });
-    connect(combo, &QComboBox::currentIndexChanged, edit, &SteppedEdit::changed);
-    m_bindings.back()->edit = edit;
 }
 
 } // namespace qm

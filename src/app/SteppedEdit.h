@@ -23,12 +23,17 @@ class SteppedEdit final : public QObject {
 public:
     static constexpr std::chrono::milliseconds pause { 1000 };
 
-    // 'commit' writes what the control shows now; the returned object belongs to the control. A spin box
-    // holds back every change until its edit ends or the pause has passed; a pop-up holds back only what
-    // keys and the wheel change, and a choice from its list (or a change made by the program) is written
-    // at once. Connect the control's change signal to changed().
-    static SteppedEdit* attach(QAbstractSpinBox* spin, std::function<void()> commit);
-    static SteppedEdit* attach(QComboBox* popUp, std::function<void()> commit);
+    // 'commit' writes what the control shows now; 'changeSignal' of the control reaches changed(); the
+    // returned object belongs to the control. A spin box holds back every change until its edit ends or
+    // the pause has passed; a pop-up holds back only what keys and the wheel change, and a choice from its
+    // list (or a change made by the program) is written at once.
+    template <typename Control, typename Signal>
+    static SteppedEdit* attach(Control* control, Signal changeSignal, std::function<void()> commit)
+    {
+        SteppedEdit* edit = attach(control, std::move(commit));
+        connect(control, changeSignal, edit, &SteppedEdit::changed);
+        return edit;
+    }
 
     // The control's value changed: written now, or held back when it was a step.
     void changed();
@@ -42,6 +47,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static SteppedEdit* attach(QAbstractSpinBox* spin, std::function<void()> commit);
+    static SteppedEdit* attach(QComboBox* popUp, std::function<void()> commit);
     SteppedEdit(QWidget* control, bool holdEveryChange, std::function<void()> commit);
     bool isStep(QEvent* event) const;
 

@@ -21,21 +21,22 @@ LoggingProgram loggingProgramFromName(const QString& name)
     return LoggingProgram::None;
 }
 
-Logger::Logger(const Platform& platform, QString loggerName, std::optional<QString> dbFile)
+Logger::Logger(
+    const Platform& platform, QString loggerName, std::optional<QString> dbFile, std::shared_ptr<LogCopies> copies)
     : m_platform(platform)
     , m_loggerName(std::move(loggerName))
     , m_dbFile(std::move(dbFile))
     , m_readReport(std::make_shared<LogReadReport>())
-    , m_logCopies(std::make_shared<LogCopies>())
+    , m_logCopies(copies ? std::move(copies) : std::make_shared<LogCopies>())
 {
 }
 
 Logger::~Logger() = default;
 
-Logger::Logger(const Platform& platform)
+Logger::Logger(const Platform& platform, std::shared_ptr<LogCopies> copies)
     : m_platform(platform)
     , m_readReport(std::make_shared<LogReadReport>())
-    , m_logCopies(std::make_shared<LogCopies>())
+    , m_logCopies(copies ? std::move(copies) : std::make_shared<LogCopies>())
 {
     Settings& settings = *m_platform.settings;
     m_loggerName = settings.string(QStringLiteral("Logger")).value_or(QString(""));

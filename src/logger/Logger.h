@@ -30,10 +30,14 @@ LoggingProgram loggingProgramFromName(const QString& name);
 class Logger {
 public:
     // Reads "Logger" and "Log File", looks for the log database when "Log File" is unset, and loads the
-    // chosen program's DXCC data; with no program chosen it alerts "No logger choosen".
-    explicit Logger(const Platform& platform);
+    // chosen program's DXCC data; with no program chosen it alerts "No logger choosen". 'copies' holds
+    // the private copies of the log that the status calls read; whoever makes a new Logger for every
+    // restart hands each the same one, so an unchanged log isn't copied again. Without it, the Logger
+    // keeps its own.
+    explicit Logger(const Platform& platform, std::shared_ptr<LogCopies> copies = {});
     // An object with the given fields and an empty table: nothing is read, found, loaded or shown.
-    Logger(const Platform& platform, QString loggerName, std::optional<QString> dbFile);
+    Logger(const Platform& platform, QString loggerName, std::optional<QString> dbFile,
+        std::shared_ptr<LogCopies> copies = {});
     // Virtual so that tests of the CAT server and the QSO intake can stand in a recording Logger.
     virtual ~Logger();
 

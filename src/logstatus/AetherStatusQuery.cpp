@@ -148,14 +148,10 @@ StatusAnswer AetherStatusQuery::answer(const QVariantMap& recordMap) const
 {
     const StatusLog log("AetherStatus");
     LogReadFailure failure = LogReadFailure::CantOpen;
-    const auto db = LogDatabase::open(m_dbFile, m_copies, &failure);
+    const auto db = LogDatabase::openWithTable(m_dbFile, m_copies,
+        "SELECT name FROM sqlite_master WHERE type='table' AND name = 'ZQSO' order by name desc limit 1", log, failure);
     if (!db)
         return failure;
-    log.trace(m_dbFile + QLatin1String("Opened"));
-    bool busy = false;
-    if (!db->firstText(
-            "SELECT name FROM sqlite_master WHERE type='table' AND name = 'ZQSO' order by name desc limit 1", &busy))
-        return busy ? LogReadFailure::Busy : LogReadFailure::NoTable;
 
     const StatusRecord record(recordMap);
     const CountQuestions questions = questionsFor(record, StatusSettings::read(m_settings));

@@ -16,14 +16,6 @@ namespace qm {
 
 namespace {
 
-void bindValue(SQLite::Statement& statement, int index, const QVariant& value)
-{
-    if (value.typeId() == QMetaType::LongLong)
-        statement.bind(index, static_cast<int64_t>(value.toLongLong()));
-    else
-        statement.bind(index, value.toString().toStdString());
-}
-
 // The term with its placeholders numbered after the values they stand for ("?" -> "?3").
 QString numbered(const CountTerm& term)
 {
@@ -159,41 +151,23 @@ std::optional<QVariantMap> CountQuestions::askCombined(
             if (open.isEmpty())
                 continue;
             // "CASE WHEN" tests each term as the WHERE clause of its own count would.
-            QStringList bits;
-            for (int i = 0; i < terms.size(); ++i)
-                bits.append(QLatin1String("(CASE WHEN ") + terms.at(i) + QLatin1String(" THEN ")
-                    + QString::number(quint64(1) << i) + QLatin1String(" ELSE 0 END)"));
-            const QString head = QLatin1String("SELECT ") + bits.join(QLatin1String(" + ")) + QLatin1String(" FROM ")
+            const QString head = QLatin1String("SELECT ") + bitSum(terms) + QLatin1String(" FROM ")
                 + passes.at(pass).table + QLatin1String(" WHERE ");
-
-            const PassRanges ranges = PassRanges::of(db, passes.at(pass).leadingTable);
-            const int from = int(m_values.size()) + 1; // the placeholders of a range's bounds
-            std::optional<SQLite::Statement> statement;
-            QList<int> filtered; // the attribute conditions of the statement's filter
+            RangedStatement statement(db, head, terms, PassRanges::of(db, passes.at(pass).leadingTable),
+                int(m_values.size()) + 1, [&](SQLite::Statement& bound) {
+                    for (int p : used)
+                        bindValue(bound, p + 1, m_values.at(p));
+                });
             QSet<quint64> seen;
-            for (qsizetype range = 0; range < ranges.count() && !open.isEmpty(); ++range) {
+            for (qsizetype range = 0; range < statement.ranges().count() && !open.isEmpty(); ++range) {
                 QList<int> conditions;
                 for (const OpenQuestion& question : open)
                     if (!conditions.contains(question.condition))
                         conditions.append(question.condition);
                 std::sort(conditions.begin(), conditions.end());
-                if (!statement || conditions != filtered) {
-                    QStringList filter;
-                    for (int condition : conditions)
-                        filter.append(terms.at(condition));
-                    const QString sql = head + QLatin1Char('(') + filter.join(QLatin1String(" OR ")) + QLatin1Char(')')
-                        + ranges.condition(from);
-                    statement.reset();
-                    statement.emplace(db, sql.toStdString());
-                    for (int p : used)
-                        bindValue(*statement, p + 1, m_values.at(p));
-                    filtered = conditions;
-                } else {
-                    statement->reset();
-                }
-                ranges.bind(*statement, from, range);
-                while (!open.isEmpty() && statement->executeStep()) {
-                    const quint64 mask = quint64(statement->getColumn(0).getInt64());
+                SQLite::Statement& rows = statement.forRange(range, conditions);
+                while (!open.isEmpty() && rows.executeStep()) {
+                    const quint64 mask = quint64(rows.getColumn(0).getInt64());
                     if (seen.contains(mask))
                         continue;
                     seen.insert(mask);

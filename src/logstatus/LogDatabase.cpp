@@ -2,6 +2,7 @@
 
 #include "logstatus/LogCopies.h"
 #include "logstatus/SqliteFileReader.h"
+#include "logstatus/StatusLog.h"
 #include "platform/Dispatch.h"
 
 #include <SQLiteCpp/Database.h>
@@ -12,8 +13,6 @@
 #include <QUrl>
 
 #include <sqlite3.h>
-
-#include <thread>
 
 #include <thread>
 
@@ -126,6 +125,23 @@ std::unique_ptr<LogDatabase> LogDatabase::open(const QString& path, LogCopies* c
     }
 }
 
+std::unique_ptr<LogDatabase> LogDatabase::openWithTable(
+    const QString& path, LogCopies* copies, const std::string& tableSql, const StatusLog& log, LogReadFailure& failure)
+{
+    auto db = open(path, copies, &failure);
+    if (!db)
+        return nullptr;
+    log.trace(path + QLatin1String("Opened"));
+    bool busy = false;
+    const std::optional<QString> table = db->firstText(tableSql, &busy);
+    if (!table) {
+        failure = busy ? LogReadFailure::Busy : LogReadFailure::NoTable;
+        return nullptr;
+    }
+    db->m_table = *table;
+    return db;
+}
+
 std::optional<QString> LogDatabase::firstText(const std::string& sql, bool* busy)
 {
     if (busy)
@@ -145,6 +161,14 @@ bool isBusyFailure(const std::exception& failure)
 {
     const auto* sqlite = dynamic_cast<const SQLite::Exception*>(&failure);
     return sqlite && (sqlite->getErrorCode() == SQLITE_BUSY || sqlite->getErrorCode() == SQLITE_LOCKED);
+}
+
+void bindValue(SQLite::Statement& statement, int index, const QVariant& value)
+{
+    if (value.typeId() == QMetaType::LongLong)
+        statement.bind(index, static_cast<int64_t>(value.toLongLong()));
+    else
+        statement.bind(index, value.toString().toStdString());
 }
 
 QString quotedIdentifier(const QString& name)

@@ -18,12 +18,14 @@
 
 namespace SQLite {
 class Database;
-}
+class Statement;
+} // namespace SQLite
 
 namespace qm {
 
 class LogCopies;
 class LogCopy;
+class StatusLog;
 
 class LogDatabase {
 public:
@@ -34,12 +36,19 @@ public:
     // then tells which. The copies are kept in 'copies', or made for this connection alone without it.
     static std::unique_ptr<LogDatabase> open(
         const QString& path, LogCopies* copies = nullptr, LogReadFailure* failure = nullptr);
+    // open(), then the name of the logging program's table: the first text of 'tableSql', a question to
+    // sqlite_master. Without that table there is no connection either, and 'failure' is NoTable, or Busy
+    // when a writer's lock kept the question out. 'log' traces the opening under the query's name.
+    static std::unique_ptr<LogDatabase> openWithTable(const QString& path, LogCopies* copies,
+        const std::string& tableSql, const StatusLog& log, LogReadFailure& failure);
     ~LogDatabase();
 
     // Missing or DanglingLink when no file is at the path (an empty path is CantOpen); absent when one is.
     static std::optional<LogReadFailure> missingFile(const QString& path);
 
     SQLite::Database& connection() { return *m_db; }
+    // The table found by openWithTable(); empty after open().
+    const QString& table() const { return m_table; }
 
     // The text in the first column of the first row of 'sql'; absent when there is no row, the column is
     // not a text or the query fails, with 'busy' set when a writer's lock kept it out.
@@ -52,11 +61,15 @@ private:
     LogDatabase(std::shared_ptr<const LogCopy> copy, std::unique_ptr<SQLite::Database> db);
     std::shared_ptr<const LogCopy> m_copy; // the private copy read, kept until the connection is gone
     std::unique_ptr<SQLite::Database> m_db;
+    QString m_table;
 };
 
 // Whether a failed statement met the lock of a writer that outlasted the busy time-out. A call stops
 // asking then: every further statement would wait as long again, keeping a worker for minutes.
 bool isBusyFailure(const std::exception& failure);
+
+// A qlonglong is bound as an integer, any other value as its text.
+void bindValue(SQLite::Statement& statement, int index, const QVariant& value);
 
 // The SQL form of a table name as an identifier, whatever characters it holds.
 QString quotedIdentifier(const QString& name);

@@ -93,14 +93,6 @@ struct RowMatcher {
     }
 };
 
-void bindValue(SQLite::Statement& statement, int index, const QVariant& value)
-{
-    if (value.typeId() == QMetaType::LongLong)
-        statement.bind(index, static_cast<int64_t>(value.toLongLong()));
-    else
-        statement.bind(index, value.toString().toStdString());
-}
-
 struct AskedAttribute {
     StatusAttribute attribute;
     QVariant value;
@@ -125,50 +117,34 @@ std::optional<QVariantMap> askInOnePass(SQLite::Database& db, const QString& tab
     const RowMatcher& matcher, bool& busy)
 {
     busy = false;
-    QStringList bits, conditions;
+    QStringList conditions, filters;
     for (int i = 0; i < asked.size(); ++i) {
-        const QString condition = conditionFor(asked.at(i).attribute, i + 1);
-        bits.append(QLatin1String("(CASE WHEN ") + condition + QLatin1String(" THEN ") + QString::number(1 << i)
-            + QLatin1String(" ELSE 0 END)"));
-        conditions.append(QLatin1Char('(') + condition + QLatin1Char(')'));
+        conditions.append(conditionFor(asked.at(i).attribute, i + 1));
+        filters.append(QLatin1Char('(') + conditions.last() + QLatin1Char(')'));
     }
     // The table name comes from the file, so it is quoted rather than trusted as SQL.
-    const QString head = QLatin1String("select distinct ") + bits.join(QLatin1String(" + ")) + QLatin1String(", ")
+    const QString head = QLatin1String("select distinct ") + bitSum(conditions) + QLatin1String(", ")
         + QLatin1String(selectedColumns) + QLatin1String(" from ") + quotedIdentifier(table) + QLatin1String(" where ");
-    const int bounds = int(asked.size()) + 1;
     QVariantMap answer;
     try {
         // One snapshot of the log for all ranges, as one statement would see. Nothing is written.
         SQLite::Transaction snapshot(db);
-        const PassRanges ranges = PassRanges::of(db, table);
-        std::optional<SQLite::Statement> rows;
-        QList<int> filtered; // the attributes of the statement's filter
-        for (qsizetype range = 0; range < ranges.count(); ++range) {
+        RangedStatement statement(
+            db, head, filters, PassRanges::of(db, table), int(asked.size()) + 1, [&](SQLite::Statement& bound) {
+                for (int i = 0; i < asked.size(); ++i)
+                    bindValue(bound, i + 1, asked.at(i).value);
+            });
+        for (qsizetype range = 0; range < statement.ranges().count(); ++range) {
             QList<int> open;
             for (int i = 0; i < asked.size(); ++i)
                 if (!complete(asked.at(i).attribute, answer))
                     open.append(i);
             if (open.isEmpty())
                 break;
-            if (!rows || open != filtered) {
-                QStringList filter;
-                for (int i : open)
-                    filter.append(conditions.at(i));
-                rows.reset();
-                rows.emplace(db,
-                    (head + QLatin1Char('(') + filter.join(QLatin1String(" OR ")) + QLatin1Char(')')
-                        + ranges.condition(bounds))
-                        .toStdString());
-                for (int i = 0; i < asked.size(); ++i)
-                    bindValue(*rows, i + 1, asked.at(i).value);
-                filtered = open;
-            } else {
-                rows->reset();
-            }
-            ranges.bind(*rows, bounds, range);
-            while (answer.size() < 8 * asked.size() && rows->executeStep()) {
-                const int mask = rows->getColumn(0).getInt();
-                const QsoKind row = QsoKind::read(*rows, 1);
+            SQLite::Statement& rows = statement.forRange(range, open);
+            while (answer.size() < 8 * asked.size() && rows.executeStep()) {
+                const int mask = rows.getColumn(0).getInt();
+                const QsoKind row = QsoKind::read(rows, 1);
                 const bool confirmed = matcher.confirmed(row);
                 for (int i : open)
                     if (mask & (1 << i))
@@ -231,16 +207,11 @@ StatusAnswer MLDXStatusQuery::answer(const QVariantMap& recordMap) const
     const StatusLog log("MLDXStatus");
     QVariantMap answer;
     LogReadFailure failure = LogReadFailure::CantOpen;
-    const auto db = LogDatabase::open(m_dbFile, m_copies, &failure);
+    const auto db = LogDatabase::openWithTable(m_dbFile, m_copies,
+        "SELECT name FROM sqlite_master WHERE type='table' AND name like 'qso_table%' order by name desc limit 1", log,
+        failure);
     if (!db)
         return failure;
-    log.trace(m_dbFile + QLatin1String("Opened"));
-    bool busy = false;
-    const auto table = db->firstText(
-        "SELECT name FROM sqlite_master WHERE type='table' AND name like 'qso_table%' order by name desc limit 1",
-        &busy);
-    if (!table)
-        return busy ? LogReadFailure::Busy : LogReadFailure::NoTable;
 
     const StatusRecord record(recordMap);
     const StatusSettings settings = StatusSettings::read(m_settings);
@@ -255,13 +226,14 @@ StatusAnswer MLDXStatusQuery::answer(const QVariantMap& recordMap) const
     }
     if (!asked.isEmpty()) {
         std::optional<QVariantMap> found;
+        bool busy = false;
         if (m_form == QueryForm::Combined)
-            found = askInOnePass(db->connection(), *table, asked, matcher, busy);
+            found = askInOnePass(db->connection(), db->table(), asked, matcher, busy);
         if (!found && !busy) {
             if (m_form == QueryForm::Combined)
                 log.trace(QStringLiteral("Asking each attribute alone"));
             // The table name comes from the file, so it is quoted rather than trusted as SQL.
-            found = askEachAttribute(db->connection(), quotedIdentifier(*table).toStdString(), asked, matcher);
+            found = askEachAttribute(db->connection(), quotedIdentifier(db->table()).toStdString(), asked, matcher);
         }
         if (!found)
             return LogReadFailure::Busy;

@@ -5,8 +5,6 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
-#include <QStringList>
-
 #include <algorithm>
 #include <optional>
 
@@ -78,6 +76,47 @@ void PassRanges::bind(SQLite::Statement& statement, int n, qsizetype range) cons
         return;
     statement.bind(n, static_cast<int64_t>(first(range)));
     statement.bind(n + 1, static_cast<int64_t>(last(range)));
+}
+
+QString bitSum(const QStringList& conditions)
+{
+    QStringList bits;
+    for (int i = 0; i < conditions.size(); ++i)
+        bits.append(QLatin1String("(CASE WHEN ") + conditions.at(i) + QLatin1String(" THEN ")
+            + QString::number(quint64(1) << i) + QLatin1String(" ELSE 0 END)"));
+    return bits.join(QLatin1String(" + "));
+}
+
+RangedStatement::RangedStatement(SQLite::Database& db, QString head, QStringList filters, PassRanges ranges,
+    int firstBound, std::function<void(SQLite::Statement&)> bindValues)
+    : m_db(db)
+    , m_head(std::move(head))
+    , m_filters(std::move(filters))
+    , m_ranges(std::move(ranges))
+    , m_firstBound(firstBound)
+    , m_bindValues(std::move(bindValues))
+{
+}
+
+RangedStatement::~RangedStatement() = default;
+
+SQLite::Statement& RangedStatement::forRange(qsizetype range, const QList<int>& open)
+{
+    if (!m_statement || open != m_filtered) {
+        QStringList filter;
+        for (int i : open)
+            filter.append(m_filters.at(i));
+        const QString sql = m_head + QLatin1Char('(') + filter.join(QLatin1String(" OR ")) + QLatin1Char(')')
+            + m_ranges.condition(m_firstBound);
+        m_statement.reset();
+        m_statement = std::make_unique<SQLite::Statement>(m_db, sql.toStdString());
+        m_bindValues(*m_statement);
+        m_filtered = open;
+    } else {
+        m_statement->reset();
+    }
+    m_ranges.bind(*m_statement, m_firstBound, range);
+    return *m_statement;
 }
 
 } // namespace qm

@@ -8,9 +8,13 @@
 // table, or every name of the row number taken by a column) or the bounds can't be read; no range at all
 // when the table is empty.
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <limits>
+#include <memory>
 
 namespace SQLite {
 class Database;
@@ -48,6 +52,37 @@ private:
     qint64 m_lowest = 0;
     quint64 m_step = 0;
     qsizetype m_count = 1;
+};
+
+// "(CASE WHEN <c> THEN 2^i ELSE 0 END)" for the i-th condition, joined by " + ": a row's number whose bits
+// tell which conditions the row meets.
+QString bitSum(const QStringList& conditions);
+
+// A combined statement "<head>(<filter> OR ...)" read range by range, whose filter holds only the
+// conditions still open. It is prepared and bound again only when that set changes; between ranges of the
+// same set it is only reset.
+class RangedStatement {
+public:
+    // 'filters' are the conditions by number; 'bindValues' binds the values of the head and the filters
+    // to each newly prepared statement; the bounds of a range take the placeholders from 'firstBound' on.
+    RangedStatement(SQLite::Database& db, QString head, QStringList filters, PassRanges ranges, int firstBound,
+        std::function<void(SQLite::Statement&)> bindValues);
+    ~RangedStatement();
+
+    const PassRanges& ranges() const { return m_ranges; }
+    // The statement over 'range' filtered by the conditions numbered 'open', ready to step; it stays valid until
+    // the next call.
+    SQLite::Statement& forRange(qsizetype range, const QList<int>& open);
+
+private:
+    SQLite::Database& m_db;
+    QString m_head;
+    QStringList m_filters;
+    PassRanges m_ranges;
+    int m_firstBound;
+    std::function<void(SQLite::Statement&)> m_bindValues;
+    std::unique_ptr<SQLite::Statement> m_statement;
+    QList<int> m_filtered; // the conditions of m_statement's filter
 };
 
 } // namespace qm

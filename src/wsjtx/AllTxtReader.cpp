@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace qm {
 
@@ -59,6 +60,9 @@ public:
     virtual std::optional<RawPiece> next() = 0;
 };
 
+// One reader per event: the pieces the first walk was handed are kept, and a walk after it gets them again
+// before the reader goes on, so that an event reads each byte of the file once. The first walk only looks
+// for the newest line, so what is kept is mostly a line or two.
 class FileSource final : public PieceSource {
 public:
     FileSource(QFile& file, const QString& path, qint64 end)
@@ -67,21 +71,53 @@ public:
         , m_end(end)
     {
     }
-    void rewind() override { m_reader = std::make_unique<BackwardLineReader>(m_file, m_path, m_end); }
+    void rewind() override
+    {
+        m_replayed = 0;
+        if (m_reader && !m_passedKept) {
+            m_keeping = false;
+            return;
+        }
+        // A walk went past the kept pieces without keeping them: only a new reader has them again.
+        m_reader = std::make_unique<BackwardLineReader>(m_file, m_path, m_end);
+        m_kept.clear();
+        m_keeping = true;
+        m_passedKept = false;
+    }
     std::optional<RawPiece> next() override
     {
+        if (m_replayed < m_kept.size()) {
+            const KeptPiece& kept = m_kept.at(m_replayed++);
+            return RawPiece { kept.bytes, kept.offset };
+        }
         std::optional<RawPiece> piece = m_reader->nextRaw();
-        if (!piece && m_reader->failed())
-            m_error = m_reader->error();
+        if (!piece) {
+            if (m_reader->failed())
+                m_error = m_reader->error();
+        } else if (m_keeping) {
+            m_kept.push_back(KeptPiece { piece->bytes.toByteArray(), piece->offset });
+            m_replayed = m_kept.size();
+        } else {
+            m_passedKept = true;
+        }
         return piece;
     }
     const QString& error() const { return m_error; }
 
 private:
+    struct KeptPiece {
+        QByteArray bytes;
+        qint64 offset = 0;
+    };
+
     QFile& m_file;
     const QString& m_path;
     qint64 m_end;
     std::unique_ptr<BackwardLineReader> m_reader;
+    std::vector<KeptPiece> m_kept;
+    std::size_t m_replayed = 0; // the kept pieces handed out in this walk
+    bool m_keeping = false;
+    bool m_passedKept = false;
     QString m_error;
 };
 
@@ -193,11 +229,6 @@ QVariantMap newFormRecord(const QStringList& w)
     return record;
 }
 
-bool isBlank(const QString& text)
-{
-    return AllTxtReader::words(text).isEmpty();
-}
-
 // Whether the newest finished line that holds a word is of the 2.x form. The text after the last line
 // feed is a line still being written and has no say.
 bool newestLineIsNewForm(PieceSource& source)
@@ -208,9 +239,11 @@ bool newestLineIsNewForm(PieceSource& source)
     while (const std::optional<RawPiece> raw = source.next()) {
         Piece piece(*raw);
         const std::optional<QString>& text = piece.text();
-        if (!text || isBlank(*text))
+        if (!text)
             continue;
-        return isNewFormLine(AllTxtReader::words(*text));
+        const QStringList w = AllTxtReader::words(*text);
+        if (!w.isEmpty())
+            return isNewFormLine(w);
     }
     return false;
 }

@@ -1,6 +1,7 @@
 #include "AllTxtReader.h"
 
 #include "BackwardLineReader.h"
+#include "WsjtxRecords.h"
 #include "wsjtx/shared/SharedLog.h"
 
 #include <QFile>
@@ -241,7 +242,7 @@ bool newestLineIsNewForm(PieceSource& source)
         const std::optional<QString>& text = piece.text();
         if (!text)
             continue;
-        const QStringList w = AllTxtReader::words(*text);
+        const QStringList w = splitWords(*text);
         if (!w.isEmpty())
             return isNewFormLine(w);
     }
@@ -272,7 +273,7 @@ AllTxtPeriod scanNewForm(PieceSource& source, const Damage& damaged)
             continue;
         }
         QM_VERBOSE(QStringLiteral("Looking for CQ: ") + QString::number(text->size()) + QStringLiteral(": ") + *text);
-        const QStringList w = AllTxtReader::words(*text);
+        const QStringList w = splitWords(*text);
         if (w.isEmpty())
             continue;
         if (!isNewFormLine(w))
@@ -340,7 +341,7 @@ Scan scanOldForm(PieceSource& source, const AllTxtReader::BandMemory* known, con
             return;
         QM_VERBOSE(QStringLiteral("Found MHz: ") + *text);
         // A line naming "MHz" without a third word names no frequency: band and frequency stay "".
-        const QStringList w = AllTxtReader::words(*text);
+        const QStringList w = splitWords(*text);
         if (w.size() >= 3) {
             period.frequency = w.at(2);
             period.band = AllTxtReader::bandOf(period.frequency);
@@ -417,22 +418,6 @@ AllTxtReader::AllTxtReader(QString path, std::optional<FileMark> start)
 {
 }
 
-QStringList AllTxtReader::words(const QString& line)
-{
-    QStringList result;
-    qsizetype start = -1;
-    for (qsizetype i = 0; i <= line.size(); ++i) {
-        const bool blank = i == line.size() || line.at(i) == u'\t' || line.at(i).category() == QChar::Separator_Space;
-        if (!blank && start < 0)
-            start = i;
-        else if (blank && start >= 0) {
-            result.append(line.sliced(start, i - start));
-            start = -1;
-        }
-    }
-    return result;
-}
-
 QString AllTxtReader::bandOf(const QString& frequency)
 {
     QString band(QStringLiteral(""));
@@ -446,7 +431,7 @@ QString AllTxtReader::bandOf(const QString& frequency)
 QVariantMap AllTxtReader::cqRecord(const QString& line, const QString& band, const QString& frequency)
 {
     QVariantMap record = newRecord(band, frequency);
-    const QStringList w = words(line);
+    const QStringList w = splitWords(line);
     const qsizetype n = w.size();
     if (n >= 1)
         record.insert(QStringLiteral("Time"), w.at(0));

@@ -172,7 +172,7 @@ void WsjtxFile::checkOwnCall(const QString& line, qsizetype messageWord)
     QM_VERBOSE(QStringLiteral("Looking for ") + own);
     if (!line.contains(own, Qt::CaseSensitive))
         return;
-    const QStringList words = AllTxtReader::words(line);
+    const QStringList words = splitWords(line);
     if (words.size() <= messageWord + 1 || words.at(messageWord) != own)
         return;
     const QString& caller = words.at(messageWord + 1);

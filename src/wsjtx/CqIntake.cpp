@@ -321,18 +321,29 @@ QVariantMap CqIntake::locator(const QVariantMap& record) const
 
 void CqIntake::checkOwnCall(const QString& text)
 {
+    // A decode calls the operator with the call, the caller and a word more (a locator, a report).
+    if (const std::optional<QString> own = ownCallToCheck())
+        checkOwnCall(text, 0, 3, *own);
+}
+
+std::optional<QString> CqIntake::ownCallToCheck() const
+{
     if (!m_settings.boolean(QStringLiteral("Notification for own call")))
-        return;
+        return std::nullopt;
     const std::optional<QString> call = m_settings.string(kCall);
     if (!call)
+        return std::nullopt;
+    return call->toUpper();
+}
+
+void CqIntake::checkOwnCall(const QString& line, qsizetype messageWord, qsizetype leastWords, const QString& own)
+{
+    if (!line.contains(own, Qt::CaseSensitive))
         return;
-    const QString own = call->toUpper();
-    if (!text.contains(own, Qt::CaseSensitive))
+    const QStringList words = splitWords(line);
+    if (words.size() < messageWord + leastWords || words.at(messageWord) != own)
         return;
-    const QStringList words = splitWords(text);
-    if (words.size() <= 2 || words.at(0) != own)
-        return;
-    const QString& caller = words.at(1);
+    const QString& caller = words.at(messageWord + 1);
     QM_DEBUG(own + QStringLiteral(" called by ") + caller);
     m_shell.sendNotification(QStringLiteral("You are being called by ") + caller, QString(""));
 }

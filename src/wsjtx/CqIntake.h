@@ -71,7 +71,8 @@ public:
     CqIntake& operator=(const CqIntake&) = delete;
 
 private:
-    void list(QVariantMap& record);
+    // 'fileEvent': the clock of the change event when the record came from ALL.TXT.
+    void list(QVariantMap& record, std::optional<QElapsedTimer> fileEvent = std::nullopt);
     // "<seconds since the record's change event>" + separator + "Main window in focus = true/false"
     QString fileTiming(const QElapsedTimer& eventStart, const QString& separator) const;
     // Where a listed record stands with its status answers.
@@ -83,6 +84,7 @@ private:
         bool asking = false; // an ask, or the pause before one, is under way
         bool firstArrived = false;
         bool callBookArrived = false;
+        std::optional<QElapsedTimer> fileEvent; // until the call book's data came, for a record from ALL.TXT
     };
 
     // The first status query of a record and each ask again go this one way.
@@ -107,8 +109,6 @@ private:
     CqList m_list;
     quint64 m_generation = 0;
     int m_tasksInFlight = 0;
-    // The change-event clocks of the listed records that came from ALL.TXT, by "uuid".
-    QHash<QString, QElapsedTimer> m_fileEvents;
     // The records on their way through the enrichment, by "uuid".
     QHash<QString, StatusWait> m_waits;
     // About a minute in all: a logging program's write lock, or a log being put back, usually ends sooner.

@@ -272,17 +272,20 @@ void CqIntake::callBookArrived(quint64 generation, const QString& key, const std
     StatusWait& wait = m_waits[key];
     wait.callBookArrived = true;
     const std::optional<QElapsedTimer> fileEvent = std::exchange(wait.fileEvent, std::nullopt);
+    // One merge: the call book's data, over it the status read with it, and last distance and bearing to the
+    // locator the record then has.
+    QVariantMap values;
     if (answer) {
-        QVariantMap callBook = *answer;
+        values = *answer;
         if (listed->contains(kGrid))
-            callBook.remove(kGrid);
-        m_list.merge(key, callBook);
+            values.remove(kGrid);
         ++wait.version; // the task asked about the record with this data, as it now is
     }
     if (status)
-        m_list.merge(key, *status);
-    m_list.merge(key, locator(*m_list.findByUuid(key)));
-    // Found after the merges: a pointer taken before them may not outlive a change of the list.
+        merge(values, *status);
+    merge(values, locator(values.value(kGrid, listed->value(kGrid))));
+    m_list.merge(key, values);
+    // Found after the merge: a pointer taken before it may not outlive a change of the list.
     const QVariantMap* record = m_list.findByUuid(key);
     wait.owed += kLocatorItems;
     if (answer)
@@ -298,11 +301,10 @@ void CqIntake::callBookArrived(quint64 generation, const QString& key, const std
     forgetIfDone(key);
 }
 
-QVariantMap CqIntake::locator(const QVariantMap& record) const
+QVariantMap CqIntake::locator(const QVariant& grid) const
 {
     const QString own = m_settings.string(kGrid).value_or(QString());
-    const QVariant dxValue = record.value(kGrid);
-    const QString dx = dxValue.typeId() == QMetaType::QString ? dxValue.toString() : QString();
+    const QString dx = grid.typeId() == QMetaType::QString ? grid.toString() : QString();
     QVariantMap keys;
     if (const auto distance = m_services->distance(own, dx))
         keys.insert(QStringLiteral("Distance"), *distance);

@@ -100,8 +100,8 @@ private:
     void startCallBook(const QVariantMap& record);
     void callBookArrived(quint64 generation, const QString& key, const std::optional<QVariantMap>& answer,
         const std::optional<QVariantMap>& status);
-    // "Distance" and "Bearing" from the operator's locator to the record's, as far as both are valid.
-    QVariantMap locator(const QVariantMap& record) const;
+    // "Distance" and "Bearing" from the operator's locator to a record's "Grid", as far as both are valid.
+    QVariantMap locator(const QVariant& grid) const;
 
     Settings& m_settings;
     AppShell& m_shell;

@@ -11,6 +11,7 @@
 
 #include "wsjtx/AllTxtReader.h"
 #include "wsjtx/BackwardLineReader.h"
+#include "wsjtx/WsjtxRecords.h"
 
 #include <QFile>
 
@@ -92,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QElapsedTimer eventStart;
     eventStart.start();
     for (const QString& line : result.period->lines)
-        AllTxtReader::words(line);
+        splitWords(line);
     for (const QVariantMap& record : result.period->records)
         intake->takeFromFile(record, eventStart);
     fuzz::drain(*intake);

@@ -1,6 +1,7 @@
 #include "AllTxtReader.h"
 
 #include "BackwardLineReader.h"
+#include "WsjtxRecords.h"
 #include "wsjtx/shared/SharedLog.h"
 
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace qm {
 
@@ -59,6 +61,9 @@ public:
     virtual std::optional<RawPiece> next() = 0;
 };
 
+// One reader per event: the pieces the first walk was handed are kept, and a walk after it gets them again
+// before the reader goes on, so that an event reads each byte of the file once. The first walk only looks
+// for the newest line, so what is kept is mostly a line or two.
 class FileSource final : public PieceSource {
 public:
     FileSource(QFile& file, const QString& path, qint64 end)
@@ -67,21 +72,53 @@ public:
         , m_end(end)
     {
     }
-    void rewind() override { m_reader = std::make_unique<BackwardLineReader>(m_file, m_path, m_end); }
+    void rewind() override
+    {
+        m_replayed = 0;
+        if (m_reader && !m_passedKept) {
+            m_keeping = false;
+            return;
+        }
+        // A walk went past the kept pieces without keeping them: only a new reader has them again.
+        m_reader = std::make_unique<BackwardLineReader>(m_file, m_path, m_end);
+        m_kept.clear();
+        m_keeping = true;
+        m_passedKept = false;
+    }
     std::optional<RawPiece> next() override
     {
+        if (m_replayed < m_kept.size()) {
+            const KeptPiece& kept = m_kept.at(m_replayed++);
+            return RawPiece { kept.bytes, kept.offset };
+        }
         std::optional<RawPiece> piece = m_reader->nextRaw();
-        if (!piece && m_reader->failed())
-            m_error = m_reader->error();
+        if (!piece) {
+            if (m_reader->failed())
+                m_error = m_reader->error();
+        } else if (m_keeping) {
+            m_kept.push_back(KeptPiece { piece->bytes.toByteArray(), piece->offset });
+            m_replayed = m_kept.size();
+        } else {
+            m_passedKept = true;
+        }
         return piece;
     }
     const QString& error() const { return m_error; }
 
 private:
+    struct KeptPiece {
+        QByteArray bytes;
+        qint64 offset = 0;
+    };
+
     QFile& m_file;
     const QString& m_path;
     qint64 m_end;
     std::unique_ptr<BackwardLineReader> m_reader;
+    std::vector<KeptPiece> m_kept;
+    std::size_t m_replayed = 0; // the kept pieces handed out in this walk
+    bool m_keeping = false;
+    bool m_passedKept = false;
     QString m_error;
 };
 
@@ -193,11 +230,6 @@ QVariantMap newFormRecord(const QStringList& w)
     return record;
 }
 
-bool isBlank(const QString& text)
-{
-    return AllTxtReader::words(text).isEmpty();
-}
-
 // Whether the newest finished line that holds a word is of the 2.x form. The text after the last line
 // feed is a line still being written and has no say.
 bool newestLineIsNewForm(PieceSource& source)
@@ -208,9 +240,11 @@ bool newestLineIsNewForm(PieceSource& source)
     while (const std::optional<RawPiece> raw = source.next()) {
         Piece piece(*raw);
         const std::optional<QString>& text = piece.text();
-        if (!text || isBlank(*text))
+        if (!text)
             continue;
-        return isNewFormLine(AllTxtReader::words(*text));
+        const QStringList w = splitWords(*text);
+        if (!w.isEmpty())
+            return isNewFormLine(w);
     }
     return false;
 }
@@ -239,7 +273,7 @@ AllTxtPeriod scanNewForm(PieceSource& source, const Damage& damaged)
             continue;
         }
         QM_VERBOSE(QStringLiteral("Looking for CQ: ") + QString::number(text->size()) + QStringLiteral(": ") + *text);
-        const QStringList w = AllTxtReader::words(*text);
+        const QStringList w = splitWords(*text);
         if (w.isEmpty())
             continue;
         if (!isNewFormLine(w))
@@ -307,7 +341,7 @@ Scan scanOldForm(PieceSource& source, const AllTxtReader::BandMemory* known, con
             return;
         QM_VERBOSE(QStringLiteral("Found MHz: ") + *text);
         // A line naming "MHz" without a third word names no frequency: band and frequency stay "".
-        const QStringList w = AllTxtReader::words(*text);
+        const QStringList w = splitWords(*text);
         if (w.size() >= 3) {
             period.frequency = w.at(2);
             period.band = AllTxtReader::bandOf(period.frequency);
@@ -384,22 +418,6 @@ AllTxtReader::AllTxtReader(QString path, std::optional<FileMark> start)
 {
 }
 
-QStringList AllTxtReader::words(const QString& line)
-{
-    QStringList result;
-    qsizetype start = -1;
-    for (qsizetype i = 0; i <= line.size(); ++i) {
-        const bool blank = i == line.size() || line.at(i) == u'\t' || line.at(i).category() == QChar::Separator_Space;
-        if (!blank && start < 0)
-            start = i;
-        else if (blank && start >= 0) {
-            result.append(line.sliced(start, i - start));
-            start = -1;
-        }
-    }
-    return result;
-}
-
 QString AllTxtReader::bandOf(const QString& frequency)
 {
     QString band(QStringLiteral(""));
@@ -413,7 +431,7 @@ QString AllTxtReader::bandOf(const QString& frequency)
 QVariantMap AllTxtReader::cqRecord(const QString& line, const QString& band, const QString& frequency)
 {
     QVariantMap record = newRecord(band, frequency);
-    const QStringList w = words(line);
+    const QStringList w = splitWords(line);
     const qsizetype n = w.size();
     if (n >= 1)
         record.insert(QStringLiteral("Time"), w.at(0));

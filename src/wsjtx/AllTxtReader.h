@@ -78,8 +78,6 @@ public:
     // The CQ record of one decode line of the form before 2.0; every record gets "uuid", "Band" and
     // "Frequency".
     static QVariantMap cqRecord(const QString& line, const QString& band, const QString& frequency);
-    // Words split at tabs and the Unicode space separators (not at line ends); empty pieces dropped.
-    static QStringList words(const QString& line);
 
     // How far back the band scan has looked, and what it found there.
     struct BandMemory {

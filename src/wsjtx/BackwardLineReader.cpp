@@ -1,5 +1,6 @@
 #include "BackwardLineReader.h"
 
+#include "logger/Utf8TextFile.h"
 #include "platform/Utf8Text.h"
 
 #include <QFileInfo>
@@ -61,22 +62,10 @@ std::optional<QString> BackwardLineReader::decode(QByteArrayView bytes, bool atF
 
 std::optional<QString> BackwardLineReader::readWhole(const QString& path, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = openErrorText(path);
-        return std::nullopt;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = Utf8Text::readErrorText(path);
-        return std::nullopt;
-    }
-    std::optional<QString> text = decode(bytes, true);
-    if (!text && error)
-        *error = encodingErrorText(path);
-    return text;
+    Utf8TextFile::Result result = Utf8TextFile::read(path);
+    if (!result.text && error)
+        *error = result.error;
+    return std::move(result.text);
 }
 
 std::optional<QString> BackwardLineReader::next()

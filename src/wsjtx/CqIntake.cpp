@@ -30,12 +30,6 @@ void merge(QVariantMap& record, const QVariantMap& source)
         record.insert(it.key(), it.value());
 }
 
-// The key CqList finds records by.
-QString listKey(const QVariantMap& record)
-{
-    return record.value(kUuid).toString();
-}
-
 } // namespace
 
 CqIntake::CqIntake(Settings& settings, AppShell& shell, std::shared_ptr<const StationServices> services)
@@ -64,8 +58,7 @@ void CqIntake::takeFromFile(QVariantMap record, const QElapsedTimer& eventStart)
 {
     if (!record.contains(kCall) || m_list.containsEqual(record))
         return;
-    m_fileEvents.insert(listKey(record), eventStart);
-    list(record);
+    list(record, eventStart);
 }
 
 QString CqIntake::fileTiming(const QElapsedTimer& eventStart, const QString& separator) const
@@ -75,7 +68,7 @@ QString CqIntake::fileTiming(const QElapsedTimer& eventStart, const QString& sep
         + (m_shell.isMainWindowKey() ? QStringLiteral("true") : QStringLiteral("false"));
 }
 
-void CqIntake::list(QVariantMap& record)
+void CqIntake::list(QVariantMap& record, std::optional<QElapsedTimer> fileEvent)
 {
     merge(record, m_services->dxccData(record.value(kCall).toString()));
     m_list.append(record);
@@ -83,22 +76,22 @@ void CqIntake::list(QVariantMap& record)
     m_shell.scrollToLastRow();
     StatusWait wait;
     wait.owed = kFirstItems;
-    m_waits.insert(listKey(record), wait);
+    wait.fileEvent = std::move(fileEvent);
+    m_waits.insert(CqList::uuidKey(record), wait);
     askStatus(record);
 }
 
 void CqIntake::askStatus(const QVariantMap& record)
 {
-    StatusWait& wait = m_waits[listKey(record)];
+    StatusWait& wait = m_waits[CqList::uuidKey(record)];
     wait.asking = true;
     ++m_tasksInFlight;
     // A query that gives way to newer ones (too many wait) ends the record's road without a status: no
     // notification comes from a status nobody asked for.
-    auto dropped = [self = weak_from_this(), key = listKey(record)] {
+    auto dropped = [self = weak_from_this(), key = CqList::uuidKey(record)] {
         Dispatch::main([self, key] {
             if (const auto intake = self.lock()) {
                 --intake->m_tasksInFlight;
-                intake->m_fileEvents.remove(key);
                 intake->m_waits.remove(key);
             }
         });
@@ -106,7 +99,7 @@ void CqIntake::askStatus(const QVariantMap& record)
     auto query = [self = weak_from_this(), services = m_services, copy = record, generation = m_generation,
                      version = wait.version] {
         std::optional<QVariantMap> status = services->status(copy);
-        const QString key = listKey(copy);
+        const QString key = CqList::uuidKey(copy);
         Dispatch::main([self, generation, key, version, status = std::move(status)] {
             if (const auto intake = self.lock()) {
                 --intake->m_tasksInFlight;
@@ -125,6 +118,7 @@ void CqIntake::statusArrived(
         return;
     const bool first = !wait->firstArrived;
     wait->firstArrived = true;
+    const std::optional<QElapsedTimer> fileEvent = wait->fileEvent;
     if (status)
         m_list.merge(key, *status);
     if (first)
@@ -132,7 +126,6 @@ void CqIntake::statusArrived(
     // Found again after the cut: the cut may have taken this very record, or moved it.
     const QVariantMap* record = m_list.findByUuid(key);
     if (!record) {
-        m_fileEvents.remove(key);
         m_waits.remove(key);
         return;
     }
@@ -146,7 +139,7 @@ void CqIntake::statusArrived(
         return;
     }
     m_shell.reloadTable();
-    if (const auto fileEvent = m_fileEvents.constFind(key); fileEvent != m_fileEvents.cend())
+    if (fileEvent)
         QM_DEBUG(QStringLiteral("CQ displayed after ") + fileTiming(*fileEvent, QStringLiteral("s. ")));
     else if (status)
         QM_DEBUG(QStringLiteral("QSL status added to CQ with uuid ") + uuidText(record->value(kUuid)));
@@ -248,7 +241,7 @@ void CqIntake::startCallBook(const QVariantMap& record)
                 merge(copy, *answer);
                 status = services->status(copy);
             }
-            const QString key = listKey(copy);
+            const QString key = CqList::uuidKey(copy);
             Dispatch::main([self, generation, key, answer = std::move(answer), status = std::move(status)] {
                 if (const auto intake = self.lock()) {
                     --intake->m_tasksInFlight;
@@ -256,7 +249,7 @@ void CqIntake::startCallBook(const QVariantMap& record)
                 }
             });
         },
-        [self = weak_from_this(), key = listKey(record), generation = m_generation] {
+        [self = weak_from_this(), key = CqList::uuidKey(record), generation = m_generation] {
             Dispatch::main([self, generation, key] {
                 if (const auto intake = self.lock()) {
                     --intake->m_tasksInFlight;
@@ -271,8 +264,6 @@ void CqIntake::callBookArrived(quint64 generation, const QString& key, const std
 {
     if (generation != m_generation)
         return;
-    const std::optional<QElapsedTimer> fileEvent
-        = m_fileEvents.contains(key) ? std::optional<QElapsedTimer>(m_fileEvents.take(key)) : std::nullopt;
     const QVariantMap* listed = m_list.findByUuid(key);
     if (!listed) {
         m_waits.remove(key);
@@ -280,17 +271,21 @@ void CqIntake::callBookArrived(quint64 generation, const QString& key, const std
     }
     StatusWait& wait = m_waits[key];
     wait.callBookArrived = true;
+    const std::optional<QElapsedTimer> fileEvent = std::exchange(wait.fileEvent, std::nullopt);
+    // One merge: the call book's data, over it the status read with it, and last distance and bearing to the
+    // locator the record then has.
+    QVariantMap values;
     if (answer) {
-        QVariantMap callBook = *answer;
+        values = *answer;
         if (listed->contains(kGrid))
-            callBook.remove(kGrid);
-        m_list.merge(key, callBook);
+            values.remove(kGrid);
         ++wait.version; // the task asked about the record with this data, as it now is
     }
     if (status)
-        m_list.merge(key, *status);
-    m_list.merge(key, locator(*m_list.findByUuid(key)));
-    // Found after the merges: a pointer taken before them may not outlive a change of the list.
+        merge(values, *status);
+    merge(values, locator(values.value(kGrid, listed->value(kGrid))));
+    m_list.merge(key, values);
+    // Found after the merge: a pointer taken before it may not outlive a change of the list.
     const QVariantMap* record = m_list.findByUuid(key);
     wait.owed += kLocatorItems;
     if (answer)
@@ -306,11 +301,10 @@ void CqIntake::callBookArrived(quint64 generation, const QString& key, const std
     forgetIfDone(key);
 }
 
-QVariantMap CqIntake::locator(const QVariantMap& record) const
+QVariantMap CqIntake::locator(const QVariant& grid) const
 {
     const QString own = m_settings.string(kGrid).value_or(QString());
-    const QVariant dxValue = record.value(kGrid);
-    const QString dx = dxValue.typeId() == QMetaType::QString ? dxValue.toString() : QString();
+    const QString dx = grid.typeId() == QMetaType::QString ? grid.toString() : QString();
     QVariantMap keys;
     if (const auto distance = m_services->distance(own, dx))
         keys.insert(QStringLiteral("Distance"), *distance);
@@ -321,18 +315,29 @@ QVariantMap CqIntake::locator(const QVariantMap& record) const
 
 void CqIntake::checkOwnCall(const QString& text)
 {
+    // A decode calls the operator with the call, the caller and a word more (a locator, a report).
+    if (const std::optional<QString> own = ownCallToCheck())
+        checkOwnCall(text, 0, 3, *own);
+}
+
+std::optional<QString> CqIntake::ownCallToCheck() const
+{
     if (!m_settings.boolean(QStringLiteral("Notification for own call")))
-        return;
+        return std::nullopt;
     const std::optional<QString> call = m_settings.string(kCall);
     if (!call)
+        return std::nullopt;
+    return call->toUpper();
+}
+
+void CqIntake::checkOwnCall(const QString& line, qsizetype messageWord, qsizetype leastWords, const QString& own)
+{
+    if (!line.contains(own, Qt::CaseSensitive))
         return;
-    const QString own = call->toUpper();
-    if (!text.contains(own, Qt::CaseSensitive))
+    const QStringList words = splitWords(line);
+    if (words.size() < messageWord + leastWords || words.at(messageWord) != own)
         return;
-    const QStringList words = splitWords(text);
-    if (words.size() <= 2 || words.at(0) != own)
-        return;
-    const QString& caller = words.at(1);
+    const QString& caller = words.at(messageWord + 1);
     QM_DEBUG(own + QStringLiteral(" called by ") + caller);
     m_shell.sendNotification(QStringLiteral("You are being called by ") + caller, QString(""));
 }

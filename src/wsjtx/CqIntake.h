@@ -47,6 +47,12 @@ public:
     void takeFromFile(QVariantMap record, const QElapsedTimer& eventStart);
     // Notifies "You are being called by " + caller when a decode's first word is the operator's call.
     void checkOwnCall(const QString& text);
+    // The operator's call, upper-case, while decodes are to be checked for it: "Notification for own call" is
+    // on and a "Call" is set.
+    std::optional<QString> ownCallToCheck() const;
+    // The check of one line for the call 'own' of ownCallToCheck(): the message begins at word 'messageWord'
+    // and calls the operator only when it has at least 'leastWords' words.
+    void checkOwnCall(const QString& line, qsizetype messageWord, qsizetype leastWords, const QString& own);
 
     // Answers that arrive from now on are dropped; the list stays as it is.
     void retire() { ++m_generation; }
@@ -65,7 +71,8 @@ public:
     CqIntake& operator=(const CqIntake&) = delete;
 
 private:
-    void list(QVariantMap& record);
+    // 'fileEvent': the clock of the change event when the record came from ALL.TXT.
+    void list(QVariantMap& record, std::optional<QElapsedTimer> fileEvent = std::nullopt);
     // "<seconds since the record's change event>" + separator + "Main window in focus = true/false"
     QString fileTiming(const QElapsedTimer& eventStart, const QString& separator) const;
     // Where a listed record stands with its status answers.
@@ -77,6 +84,7 @@ private:
         bool asking = false; // an ask, or the pause before one, is under way
         bool firstArrived = false;
         bool callBookArrived = false;
+        std::optional<QElapsedTimer> fileEvent; // until the call book's data came, for a record from ALL.TXT
     };
 
     // The first status query of a record and each ask again go this one way.
@@ -92,8 +100,8 @@ private:
     void startCallBook(const QVariantMap& record);
     void callBookArrived(quint64 generation, const QString& key, const std::optional<QVariantMap>& answer,
         const std::optional<QVariantMap>& status);
-    // "Distance" and "Bearing" from the operator's locator to the record's, as far as both are valid.
-    QVariantMap locator(const QVariantMap& record) const;
+    // "Distance" and "Bearing" from the operator's locator to a record's "Grid", as far as both are valid.
+    QVariantMap locator(const QVariant& grid) const;
 
     Settings& m_settings;
     AppShell& m_shell;
@@ -101,8 +109,6 @@ private:
     CqList m_list;
     quint64 m_generation = 0;
     int m_tasksInFlight = 0;
-    // The change-event clocks of the listed records that came from ALL.TXT, by "uuid".
-    QHash<QString, QElapsedTimer> m_fileEvents;
     // The records on their way through the enrichment, by "uuid".
     QHash<QString, StatusWait> m_waits;
     // About a minute in all: a logging program's write lock, or a log being put back, usually ends sooner.

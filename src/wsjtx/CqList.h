@@ -32,6 +32,8 @@ public:
     static bool sameCq(const QVariantMap& a, const QVariantMap& b);
     bool containsEqual(const QVariantMap& record) const;
 
+    // The text of a record's "uuid" that the look-ups by "uuid" compare.
+    static QString uuidKey(const QVariantMap& record);
     // Row of the newest record whose "uuid" equals 'uuid' (compared as text), or -1.
     int indexOfUuid(const QString& uuid) const;
     // The listed record with that "uuid"; nullptr once it has left the list. Valid until the list changes.
@@ -59,7 +61,6 @@ private:
     }
 
     static DuplicateKey duplicateKey(const QVariantMap& record);
-    static QString uuidKey(const QVariantMap& record);
     // Rows are serials counted from m_firstSerial, so that cutting the oldest records moves no index entry.
     qint64 serialOf(int row) const { return m_firstSerial + row; }
     void index(int row);

@@ -152,32 +152,17 @@ void WsjtxFile::adifLogChanged(
 
 void WsjtxFile::takePeriod(const AllTxtPeriod& period, const QElapsedTimer& eventStart)
 {
-    for (const QString& line : period.lines)
-        checkOwnCall(line, period.messageWord);
+    // The settings are read once for the period; a line calls the operator with the call and the caller.
+    if (const std::optional<QString> own = m_intake->ownCallToCheck()) {
+        for (const QString& line : period.lines) {
+            QM_VERBOSE(QStringLiteral("Looking for ") + *own);
+            m_intake->checkOwnCall(line, period.messageWord, 2, *own);
+        }
+    }
     for (const QVariantMap& record : period.records) {
         QM_VERBOSE(QStringLiteral("Object = ") + describeRecord(record));
         m_intake->takeFromFile(record, eventStart);
     }
-}
-
-void WsjtxFile::checkOwnCall(const QString& line, qsizetype messageWord)
-{
-    Settings& settings = *m_platform.settings;
-    if (!settings.boolean(QStringLiteral("Notification for own call")))
-        return;
-    const std::optional<QString> call = settings.string(QStringLiteral("Call"));
-    if (!call)
-        return;
-    const QString own = call->toUpper();
-    QM_VERBOSE(QStringLiteral("Looking for ") + own);
-    if (!line.contains(own, Qt::CaseSensitive))
-        return;
-    const QStringList words = AllTxtReader::words(line);
-    if (words.size() <= messageWord + 1 || words.at(messageWord) != own)
-        return;
-    const QString& caller = words.at(messageWord + 1);
-    QM_DEBUG(own + QStringLiteral(" called by ") + caller);
-    m_shell.sendNotification(QStringLiteral("You are being called by ") + caller, QString(""));
 }
 
 void WsjtxFile::stop()

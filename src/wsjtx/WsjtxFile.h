@@ -77,7 +77,6 @@ private:
         AdifLogReader& reader, ReadFailureAlert& failure, const Platform& platform, AppShell& shell);
     // On the GUI thread: the own-call check of every line of the period, then the intake of its records.
     void takePeriod(const AllTxtPeriod& period, const QElapsedTimer& eventStart);
-    void checkOwnCall(const QString& line, qsizetype messageWord);
 
     Platform m_platform;
     AppShell& m_shell;

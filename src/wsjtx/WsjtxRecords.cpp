@@ -66,17 +66,16 @@ QString hourMinuteText(quint32 msSinceMidnight)
 QStringList splitWords(const QString& text)
 {
     QStringList words;
-    QString word;
-    for (const QChar ch : text) {
-        if (ch == u'\t' || ch.category() == QChar::Separator_Space) {
-            if (!word.isEmpty())
-                words.append(std::exchange(word, QString()));
-        } else {
-            word.append(ch);
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool blank = i == text.size() || text.at(i) == u'\t' || text.at(i).category() == QChar::Separator_Space;
+        if (!blank && start < 0)
+            start = i;
+        else if (blank && start >= 0) {
+            words.append(text.sliced(start, i - start));
+            start = -1;
         }
     }
-    if (!word.isEmpty())
-        words.append(word);
     return words;
 }
 

@@ -9,11 +9,11 @@
 
 namespace qm {
 
-LookupStationServices::LookupStationServices(const Platform& platform, Order order)
+LookupStationServices::LookupStationServices(const Platform& platform, Order order, std::shared_ptr<LogCopies> copies)
 {
     if (order == Order::CallBookFirst)
         m_callBook = std::make_unique<CallBook>(platform);
-    m_logger = std::make_unique<Logger>(platform);
+    m_logger = std::make_unique<Logger>(platform, std::move(copies));
     if (!m_callBook)
         m_callBook = std::make_unique<CallBook>(platform);
     m_dxccInfo = std::make_unique<DxccInfo>(m_logger->dxccList());

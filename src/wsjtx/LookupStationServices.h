@@ -11,6 +11,7 @@ namespace qm {
 
 class CallBook;
 class DxccInfo;
+class LogCopies;
 class Logger;
 
 class LookupStationServices final : public StationServices {
@@ -18,8 +19,10 @@ public:
     // The UDP interface makes its Logger before its CallBook, the file interface the other way round.
     enum class Order { LoggerFirst, CallBookFirst };
 
-    // Runs on the GUI thread: the Logger loads its DXCC data and may alert there.
-    explicit LookupStationServices(const Platform& platform, Order order = Order::LoggerFirst);
+    // Runs on the GUI thread: the Logger loads its DXCC data and may alert there. The copies of the log are
+    // shared with the interface objects made before and after this one, so a restart doesn't copy the log again.
+    explicit LookupStationServices(
+        const Platform& platform, Order order = Order::LoggerFirst, std::shared_ptr<LogCopies> copies = {});
     ~LookupStationServices() override;
 
     QVariantMap dxccData(const QString& call) const override;

@@ -3,6 +3,7 @@
 #include "LookupStationServices.h"
 #include "WsjtxFile.h"
 #include "WsjtxUDP.h"
+#include "logstatus/LogCopies.h"
 #include "platform/Settings.h"
 
 namespace qm {
@@ -18,9 +19,11 @@ Wsjtx::~Wsjtx() = default;
 
 Wsjtx::ServicesFactory Wsjtx::lookupServices(const Platform& platform)
 {
-    return [platform](qlonglong kind) -> std::shared_ptr<const StationServices> {
+    return [platform, copies = std::make_shared<LogCopies>()](
+               qlonglong kind) -> std::shared_ptr<const StationServices> {
         return std::make_shared<LookupStationServices>(platform,
-            kind == kFiles ? LookupStationServices::Order::CallBookFirst : LookupStationServices::Order::LoggerFirst);
+            kind == kFiles ? LookupStationServices::Order::CallBookFirst : LookupStationServices::Order::LoggerFirst,
+            copies);
     };
 }
 

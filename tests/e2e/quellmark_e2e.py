@@ -25,6 +25,7 @@ Exit status 0 when every check passed (or the test was skipped because Xvfb is m
 
 import argparse
 import ctypes
+import fcntl
 import http.server
 import os
 import plistlib
@@ -99,10 +100,39 @@ def wait_until(predicate, timeout, interval=0.1):
         time.sleep(interval)
 
 
+# Ports handed out to the end-to-end runs of this machine in the last PORT_RESERVATION_SECONDS. A port is free
+# when it is picked, but taken only later (when the program or a simulator starts). Another run picking it in
+# between would bind it too: the program and WSJT-X's peers share the WSJT-X port, so the newer socket would then
+# receive every datagram meant for the other run's program, which would go quiet.
+PORT_REGISTRY = os.path.join(tempfile.gettempdir(), "quellmark-e2e-ports")
+PORT_RESERVATION_SECONDS = 30 * 60
+
+
 def free_port(kind):
-    with socket.socket(socket.AF_INET, kind) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+    with open(PORT_REGISTRY, "a+") as registry:
+        fcntl.flock(registry, fcntl.LOCK_EX)
+        registry.seek(0)
+        now = time.time()
+        taken = {}
+        for line in registry.read().split("\n"):
+            fields = line.split()
+            if len(fields) == 2 and fields[0].isdigit():
+                try:
+                    if now - float(fields[1]) < PORT_RESERVATION_SECONDS:
+                        taken[int(fields[0])] = fields[1]
+                except ValueError:
+                    pass
+        for _ in range(1000):
+            with socket.socket(socket.AF_INET, kind) as s:
+                s.bind(("127.0.0.1", 0))
+                port = s.getsockname()[1]
+            if port not in taken:
+                break
+        taken[port] = "%.3f" % now
+        registry.seek(0)
+        registry.truncate()
+        registry.write("".join("%d %s\n" % item for item in taken.items()))
+        return port
 
 
 _LIBC = ctypes.CDLL("libc.so.6", use_errno=True)  # loaded here: a forked child must not load libraries

@@ -1,6 +1,6 @@
 #include "FuzzSupport.h"
 
-#include "wsjtx/shared/SharedLog.h"
+#include "base/SharedLog.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -18,7 +18,7 @@
 #include "logstatus/StatusAnswer.h"
 #include "platform/Dispatch.h"
 #include "platform/Settings.h"
-#include "wsjtx/shared/RegisteredDefaults.h"
+#include "base/RegisteredDefaults.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

@@ -20,7 +20,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Notifier.h"
 #include "platform/ScriptRunner.h"
-#include "wsjtx/shared/SharedLog.h"
+#include "base/SharedLog.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "DBusNotifier.h"
 
-#include "wsjtx/shared/SharedLog.h"
+#include "base/SharedLog.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>

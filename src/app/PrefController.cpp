@@ -10,7 +10,7 @@
 #include "platform/Platform.h"
 #include "platform/Settings.h"
 #include "platform/Workspace.h"
-#include "wsjtx/shared/SharedLog.h"
+#include "base/SharedLog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "Startup.h"
 
 #include "platform/Settings.h"
-#include "wsjtx/shared/RegisteredDefaults.h"
-#include "wsjtx/shared/SharedLog.h"
+#include "base/RegisteredDefaults.h"
+#include "base/SharedLog.h"
 
 #include <QDir>
 

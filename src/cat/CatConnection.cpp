@@ -1,7 +1,7 @@
 #include "CatConnection.h"
 
 #include "CommandRunner.h"
-#include "wsjtx/shared/SharedLog.h"
+#include "base/SharedLog.h"
 
 #include <QTcpSocket>
 

@@ -2,7 +2,7 @@
 
 #include "FieldParser.h"
 #include "logger/Logger.h"
-#include "wsjtx/shared/SharedLog.h"
+#include "base/SharedLog.h"
 
 namespace qm {
 

@@ -2,7 +2,7 @@
 
 #include "CommandBlock.h"
 #include "FieldParser.h"
-#include "wsjtx/shared/SharedLog.h"
+#include "base/SharedLog.h"
 
 #include <sys/ioctl.h>
 

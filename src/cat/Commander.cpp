@@ -1,7 +1,7 @@
 #include "Commander.h"
 
 #include "CommandDispatch.h"
-#include "wsjtx/shared/SharedLog.h"
+#include "base/SharedLog.h"
 
 #include <QThread>
 

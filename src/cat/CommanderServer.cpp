@@ -2,7 +2,7 @@
 
 #include "CatConnection.h"
 #include "platform/Dispatch.h"
-#include "wsjtx/shared/SharedLog.h"
+#include "base/SharedLog.h"
 
 #include <QHostAddress>
 #include <QTcpServer>

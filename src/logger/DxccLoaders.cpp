@@ -12,7 +12,7 @@
 #include "platform/Alerts.h"
 #include "platform/Application.h"
 #include "platform/Workspace.h"
-#include "wsjtx/shared/SharedLog.h"
+#include "base/SharedLog.h"
 
 #include <QFileInfo>
 #include <QStandardPaths>

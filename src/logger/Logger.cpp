@@ -4,7 +4,7 @@
 #include "logstatus/LogReadReport.h"
 #include "platform/Alerts.h"
 #include "platform/Settings.h"
-#include "wsjtx/shared/SharedLog.h"
+#include "base/SharedLog.h"
 
 namespace qm {
 

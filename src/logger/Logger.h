@@ -3,6 +3,7 @@
 // Aether): its log database, its DXCC data, QSO logging and radio control. Fields are fixed once the
 // constructor returns; every operation may run on any thread.
 
+#include "lookup/DxccTable.h"
 #include "platform/Platform.h"
 
 #include <QHash>
@@ -17,10 +18,6 @@ namespace qm {
 class LogCopies;
 class LogReadReport;
 class StatusAnswer;
-
-// A DXCC entry: "Entity" (text), "DXCC" (integer), "CQ", "ITU" (texts), "ExactCallsign" (Boolean, always
-// present). The table maps a prefix or one whole call sign to its entry.
-using DxccTable = QHash<QString, QVariantMap>;
 
 enum class LoggingProgram { None, MacLoggerDX, RUMlog, RUMlogNG, Aether };
 

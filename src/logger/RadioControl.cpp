@@ -7,7 +7,7 @@
 #include "QsoTemplate.h"
 
 #include "platform/ScriptRunner.h"
-#include "wsjtx/shared/SharedLog.h"
+#include "base/SharedLog.h"
 
 namespace qm {
 

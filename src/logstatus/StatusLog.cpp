@@ -1,6 +1,6 @@
 #include "StatusLog.h"
 
-#include "wsjtx/shared/SharedLog.h"
+#include "base/SharedLog.h"
 
 namespace qm {
 

@@ -3,7 +3,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Keychain.h"
 #include "platform/Settings.h"
-#include "wsjtx/shared/SharedLog.h"
+#include "base/SharedLog.h"
 
 #include <QCoreApplication>
 #include <QThread>

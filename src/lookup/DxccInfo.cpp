@@ -1,7 +1,7 @@
 #include "lookup/DxccInfo.h"
 
 #include "lookup/Description.h"
-#include "wsjtx/shared/SharedLog.h"
+#include "base/SharedLog.h"
 
 #include <QRegularExpression>
 #include <QStringList>

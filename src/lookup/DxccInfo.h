@@ -2,7 +2,7 @@
 // The DXCC entry of a call sign, searched in the DXCC table of the logging program. The table is
 // shared with its Logger and never changed, so any number of threads may ask at once.
 
-#include "logger/Logger.h"
+#include "lookup/DxccTable.h"
 
 #include <QString>
 #include <QVariantMap>

@@ -4,7 +4,7 @@
 #include "platform/SecretServiceKeychain.h"
 
 #include "platform/Dispatch.h"
-#include "wsjtx/shared/SharedLog.h"
+#include "base/SharedLog.h"
 
 #include <QByteArray>
 

@@ -2,7 +2,7 @@
 
 #include "PropertyList.h"
 #include "SettingsFileWatcher.h"
-#include "wsjtx/shared/SharedLog.h"
+#include "base/SharedLog.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "SettingsFile.h"
 
 #include "PropertyList.h"
-#include "wsjtx/shared/SharedLog.h"
+#include "base/SharedLog.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "platform/TerminationSignals.h"
 
-#include "wsjtx/shared/SharedLog.h"
+#include "base/SharedLog.h"
 
 #include <QSocketNotifier>
 

@@ -1,6 +1,6 @@
 #include "platform/WorkerPool.h"
 
-#include "wsjtx/shared/SharedLog.h"
+#include "base/SharedLog.h"
 
 #include <algorithm>
 #include <condition_variable>

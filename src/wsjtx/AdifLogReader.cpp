@@ -1,7 +1,7 @@
 #include "AdifLogReader.h"
 
 #include "BackwardLineReader.h"
-#include "wsjtx/shared/SharedLog.h"
+#include "base/SharedLog.h"
 
 #include <QFile>
 

@@ -2,7 +2,7 @@
 
 #include "BackwardLineReader.h"
 #include "WsjtxRecords.h"
-#include "wsjtx/shared/SharedLog.h"
+#include "base/SharedLog.h"
 
 #include <QFile>
 #include <QUuid>

@@ -5,7 +5,7 @@
 #include "WsjtxRecords.h"
 #include "platform/Dispatch.h"
 #include "platform/Settings.h"
-#include "wsjtx/shared/SharedLog.h"
+#include "base/SharedLog.h"
 
 #include <QTimer>
 #include <QUuid>

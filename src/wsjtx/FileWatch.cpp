@@ -1,6 +1,6 @@
 #include "FileWatch.h"
 
-#include "wsjtx/shared/SharedLog.h"
+#include "base/SharedLog.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
 #include "ReadFailureAlert.h"
 
 #include "platform/Alerts.h"
-#include "wsjtx/shared/SharedLog.h"
+#include "base/SharedLog.h"
 
 #include <QFileInfo>
 

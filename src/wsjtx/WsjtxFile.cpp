@@ -11,7 +11,7 @@
 #include "platform/Alerts.h"
 #include "platform/Dispatch.h"
 #include "platform/Settings.h"
-#include "wsjtx/shared/SharedLog.h"
+#include "base/SharedLog.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -7,7 +7,7 @@
 #include "WsjtxMessage.h"
 #include "WsjtxRecords.h"
 #include "platform/Settings.h"
-#include "wsjtx/shared/SharedLog.h"
+#include "base/SharedLog.h"
 
 #include <QNetworkDatagram>
 #include <QNetworkInterface>

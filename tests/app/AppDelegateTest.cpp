@@ -15,7 +15,7 @@
 #include "platform/PropertyList.h"
 #include "wsjtx/WsjtxFile.h"
 #include "wsjtx/WsjtxUDP.h"
-#include "wsjtx/shared/SharedLog.h"
+#include "base/SharedLog.h"
 
 #include <QAction>
 #include <QFile>

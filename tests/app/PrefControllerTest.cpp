@@ -4,7 +4,7 @@
 #include "platform/Keychain.h"
 #include "platform/PropertyList.h"
 #include "platform/Settings.h"
-#include "wsjtx/shared/RegisteredDefaults.h"
+#include "base/RegisteredDefaults.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 #include "app/Startup.h"
-#include "wsjtx/shared/SharedLog.h"
+#include "base/SharedLog.h"
 
 #include <QFile>
 

@@ -4,7 +4,7 @@
 #include "TestSupport.h"
 #include "app/VersionOrder.h"
 #include "platform/Settings.h"
-#include "wsjtx/shared/RegisteredDefaults.h"
+#include "base/RegisteredDefaults.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>

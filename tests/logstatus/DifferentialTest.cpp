@@ -8,7 +8,7 @@
 #include "logstatus/MLDXStatusQuery.h"
 #include "logstatus/RUMlogStatusQuery.h"
 #include "logstatus/StatusLog.h"
-#include "wsjtx/shared/RegisteredDefaults.h"
+#include "base/RegisteredDefaults.h"
 
 #include <gtest/gtest.h>
 

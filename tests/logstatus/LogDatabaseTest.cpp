@@ -8,7 +8,7 @@
 #include "logstatus/CountQuestions.h"
 #include "logstatus/LogDatabase.h"
 #include "platform/WorkerPool.h"
-#include "wsjtx/shared/RegisteredDefaults.h"
+#include "base/RegisteredDefaults.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

@@ -7,7 +7,7 @@
 #include "logger/Logger.h"
 #include "logstatus/StatusLog.h"
 #include "platform/Settings.h"
-#include "wsjtx/shared/RegisteredDefaults.h"
+#include "base/RegisteredDefaults.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "logger/Logger.h"
 #include "logstatus/StatusKeys.h"
-#include "wsjtx/shared/RegisteredDefaults.h"
+#include "base/RegisteredDefaults.h"
 
 #include <gtest/gtest.h>
 

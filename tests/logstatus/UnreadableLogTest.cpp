@@ -7,7 +7,7 @@
 #include "TestSupport.h"
 
 #include "logger/Logger.h"
-#include "wsjtx/shared/RegisteredDefaults.h"
+#include "base/RegisteredDefaults.h"
 
 #include <SQLiteCpp/Database.h>
 

@@ -3,7 +3,7 @@
 #include "WsjtxFakes.h"
 #include "logger/Logger.h"
 #include "platform/Dispatch.h"
-#include "wsjtx/shared/RegisteredDefaults.h"
+#include "base/RegisteredDefaults.h"
 
 #include <SQLiteCpp/Database.h>
 

@@ -7,7 +7,7 @@
 #include "wsjtx/ReadFailureAlert.h"
 #include "wsjtx/Wsjtx.h"
 #include "wsjtx/WsjtxUDP.h"
-#include "wsjtx/shared/RegisteredDefaults.h"
+#include "base/RegisteredDefaults.h"
 
 #include <QDateTime>
 #include <QDir>

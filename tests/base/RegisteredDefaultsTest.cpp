@@ -1,5 +1,5 @@
 #include "TestSupport.h"
-#include "wsjtx/shared/RegisteredDefaults.h"
+#include "base/RegisteredDefaults.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "wsjtx/shared/SharedLog.h"
+#include "base/SharedLog.h"
 #include "TestSupport.h"
 
 #include <QDir>

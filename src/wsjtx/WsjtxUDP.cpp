@@ -177,10 +177,17 @@ void WsjtxUDP::readPendingDatagrams()
 {
     // A bounded batch, then back to the event loop: under a flood the GUI thread still paints and merges the
     // workers' answers between batches, and the rest waits in the socket's receive buffer.
-    for (int n = 0; n < kDatagramsPerBatch && !m_stopped && m_socket.hasPendingDatagrams(); ++n) {
-        const QNetworkDatagram datagram = m_socket.receiveDatagram();
+    for (int n = 0; n < kDatagramsPerBatch && !m_stopped; ++n) {
+        // After a readyRead the socket notifies again only once it has been read from. The continuation below
+        // may have emptied the queue before a readyRead already on its way came in, so the first read is made
+        // even then, and with a size: a read without one gives up on an empty queue before it counts, and the
+        // socket would stay silent for good.
+        if (n > 0 && !m_socket.hasPendingDatagrams())
+            break;
+        const qint64 size = m_socket.pendingDatagramSize();
+        const QNetworkDatagram datagram = m_socket.receiveDatagram(size >= 0 ? size : kLargestDatagram);
         if (!datagram.isValid())
-            return;
+            break;
         receiveDatagram(datagram.data(),
             SenderAddress::fromEndpoint(datagram.senderAddress(), static_cast<quint16>(datagram.senderPort())));
     }

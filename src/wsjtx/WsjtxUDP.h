@@ -33,6 +33,8 @@ class WsjtxUDP : public QObject {
 public:
     // Datagrams handled before the GUI thread goes back to its event loop.
     static constexpr int kDatagramsPerBatch = 64;
+    // No UDP datagram is larger.
+    static constexpr qint64 kLargestDatagram = 65536;
     // Room for thousands of datagrams: several instances' decodes of one period arrive within milliseconds.
     static constexpr int kReceiveBufferBytes = 4 * 1024 * 1024;
 

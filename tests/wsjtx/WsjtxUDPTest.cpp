@@ -555,6 +555,22 @@ TEST_F(WsjtxUDPTest, ABurstOf600DatagramsAllArrive)
         << "the burst was read in one go";
 }
 
+// A burst longer than one batch is finished by the batch's continuation; a readyRead that comes after it
+// finds nothing left to read. The socket must still hear what comes next.
+TEST_F(WsjtxUDPTest, TheSocketStillHearsAfterABurstIsFinishedBetweenNotifications)
+{
+    auto udp = start();
+    Peer wsjtx(udp->boundPort());
+    int sent = 0;
+    for (const int burst : { WsjtxUDP::kDatagramsPerBatch + 1, WsjtxUDP::kDatagramsPerBatch + 2,
+             2 * WsjtxUDP::kDatagramsPerBatch + 1, WsjtxUDP::kDatagramsPerBatch + 1 }) {
+        for (int i = 0; i < burst; ++i, ++sent)
+            wsjtx.send(msg::status(QStringLiteral("WSJT-X-%1").arg(sent), 14076000));
+        wsjtx.sendAndSettle();
+        ASSERT_EQ(udp->band().size(), sent) << "after a burst of " << burst;
+    }
+}
+
 TEST_F(WsjtxUDPTest, MulticastOnTheLoopbackInterface)
 {
     QNetworkInterface loopback;

@@ -1,6 +1,5 @@
 #include "Settings.h"
 
-#include "PropertyList.h"
 #include "SettingsFileWatcher.h"
 #include "base/SharedLog.h"
 
@@ -55,26 +54,12 @@ QVariant normalized(const QVariant& v)
     }
 }
 
-// A file that can't be used: a damaged one is kept for the operator under another name, instead of being
-// overwritten at the next change; either is logged with what the store does instead.
-void setAsideOrReport(const SettingsFile& file, const SettingsFile::Contents& contents, const QString& instead)
-{
-    if (contents.state == SettingsFile::Contents::State::Damaged) {
-        const QString aside = file.setAside();
-        QM_ERROR(QStringLiteral("Settings file ") + file.path() + QStringLiteral(" is damaged; set aside as ") + aside
-            + QStringLiteral(", ") + instead);
-    } else {
-        QM_ERROR(QStringLiteral("Can't read settings file ") + file.path() + QStringLiteral(": ") + contents.error
-            + QStringLiteral(", ") + instead);
-    }
-}
-
 } // namespace
 
 Settings::Settings(QString filePath)
-    : m_file(std::move(filePath))
+    : m_merge(std::move(filePath))
+    , m_stored(m_merge.load())
 {
-    load();
 }
 
 Settings::~Settings()
@@ -102,29 +87,11 @@ Settings& Settings::standard()
     return store;
 }
 
-void Settings::load()
-{
-    const SettingsFile::Contents contents = m_file.read();
-    switch (contents.state) {
-    case SettingsFile::Contents::State::Missing:
-    case SettingsFile::Contents::State::Unchanged:
-        return;
-    case SettingsFile::Contents::State::Read:
-        m_stored = contents.values;
-        m_fileBytes = contents.bytes;
-        return;
-    case SettingsFile::Contents::State::Unreadable:
-    case SettingsFile::Contents::State::Damaged:
-        setAsideOrReport(m_file, contents, QStringLiteral("starting from the defaults"));
-        return;
-    }
-}
-
 void Settings::watchFile()
 {
     QCoreApplication* application = QCoreApplication::instance();
     if (!application || QThread::currentThread() != application->thread()) {
-        QM_ERROR(QStringLiteral("Settings file ") + m_file.path()
+        QM_ERROR(QStringLiteral("Settings file ") + m_merge.path()
             + QStringLiteral(" is not watched: changes made elsewhere are taken in at the next write"));
         return;
     }
@@ -133,7 +100,7 @@ void Settings::watchFile()
     // A child of the application, so that it ends with the event loop that serves it even when this
     // store outlives the application (the standard store does).
     m_watcher = new SettingsFileWatcher(
-        m_file.path(), [this] { takeInOutsideChanges(); }, application);
+        m_merge.path(), [this] { takeInOutsideChanges(); }, application);
 }
 
 void Settings::takeInOutsideChanges()
@@ -141,75 +108,9 @@ void Settings::takeInOutsideChanges()
     std::vector<Call> calls;
     {
         std::lock_guard lock(m_mutex);
-        const SettingsFile::Contents contents = m_file.read(m_fileBytes);
-        // A missing file takes nothing away; a damaged one (perhaps half written) is set aside at the next write.
-        if (contents.state != SettingsFile::Contents::State::Read)
-            return;
-        m_fileBytes = contents.bytes;
-        calls = callsForLocked(takeInLocked(contents.values));
+        calls = callsForLocked(m_merge.takeIn(m_stored));
     }
     call(calls);
-}
-
-std::vector<Settings::Change> Settings::takeInLocked(const QVariantMap& inFile)
-{
-    QStringList keys = m_stored.keys() + inFile.keys();
-    keys.sort();
-    keys.removeDuplicates();
-    std::vector<Change> changes;
-    for (const QString& key : std::as_const(keys)) {
-        if (m_changedHere.contains(key))
-            continue;
-        const QVariant inUse = m_stored.value(key);
-        const QVariant there = inFile.value(key);
-        if (inUse.isValid() == there.isValid() && (!inUse.isValid() || inUse == there))
-            continue;
-        if (there.isValid())
-            m_stored.insert(key, there);
-        else
-            m_stored.remove(key);
-        changes.push_back({ key, inUse, there });
-    }
-    if (!changes.empty()) {
-        QStringList keys;
-        for (const Change& c : changes)
-            keys.append(c.key);
-        QM_DEBUG(QStringLiteral("Settings changed elsewhere: ") + keys.join(QStringLiteral(", ")));
-    }
-    return changes;
-}
-
-std::vector<Settings::Change> Settings::writeLocked()
-{
-    std::vector<Change> outside;
-    const SettingsFile::Contents contents = m_file.read(m_fileBytes);
-    switch (contents.state) {
-    case SettingsFile::Contents::State::Read:
-        outside = takeInLocked(contents.values);
-        m_fileBytes = contents.bytes;
-        break;
-    case SettingsFile::Contents::State::Unchanged:
-        break;
-    case SettingsFile::Contents::State::Unreadable:
-    case SettingsFile::Contents::State::Damaged:
-        setAsideOrReport(m_file, contents, QStringLiteral("writing the settings in use"));
-        break;
-    case SettingsFile::Contents::State::Missing:
-        // Nothing to keep: the settings in use are written whole.
-        break;
-    }
-    // Every key not changed here now holds what the file holds, so the values in use are the file's
-    // with this program's changes on top.
-    const QByteArray bytes = PropertyList::toXml(m_stored);
-    const bool inFile = contents.state == SettingsFile::Contents::State::Read
-        || contents.state == SettingsFile::Contents::State::Unchanged;
-    if (inFile && bytes == contents.bytes) {
-        m_changedHere.clear();
-    } else if (m_file.write(bytes)) {
-        m_changedHere.clear();
-        m_fileBytes = bytes;
-    }
-    return outside;
 }
 
 std::vector<Settings::Call> Settings::callsForLocked(const std::vector<Change>& changes) const
@@ -268,10 +169,9 @@ void Settings::change(const QString& key, const QVariant& given)
         else
             m_stored.remove(key);
         std::vector<Change> changes;
-        if (old.isValid() || value.isValid()) {
-            m_changedHere.insert(key);
-            changes = writeLocked();
-        }
+        // Removing an absent key leaves the file as it is; its observers are told all the same.
+        if (old.isValid() || value.isValid())
+            changes = m_merge.write(m_stored, key);
         changes.push_back({ key, old, value });
         calls = callsForLocked(changes);
     }

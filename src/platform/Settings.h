@@ -85,6 +85,9 @@ public:
     static double realValue(const QVariant& value);
     static std::optional<QString> stringValue(const QVariant& value);
     static std::optional<QString> urlValue(const QVariant& value);
+    // The value itself when it is of that kind.
+    static std::optional<QVariantList> arrayValue(const QVariant& value);
+    static std::optional<QByteArray> dataValue(const QVariant& value);
     // An integer or real of any width (a Boolean is no number here).
     static bool isNumber(const QVariant& value);
 

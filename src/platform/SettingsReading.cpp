@@ -167,6 +167,20 @@ std::optional<QString> Settings::urlValue(const QVariant& v)
     return expandTilde(text);
 }
 
+std::optional<QVariantList> Settings::arrayValue(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QVariantList || v.typeId() == QMetaType::QStringList)
+        return v.toList();
+    return std::nullopt;
+}
+
+std::optional<QByteArray> Settings::dataValue(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QByteArray)
+        return v.toByteArray();
+    return std::nullopt;
+}
+
 std::optional<QString> Settings::string(const QString& key) const
 {
     return stringValue(object(key));
@@ -194,10 +208,7 @@ std::optional<QString> Settings::url(const QString& key) const
 
 std::optional<QVariantList> Settings::array(const QString& key) const
 {
-    const QVariant v = object(key);
-    if (v.typeId() == QMetaType::QVariantList || v.typeId() == QMetaType::QStringList)
-        return v.toList();
-    return std::nullopt;
+    return arrayValue(object(key));
 }
 
 std::optional<QStringList> Settings::stringArray(const QString& key) const
@@ -224,10 +235,7 @@ std::optional<QVariantMap> Settings::dictionary(const QString& key) const
 
 std::optional<QByteArray> Settings::data(const QString& key) const
 {
-    const QVariant v = object(key);
-    if (v.typeId() == QMetaType::QByteArray)
-        return v.toByteArray();
-    return std::nullopt;
+    return dataValue(object(key));
 }
 
 } // namespace qm

@@ -84,36 +84,25 @@ std::optional<QVariant> ForeignPreferences::value(const QString& key) const
 
 std::optional<QString> ForeignPreferences::string(const QString& key) const
 {
-    const auto v = value(key);
-    if (!v)
-        return std::nullopt;
-    return Settings::stringValue(*v);
+    return Settings::stringValue(m_values.value(key));
 }
 
 std::optional<QString> ForeignPreferences::url(const QString& key) const
 {
-    const auto v = value(key);
-    if (!v)
-        return std::nullopt;
-    if (v->typeId() == QMetaType::QByteArray)
-        return urlFromArchive(v->toByteArray());
-    return Settings::urlValue(*v);
+    const QVariant v = m_values.value(key);
+    if (v.typeId() == QMetaType::QByteArray)
+        return urlFromArchive(v.toByteArray());
+    return Settings::urlValue(v);
 }
 
 std::optional<QVariantList> ForeignPreferences::array(const QString& key) const
 {
-    const auto v = value(key);
-    if (!v || v->typeId() != QMetaType::QVariantList)
-        return std::nullopt;
-    return v->toList();
+    return Settings::arrayValue(m_values.value(key));
 }
 
 std::optional<QByteArray> ForeignPreferences::data(const QString& key) const
 {
-    const auto v = value(key);
-    if (!v || v->typeId() != QMetaType::QByteArray)
-        return std::nullopt;
-    return v->toByteArray();
+    return Settings::dataValue(m_values.value(key));
 }
 
 } // namespace qm

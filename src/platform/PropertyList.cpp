@@ -7,7 +7,6 @@
 #include <plist/plist.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
 namespace qm::PropertyList {
@@ -26,17 +25,28 @@ struct PlistFree {
 };
 using PlistPtr = std::unique_ptr<void, PlistFree>;
 
+// A tree as one of the library's forms: 'print' hands out a buffer of the library's own, which only
+// 'release' may free. Empty when the library printed nothing.
+template <typename Print, typename Release> QByteArray printed(plist_t node, Print print, Release release)
+{
+    char* text = nullptr;
+    uint32_t length = 0;
+    print(node, &text, &length);
+    if (!text)
+        return {};
+    QByteArray out(text, static_cast<qsizetype>(length));
+    release(text);
+    return out;
+}
+
 // Whether a text below 'node' holds a zero character, seen in its XML form, which libplist writes with
 // each text's full length. A binary list may carry one in a UTF-16 dictionary key, and libplist's key
-// accessors then stop the program on an assertion instead of failing; such a key is caught first.
+// accessors then stop the program on an assertion instead of failing; such a key is caught first. A
+// tree the library can't print is taken as holding one.
 bool holdsZero(plist_t node)
 {
-    char* xml = nullptr;
-    uint32_t length = 0;
-    plist_to_xml(node, &xml, &length);
-    const bool zero = !xml || std::memchr(xml, 0, length) != nullptr;
-    plist_to_xml_free(xml);
-    return zero;
+    const QByteArray xml = printed(node, plist_to_xml, plist_to_xml_free);
+    return xml.isEmpty() || xml.contains('\0');
 }
 
 std::optional<QVariant> toVariant(plist_t node, int depth, bool checkKeys)
@@ -195,26 +205,14 @@ std::optional<QVariant> read(const QByteArray& data)
 
 QByteArray toXml(const QVariant& value)
 {
-    PlistPtr root(fromVariant(value));
-    char* xml = nullptr;
-    uint32_t length = 0;
-    plist_to_xml(root.get(), &xml, &length);
-    QByteArray out(xml ? xml : "", xml ? static_cast<qsizetype>(length) : 0);
-    if (xml)
-        plist_to_xml_free(xml);
-    return out;
+    const PlistPtr root(fromVariant(value));
+    return printed(root.get(), plist_to_xml, plist_to_xml_free);
 }
 
 QByteArray toBinary(const QVariant& value)
 {
-    PlistPtr root(fromVariant(value));
-    char* bin = nullptr;
-    uint32_t length = 0;
-    plist_to_bin(root.get(), &bin, &length);
-    QByteArray out(bin ? bin : "", bin ? static_cast<qsizetype>(length) : 0);
-    if (bin)
-        plist_to_bin_free(bin);
-    return out;
+    const PlistPtr root(fromVariant(value));
+    return printed(root.get(), plist_to_bin, plist_to_bin_free);
 }
 
 } // namespace qm::PropertyList

@@ -1,6 +1,5 @@
 #include "Settings.h"
 
-#include "PropertyList.h"
 #include "SettingsFileWatcher.h"
 #include "base/SharedLog.h"
 
@@ -8,8 +7,6 @@
 #include <QDir>
 #include <QThread>
 #include <QUrl>
-
-#include <limits>
 
 namespace qm {
 
@@ -19,50 +16,6 @@ QString envOr(const char* name, const QString& fallback)
 {
     const QString value = qEnvironmentVariable(name);
     return value.isEmpty() ? fallback : value;
-}
-
-// The leading decimal number of a text, as the desktop's intValue reads it: blanks, an optional sign,
-// digits up to the first other character; saturates instead of overflowing.
-qlonglong leadingInteger(const QString& text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && text.at(i).isSpace())
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text.at(i) == u'+' || text.at(i) == u'-')) {
-        negative = text.at(i) == u'-';
-        ++i;
-    }
-    qlonglong value = 0;
-    constexpr qlonglong limit = std::numeric_limits<qlonglong>::max() / 10 - 1;
-    for (; i < text.size() && text.at(i) >= u'0' && text.at(i) <= u'9'; ++i) {
-        if (value > limit)
-            return negative ? std::numeric_limits<qlonglong>::min() : std::numeric_limits<qlonglong>::max();
-        value = value * 10 + (text.at(i).unicode() - u'0');
-    }
-    return negative ? -value : value;
-}
-
-bool textIsTrue(const QString& text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && text.at(i).isSpace())
-        ++i;
-    if (i >= text.size())
-        return false;
-    const QChar c = text.at(i);
-    if (c == u'Y' || c == u'y' || c == u'T' || c == u't')
-        return true;
-    if (c == u'+' || c == u'-')
-        ++i;
-    while (i < text.size() && text.at(i) == u'0')
-        ++i;
-    return i < text.size() && text.at(i) >= u'1' && text.at(i) <= u'9';
-}
-
-bool isText(const QVariant& v)
-{
-    return v.typeId() == QMetaType::QString;
 }
 
 // Values are kept in the kinds a property list can hold, so that a value reads back the same after the
@@ -101,35 +54,12 @@ QVariant normalized(const QVariant& v)
     }
 }
 
-// A file that can't be used: a damaged one is kept for the operator under another name, instead of being
-// overwritten at the next change; either is logged with what the store does instead.
-void setAsideOrReport(const SettingsFile& file, const SettingsFile::Contents& contents, const QString& instead)
-{
-    if (contents.state == SettingsFile::Contents::State::Damaged) {
-        const QString aside = file.setAside();
-        QM_ERROR(QStringLiteral("Settings file ") + file.path() + QStringLiteral(" is damaged; set aside as ") + aside
-            + QStringLiteral(", ") + instead);
-    } else {
-        QM_ERROR(QStringLiteral("Can't read settings file ") + file.path() + QStringLiteral(": ") + contents.error
-            + QStringLiteral(", ") + instead);
-    }
-}
-
 } // namespace
 
-QString expandTilde(const QString& path)
-{
-    if (path == QLatin1String("~"))
-        return QDir::homePath();
-    if (path.startsWith(QLatin1String("~/")))
-        return QDir::homePath() + path.mid(1);
-    return path;
-}
-
 Settings::Settings(QString filePath)
-    : m_file(std::move(filePath))
+    : m_merge(std::move(filePath))
+    , m_stored(m_merge.load())
 {
-    load();
 }
 
 Settings::~Settings()
@@ -157,29 +87,11 @@ Settings& Settings::standard()
     return store;
 }
 
-void Settings::load()
-{
-    const SettingsFile::Contents contents = m_file.read();
-    switch (contents.state) {
-    case SettingsFile::Contents::State::Missing:
-    case SettingsFile::Contents::State::Unchanged:
-        return;
-    case SettingsFile::Contents::State::Read:
-        m_stored = contents.values;
-        m_fileBytes = contents.bytes;
-        return;
-    case SettingsFile::Contents::State::Unreadable:
-    case SettingsFile::Contents::State::Damaged:
-        setAsideOrReport(m_file, contents, QStringLiteral("starting from the defaults"));
-        return;
-    }
-}
-
 void Settings::watchFile()
 {
     QCoreApplication* application = QCoreApplication::instance();
     if (!application || QThread::currentThread() != application->thread()) {
-        QM_ERROR(QStringLiteral("Settings file ") + m_file.path()
+        QM_ERROR(QStringLiteral("Settings file ") + m_merge.path()
             + QStringLiteral(" is not watched: changes made elsewhere are taken in at the next write"));
         return;
     }
@@ -188,7 +100,7 @@ void Settings::watchFile()
     // A child of the application, so that it ends with the event loop that serves it even when this
     // store outlives the application (the standard store does).
     m_watcher = new SettingsFileWatcher(
-        m_file.path(), [this] { takeInOutsideChanges(); }, application);
+        m_merge.path(), [this] { takeInOutsideChanges(); }, application);
 }
 
 void Settings::takeInOutsideChanges()
@@ -196,75 +108,9 @@ void Settings::takeInOutsideChanges()
     std::vector<Call> calls;
     {
         std::lock_guard lock(m_mutex);
-        const SettingsFile::Contents contents = m_file.read(m_fileBytes);
-        // A missing file takes nothing away; a damaged one (perhaps half written) is set aside at the next write.
-        if (contents.state != SettingsFile::Contents::State::Read)
-            return;
-        m_fileBytes = contents.bytes;
-        calls = callsForLocked(takeInLocked(contents.values));
+        calls = callsForLocked(m_merge.takeIn(m_stored));
     }
     call(calls);
-}
-
-std::vector<Settings::Change> Settings::takeInLocked(const QVariantMap& inFile)
-{
-    QStringList keys = m_stored.keys() + inFile.keys();
-    keys.sort();
-    keys.removeDuplicates();
-    std::vector<Change> changes;
-    for (const QString& key : std::as_const(keys)) {
-        if (m_changedHere.contains(key))
-            continue;
-        const QVariant inUse = m_stored.value(key);
-        const QVariant there = inFile.value(key);
-        if (inUse.isValid() == there.isValid() && (!inUse.isValid() || inUse == there))
-            continue;
-        if (there.isValid())
-            m_stored.insert(key, there);
-        else
-            m_stored.remove(key);
-        changes.push_back({ key, inUse, there });
-    }
-    if (!changes.empty()) {
-        QStringList keys;
-        for (const Change& c : changes)
-            keys.append(c.key);
-        QM_DEBUG(QStringLiteral("Settings changed elsewhere: ") + keys.join(QStringLiteral(", ")));
-    }
-    return changes;
-}
-
-std::vector<Settings::Change> Settings::writeLocked()
-{
-    std::vector<Change> outside;
-    const SettingsFile::Contents contents = m_file.read(m_fileBytes);
-    switch (contents.state) {
-    case SettingsFile::Contents::State::Read:
-        outside = takeInLocked(contents.values);
-        m_fileBytes = contents.bytes;
-        break;
-    case SettingsFile::Contents::State::Unchanged:
-        break;
-    case SettingsFile::Contents::State::Unreadable:
-    case SettingsFile::Contents::State::Damaged:
-        setAsideOrReport(m_file, contents, QStringLiteral("writing the settings in use"));
-        break;
-    case SettingsFile::Contents::State::Missing:
-        // Nothing to keep: the settings in use are written whole.
-        break;
-    }
-    // Every key not changed here now holds what the file holds, so the values in use are the file's
-    // with this program's changes on top.
-    const QByteArray bytes = PropertyList::toXml(m_stored);
-    const bool inFile = contents.state == SettingsFile::Contents::State::Read
-        || contents.state == SettingsFile::Contents::State::Unchanged;
-    if (inFile && bytes == contents.bytes) {
-        m_changedHere.clear();
-    } else if (m_file.write(bytes)) {
-        m_changedHere.clear();
-        m_fileBytes = bytes;
-    }
-    return outside;
 }
 
 std::vector<Settings::Call> Settings::callsForLocked(const std::vector<Change>& changes) const
@@ -311,170 +157,6 @@ bool Settings::isStored(const QString& key) const
     return m_stored.contains(key);
 }
 
-bool Settings::isNumber(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return true;
-    default:
-        return false;
-    }
-}
-
-qlonglong Settings::integerValue(const QVariant& v)
-{
-    if (isText(v))
-        return leadingInteger(v.toString());
-    if (v.typeId() == QMetaType::Bool)
-        return v.toBool() ? 1 : 0;
-    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
-        const double d = v.toDouble();
-        if (!(d == d))
-            return 0;
-        if (d >= 9.2e18)
-            return std::numeric_limits<qlonglong>::max();
-        if (d <= -9.2e18)
-            return std::numeric_limits<qlonglong>::min();
-        return static_cast<qlonglong>(d);
-    }
-    if (isNumber(v))
-        return v.toLongLong();
-    return 0;
-}
-
-bool Settings::booleanValue(const QVariant& v)
-{
-    if (v.typeId() == QMetaType::Bool)
-        return v.toBool();
-    if (isText(v))
-        return textIsTrue(v.toString());
-    if (isNumber(v))
-        return v.toDouble() != 0.0;
-    return false;
-}
-
-double Settings::realValue(const QVariant& v)
-{
-    if (isText(v)) {
-        // the leading number of the text, like the desktop's doubleValue
-        const QString t = v.toString().trimmed();
-        qsizetype end = 0;
-        while (end < t.size()
-            && (t.at(end).isDigit() || t.at(end) == u'.' || t.at(end) == u'-' || t.at(end) == u'+' || t.at(end) == u'e'
-                || t.at(end) == u'E'))
-            ++end;
-        for (qsizetype n = end; n > 0; --n) {
-            bool ok = false;
-            const double d = t.left(n).toDouble(&ok);
-            if (ok)
-                return d;
-        }
-        return 0.0;
-    }
-    if (v.typeId() == QMetaType::Bool)
-        return v.toBool() ? 1.0 : 0.0;
-    if (isNumber(v))
-        return v.toDouble();
-    return 0.0;
-}
-
-std::optional<QString> Settings::stringValue(const QVariant& v)
-{
-    if (isText(v))
-        return v.toString();
-    if (v.typeId() == QMetaType::Bool)
-        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    if (isNumber(v))
-        return v.toString();
-    return std::nullopt;
-}
-
-std::optional<QString> Settings::urlValue(const QVariant& v)
-{
-    if (!isText(v))
-        return std::nullopt;
-    const QString text = v.toString();
-    if (text.startsWith(QLatin1String("file:"))) {
-        const QUrl url(text);
-        if (!url.isValid() || !url.isLocalFile())
-            return std::nullopt;
-        return url.toLocalFile();
-    }
-    if (text.isEmpty())
-        return std::nullopt;
-    return expandTilde(text);
-}
-
-std::optional<QString> Settings::string(const QString& key) const
-{
-    return stringValue(object(key));
-}
-
-qlonglong Settings::integer(const QString& key) const
-{
-    return integerValue(object(key));
-}
-
-double Settings::real(const QString& key) const
-{
-    return realValue(object(key));
-}
-
-bool Settings::boolean(const QString& key) const
-{
-    return booleanValue(object(key));
-}
-
-std::optional<QString> Settings::url(const QString& key) const
-{
-    return urlValue(object(key));
-}
-
-std::optional<QVariantList> Settings::array(const QString& key) const
-{
-    const QVariant v = object(key);
-    if (v.typeId() == QMetaType::QVariantList || v.typeId() == QMetaType::QStringList)
-        return v.toList();
-    return std::nullopt;
-}
-
-std::optional<QStringList> Settings::stringArray(const QString& key) const
-{
-    const auto list = array(key);
-    if (!list)
-        return std::nullopt;
-    QStringList out;
-    for (const QVariant& item : *list) {
-        if (!isText(item))
-            return std::nullopt;
-        out.append(item.toString());
-    }
-    return out;
-}
-
-std::optional<QVariantMap> Settings::dictionary(const QString& key) const
-{
-    const QVariant v = object(key);
-    if (v.typeId() == QMetaType::QVariantMap)
-        return v.toMap();
-    return std::nullopt;
-}
-
-std::optional<QByteArray> Settings::data(const QString& key) const
-{
-    const QVariant v = object(key);
-    if (v.typeId() == QMetaType::QByteArray)
-        return v.toByteArray();
-    return std::nullopt;
-}
-
 void Settings::change(const QString& key, const QVariant& given)
 {
     const QVariant value = normalized(given);
@@ -487,10 +169,9 @@ void Settings::change(const QString& key, const QVariant& given)
         else
             m_stored.remove(key);
         std::vector<Change> changes;
-        if (old.isValid() || value.isValid()) {
-            m_changedHere.insert(key);
-            changes = writeLocked();
-        }
+        // Removing an absent key leaves the file as it is; its observers are told all the same.
+        if (old.isValid() || value.isValid())
+            changes = m_merge.write(m_stored, key);
         changes.push_back({ key, old, value });
         calls = callsForLocked(changes);
     }

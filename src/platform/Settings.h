@@ -16,10 +16,9 @@
 // that the watch finds, on the watching thread), after the store changed, with no lock held, so they
 // may read and write the store themselves.
 
-#include "SettingsFile.h"
+#include "SettingsMerge.h"
 
 #include <QPointer>
-#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -78,7 +77,7 @@ public:
     // thread's, where every change of this program is made). Call it on the application's main thread.
     void watchFile();
 
-    const QString& filePath() const { return m_file.path(); }
+    const QString& filePath() const { return m_merge.path(); }
 
     // Value conversions by the rules above, for values that come from elsewhere (other programs' preferences).
     static qlonglong integerValue(const QVariant& value);
@@ -86,6 +85,9 @@ public:
     static double realValue(const QVariant& value);
     static std::optional<QString> stringValue(const QVariant& value);
     static std::optional<QString> urlValue(const QVariant& value);
+    // The value itself when it is of that kind.
+    static std::optional<QVariantList> arrayValue(const QVariant& value);
+    static std::optional<QByteArray> dataValue(const QVariant& value);
     // An integer or real of any width (a Boolean is no number here).
     static bool isNumber(const QVariant& value);
 
@@ -93,23 +95,14 @@ public:
     Settings& operator=(const Settings&) = delete;
 
 private:
-    struct Change {
-        QString key;
-        QVariant oldValue;
-        QVariant newValue;
-    };
+    using Change = SettingsChange;
     struct Call {
         Change change;
         std::shared_ptr<Observer> observer;
     };
 
-    void load();
     void change(const QString& key, const QVariant& value);
     void takeInOutsideChanges();
-    // The file's keys that weren't changed here replace the values in use.
-    std::vector<Change> takeInLocked(const QVariantMap& inFile);
-    // Takes in the file as it is now, then writes the values in use over it.
-    std::vector<Change> writeLocked();
     std::vector<Call> callsForLocked(const std::vector<Change>& changes) const;
     static void call(const std::vector<Call>& calls);
 
@@ -119,13 +112,9 @@ private:
         std::shared_ptr<Observer> observer;
     };
 
-    SettingsFile m_file;
     mutable std::mutex m_mutex;
+    SettingsMerge m_merge;
     QVariantMap m_stored;
-    // Keys changed here and not yet in the file (a write failed): a change elsewhere doesn't undo them.
-    QSet<QString> m_changedHere;
-    // The file as last read or written here, to tell changes made elsewhere from this program's own.
-    QByteArray m_fileBytes;
     QVariantMap m_defaults;
     std::vector<ObserverEntry> m_observers;
     ObserverId m_nextObserverId = 1;

@@ -102,6 +102,14 @@ void SettingsBinding::bind(QCheckBox* box, const QString& key)
     connect(box, &QCheckBox::toggled, this, [this, key](bool on) { write(key, on); });
 }
 
+QCheckBox* SettingsBinding::boundCheckBox(const QString& key, const QString& title)
+{
+    auto* box = new QCheckBox(title);
+    box->setObjectName(key);
+    bind(box, key);
+    return box;
+}
+
 void SettingsBinding::bind(QLineEdit* edit, const QString& key)
 {
     add(edit, key, [this, edit, key] {

@@ -27,6 +27,8 @@ public:
 
     // A Boolean key.
     void bind(QCheckBox* box, const QString& key);
+    // A new check box titled 'title', named after its Boolean key and bound to it.
+    QCheckBox* boundCheckBox(const QString& key, const QString& title);
     // A text key, written when editing ends and only when the text differs from what is stored.
     void bind(QLineEdit* edit, const QString& key);
     // An integer key, written when the edit ends (Return, the focus leaving, a pause after the last step).

@@ -58,13 +58,9 @@ QWidget* PrefLoggerPage::buildCallBook(SettingsBinding& binding)
 {
     auto* box = new QGroupBox(QStringLiteral("Call book"));
     auto* form = new QFormLayout(box);
-    auto* service = new QComboBox;
-    service->setObjectName(QStringLiteral("Call Book"));
-    service->addItem(QStringLiteral("None"), QVariant(qlonglong(0)));
-    service->addItem(QStringLiteral("QRZ"), QVariant(qlonglong(1)));
-    service->addItem(QStringLiteral("HamQTH"), QVariant(qlonglong(2)));
-    binding.bindItemData(service, service->objectName());
-    form->addRow(QStringLiteral("Service:"), service);
+    form->addRow(QStringLiteral("Service:"),
+        binding.boundPopUp(
+            QStringLiteral("Call Book"), { QStringLiteral("None"), QStringLiteral("QRZ"), QStringLiteral("HamQTH") }));
 
     // The account lives in the keychain, not in the settings: the controller loads and stores it.
     m_usernameField = new QLineEdit;

@@ -15,12 +15,9 @@ PrefWsjtxPage::PrefWsjtxPage(SettingsBinding& binding, const QString& wsjtxPath,
 {
     auto* form = new QFormLayout(this);
 
-    auto* interface = new QComboBox;
-    interface->setObjectName(QStringLiteral("WSJTX interface"));
-    interface->addItem(QStringLiteral("WSJT-X files"), QVariant(qlonglong(0)));
-    interface->addItem(QStringLiteral("UDP messages"), QVariant(qlonglong(1)));
-    binding.bindItemData(interface, interface->objectName());
-    form->addRow(QStringLiteral("Interface:"), interface);
+    form->addRow(QStringLiteral("Interface:"),
+        binding.boundPopUp(
+            QStringLiteral("WSJTX interface"), { QStringLiteral("WSJT-X files"), QStringLiteral("UDP messages") }));
 
     m_folderButton = new QComboBox;
     m_folderButton->setObjectName(QStringLiteral("folderButton"));
@@ -33,10 +30,7 @@ PrefWsjtxPage::PrefWsjtxPage(SettingsBinding& binding, const QString& wsjtxPath,
     });
     form->addRow(QStringLiteral("WSJT-X directory:"), m_folderButton);
 
-    auto* address = new QLineEdit;
-    address->setObjectName(QStringLiteral("WSJTX address"));
-    binding.bind(address, address->objectName());
-    form->addRow(QStringLiteral("UDP address:"), address);
+    form->addRow(QStringLiteral("UDP address:"), binding.boundLineEdit(QStringLiteral("WSJTX address")));
 
     auto* port = new QSpinBox;
     port->setObjectName(QStringLiteral("WSJTX port"));
@@ -44,20 +38,9 @@ PrefWsjtxPage::PrefWsjtxPage(SettingsBinding& binding, const QString& wsjtxPath,
     binding.bind(port, port->objectName());
     form->addRow(QStringLiteral("UDP port:"), port);
 
-    auto* listen = new QLineEdit;
-    listen->setObjectName(QStringLiteral("Listen Port"));
-    binding.bind(listen, listen->objectName());
-    form->addRow(QStringLiteral("CAT port:"), listen);
-
-    auto* call = new QLineEdit;
-    call->setObjectName(QStringLiteral("Call"));
-    binding.bind(call, call->objectName());
-    form->addRow(QStringLiteral("My call:"), call);
-
-    auto* grid = new QLineEdit;
-    grid->setObjectName(QStringLiteral("Grid"));
-    binding.bind(grid, grid->objectName());
-    form->addRow(QStringLiteral("My grid:"), grid);
+    form->addRow(QStringLiteral("CAT port:"), binding.boundLineEdit(QStringLiteral("Listen Port")));
+    form->addRow(QStringLiteral("My call:"), binding.boundLineEdit(QStringLiteral("Call")));
+    form->addRow(QStringLiteral("My grid:"), binding.boundLineEdit(QStringLiteral("Grid")));
 
     auto* level = new QComboBox;
     level->setObjectName(QStringLiteral("Log level"));

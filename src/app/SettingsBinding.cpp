@@ -102,14 +102,6 @@ void SettingsBinding::bind(QCheckBox* box, const QString& key)
     connect(box, &QCheckBox::toggled, this, [this, key](bool on) { write(key, on); });
 }
 
-QCheckBox* SettingsBinding::boundCheckBox(const QString& key, const QString& title)
-{
-    auto* box = new QCheckBox(title);
-    box->setObjectName(key);
-    bind(box, key);
-    return box;
-}
-
 void SettingsBinding::bind(QLineEdit* edit, const QString& key)
 {
     add(edit, key, [this, edit, key] {
@@ -156,6 +148,32 @@ void SettingsBinding::bindItemText(QComboBox* combo, const QString& key)
         if (combo->currentIndex() >= 0)
             writeIfChanged(key, combo->currentText());
     });
+}
+
+QCheckBox* SettingsBinding::boundCheckBox(const QString& key, const QString& title)
+{
+    auto* box = new QCheckBox(title);
+    box->setObjectName(key);
+    bind(box, key);
+    return box;
+}
+
+QLineEdit* SettingsBinding::boundLineEdit(const QString& key)
+{
+    auto* edit = new QLineEdit;
+    edit->setObjectName(key);
+    bind(edit, key);
+    return edit;
+}
+
+QComboBox* SettingsBinding::boundPopUp(const QString& key, const QStringList& titles)
+{
+    auto* popUp = new QComboBox;
+    popUp->setObjectName(key);
+    for (int i = 0; i < titles.size(); ++i)
+        popUp->addItem(titles.at(i), QVariant(qlonglong(i)));
+    bindItemData(popUp, key);
+    return popUp;
 }
 
 } // namespace qm

@@ -7,12 +7,14 @@
 #include "CqTableView.h"
 #include "DesktopOpener.h"
 #include "LaunchSteps.h"
+#include "ListenPort.h"
 #include "MainWindow.h"
 #include "PrefController.h"
 #include "ShellActions.h"
 #include "Startup.h"
 #include "UpdateCheck.h"
 #include "UserNotifications.h"
+#include "base/SharedLog.h"
 #include "cat/CommandDispatch.h"
 #include "cat/Commander.h"
 #include "logger/Logger.h"
@@ -20,50 +22,15 @@
 #include "platform/Dispatch.h"
 #include "platform/Notifier.h"
 #include "platform/ScriptRunner.h"
-#include "base/SharedLog.h"
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QRegularExpression>
 
 namespace qm {
 
 namespace {
 
 const QString kListenPort = QStringLiteral("Listen Port");
-constexpr qint64 kLowestCatPort = 1025;
-
-// A "Listen Port" change is read strictly: the whole text must be a decimal number with an optional sign.
-// Anything else (no text, a blank after the digits, a number too large to hold) reads as 0.
-qint64 strictPort(const QVariant& value)
-{
-    if (value.typeId() != QMetaType::QString)
-        return 0;
-    static const QRegularExpression number(QStringLiteral("\\A[+-]?[0-9]+\\z"));
-    const QString text = value.toString();
-    if (!number.match(text).hasMatch())
-        return 0;
-    bool ok = false;
-    const qint64 port = text.toLongLong(&ok);
-    return ok ? port : 0;
-}
-
-std::optional<QString> textValue(const QVariant& value)
-{
-    if (value.typeId() != QMetaType::QString)
-        return std::nullopt;
-    return value.toString();
-}
-
-// The last piece of "address:port" must be the port asked for.
-bool boundToPort(const std::optional<QString>& address, qint64 port)
-{
-    if (!address)
-        return false;
-    bool ok = false;
-    const qint64 bound = address->split(QLatin1Char(':')).constLast().toLongLong(&ok);
-    return ok && bound == port;
-}
 
 } // namespace
 
@@ -245,11 +212,8 @@ void AppDelegate::terminate()
 void AppDelegate::settingChanged(const QString& key, const QVariant& oldValue, const QVariant& newValue)
 {
     if (key == kListenPort) {
-        const std::optional<QString> oldText = textValue(oldValue);
-        const std::optional<QString> newText = textValue(newValue);
-        if (oldText == newText)
-            return;
-        startListener(newText ? strictPort(newValue) : 0);
+        if (const std::optional<qint64> port = ListenPort::changedTo(oldValue, newValue))
+            startListener(*port);
         return;
     }
     if (!observedKeys().contains(key))
@@ -300,7 +264,7 @@ void AppDelegate::startListener(qint64 port)
         m_catd->stop();
         setCatPort(std::nullopt);
     }
-    if (port < kLowestCatPort)
+    if (port < ListenPort::lowest)
         return;
     // The stopped server goes first: its listening socket is closed once it is gone, so the same port can
     // be taken again at once.
@@ -311,7 +275,7 @@ void AppDelegate::startListener(qint64 port)
             self->setCatPort(text);
     });
     m_catd->start();
-    if (boundToPort(m_catd->listenAddress(), port))
+    if (ListenPort::isBoundTo(m_catd->listenAddress(), port))
         setCatPort(QStringLiteral("Listening on port ") + QString::number(port));
 }
 
@@ -331,18 +295,25 @@ void AppDelegate::setAppTitle(const QString& title)
     m_window->setAppTitle(title);
 }
 
-void AppDelegate::setCatPort(const std::optional<QString>& text)
+void AppDelegate::onGuiThread(std::function<void()> fn)
 {
-    if (!Dispatch::onMainThread()) {
-        QPointer<AppDelegate> self = this;
-        Dispatch::main([self, text] {
-            if (self)
-                self->setCatPort(text);
-        });
+    if (Dispatch::onMainThread()) {
+        fn();
         return;
     }
-    m_catPort = text;
-    m_window->setCatPort(text);
+    QPointer<AppDelegate> self = this;
+    Dispatch::main([self, fn = std::move(fn)] {
+        if (self)
+            fn();
+    });
+}
+
+void AppDelegate::setCatPort(const std::optional<QString>& text)
+{
+    onGuiThread([this, text] {
+        m_catPort = text;
+        m_window->setCatPort(text);
+    });
 }
 
 QFont AppDelegate::font() const
@@ -358,17 +329,11 @@ void AppDelegate::setFont(const QFont& font)
 
 void AppDelegate::setWsjtxInfo(const std::optional<QString>& text)
 {
-    if (!Dispatch::onMainThread()) {
-        QPointer<AppDelegate> self = this;
-        Dispatch::main([self, text] {
-            if (self)
-                self->setWsjtxInfo(text);
-        });
-        return;
-    }
-    m_wsjtxInfo = text;
-    if (m_window)
-        m_window->setWsjtxInfo(text);
+    onGuiThread([this, text] {
+        m_wsjtxInfo = text;
+        if (m_window)
+            m_window->setWsjtxInfo(text);
+    });
 }
 
 void AppDelegate::reloadTable()

@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -120,6 +121,9 @@ private:
         std::shared_ptr<Logger> logger;
     };
 
+    // Runs 'fn' at once on the GUI thread; from another thread it is queued there, and dropped if this
+    // object has gone by the time it would run.
+    void onGuiThread(std::function<void()> fn);
     void checkForNewVersionAtLaunch();
     void observeSettings();
     void takeOverNotifications();

@@ -4,6 +4,7 @@
 #include "CqColumns.h"
 #include "CqTableModel.h"
 #include "CqTableView.h"
+#include "SettingsBinding.h"
 #include "platform/Settings.h"
 
 #include <QAction>
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QStatusBar>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -70,40 +70,27 @@ MainWindow::~MainWindow()
     // A change of the layout made in the last second is kept however the window goes.
     if (m_layoutSave.isActive())
         saveColumnLayout();
-    for (quint64 id : std::as_const(m_observers))
-        m_settings.unobserve(id);
 }
 
 QWidget* MainWindow::buildSwitches()
 {
+    m_switches = std::make_unique<SettingsBinding>(m_settings);
     auto* bar = new QWidget(this);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
-    for (const QString& key : switchKeys()) {
-        auto* box = new QCheckBox(key, bar);
-        box->setObjectName(key);
-        box->setChecked(m_settings.boolean(key));
-        row->addWidget(box);
-        // Only the operator's click writes the setting and sends the action; a change made elsewhere
-        // (the reset removes "Bold") only moves the box.
-        connect(box, &QCheckBox::clicked, this, [this, key](bool on) {
-            m_settings.set(key, on);
-            if (key == QLatin1String("Check Band"))
-                Q_EMIT checkBand();
-            else if (key == QLatin1String("Check Mode"))
-                Q_EMIT checkMode();
-            else if (key == QLatin1String("Bold"))
-                Q_EMIT toggleBold();
-        });
-        QPointer<QCheckBox> guarded(box);
-        m_observers.append(m_settings.observe(key, [this, guarded, key](const QVariant&, const QVariant&) {
-            QMetaObject::invokeMethod(this, [this, guarded, key] {
-                if (guarded)
-                    guarded->setChecked(m_settings.boolean(key));
-            });
-        }));
-    }
+    for (const QString& key : switchKeys())
+        row->addWidget(m_switches->boundCheckBox(key, key));
     row->addStretch(1);
+    // Only the operator's turn of a switch writes its setting and sends the action; a change made
+    // elsewhere (the reset removes "Bold") only moves the switch.
+    connect(m_switches.get(), &SettingsBinding::controlWrote, this, [this](const QString& key) {
+        if (key == QLatin1String("Check Band"))
+            Q_EMIT checkBand();
+        else if (key == QLatin1String("Check Mode"))
+            Q_EMIT checkMode();
+        else if (key == QLatin1String("Bold"))
+            Q_EMIT toggleBold();
+    });
     return bar;
 }
 

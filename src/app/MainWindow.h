@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -16,6 +17,7 @@ namespace qm {
 class CqTableModel;
 class CqTableView;
 class Settings;
+class SettingsBinding;
 
 class MainWindow final : public QMainWindow {
     Q_OBJECT
@@ -91,7 +93,7 @@ private:
     QLabel* m_catPort = nullptr;
     QLabel* m_updateInfo = nullptr;
     QTimer m_layoutSave;
-    QList<quint64> m_observers;
+    std::unique_ptr<SettingsBinding> m_switches;
     bool m_layoutRestored = false;
 };
 

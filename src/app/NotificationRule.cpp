@@ -1,5 +1,6 @@
 #include "NotificationRule.h"
 
+#include "CqColumns.h"
 #include "platform/Settings.h"
 
 namespace qm {
@@ -16,15 +17,14 @@ QString textOf(const QVariantMap& record, const QString& key)
 
 const QStringList& NotificationRule::items()
 {
-    static const QStringList list {
-        QStringLiteral("Call"),
-        QStringLiteral("Entity"),
-        QStringLiteral("CQ"),
-        QStringLiteral("ITU"),
-        QStringLiteral("State"),
-        QStringLiteral("IOTA"),
-        QStringLiteral("Grid"),
-    };
+    // Each item is a record key that the table shows in the column of the same name.
+    static const QStringList list = [] {
+        QStringList names;
+        for (const CqColumn column : { CqColumn::Call, CqColumn::Entity, CqColumn::CQ, CqColumn::ITU, CqColumn::State,
+                 CqColumn::IOTA, CqColumn::Grid })
+            names.append(cqColumnIdentifier(column));
+        return names;
+    }();
     return list;
 }
 

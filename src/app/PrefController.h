@@ -2,9 +2,11 @@
 // The preferences window and its controller. The window is built the first time it is shown: the
 // controller's fields are loaded just before (the WSJT-X directory, the data modes, the installed
 // logging programs, the log database, the call-book account) and the three pop-ups are set just after.
-// Later showings bring the same window forward without reading anything again. The settings that no
-// operation writes are edited by controls bound straight to their keys.
+// Later showings bring the same window forward without reading anything again. Each page builds its
+// controls from those fields and binds the settings that no operation writes straight to their keys;
+// what the operator does on a page comes here as one of the actions below.
 
+#include "PrefDataModes.h"
 #include "platform/Dispatch.h"
 
 #include <QObject>
@@ -27,6 +29,7 @@ class FileChooser;
 class Keychain;
 class Settings;
 class SettingsBinding;
+struct FileChooserOptions;
 struct Platform;
 
 // Where the window's choosers and desktop requests go; tests put fakes in.
@@ -63,7 +66,7 @@ public:
     void setCbPassword(const std::optional<QString>& password);
     const std::optional<QString>& cbUsername() const { return m_cbUsername; }
     void setCbUsername(const std::optional<QString>& name);
-    const QStringList& modes() const { return m_modes; }
+    const QStringList& modes() const { return m_dataModes.modes(); }
 
     // Finds the log database that the chosen logging program's own preferences name, shows it and
     // stores it as "Log File"; keeps what is shown when they name nothing.
@@ -74,22 +77,22 @@ public:
     void selectLogFile();
     void setDefaultLogFile();
     void setLogger();
-    void addRow();
-    void removeRow();
+    void addRow() { m_dataModes.addRow(); }
+    void removeRow() { m_dataModes.removeRow(); }
     void setCBPassword();
     void openNotificationPreferences();
     void showColumns();
 
     // The data-mode list's data source.
-    int numberOfRows() const { return static_cast<int>(m_modes.size()); }
-    QString objectValue(int row) const { return m_modes.value(row); }
-    void setObjectValue(int row, const QString& value);
+    int numberOfRows() const { return m_dataModes.numberOfRows(); }
+    QString objectValue(int row) const { return m_dataModes.objectValue(row); }
+    void setObjectValue(int row, const QString& value) { m_dataModes.setObjectValue(row, value); }
 
     // The controls (test and wiring aid); null until the window is loaded.
     QComboBox* folderButton() const { return m_folderButton; }
     QComboBox* dbFileButton() const { return m_dbFileButton; }
     QComboBox* loggerButton() const { return m_loggerButton; }
-    QListWidget* myTableView() const { return m_myTableView; }
+    QListWidget* myTableView() const { return m_dataModes.myTableView(); }
     QLineEdit* usernameField() const { return m_usernameField; }
     QLineEdit* passwordField() const { return m_passwordField; }
     // The control bound to a settings key; null when there is none.
@@ -104,15 +107,8 @@ private:
     void windowWillLoad();
     void loadWindow();
     void windowDidLoad();
-    QWidget* buildGeneralPage();
-    QWidget* buildLoggerPage();
-    QWidget* buildNotificationsPage();
-    QWidget* buildColumnsPage();
-    QWidget* bindCheckBox(const QString& key, const QString& title);
-    void reloadModes();
-    void writeModes();
-    void folderPanelCompletion(int resultCode, const std::optional<QString>& path);
-    void logFilePanelCompletion(int resultCode, const std::optional<QString>& path);
+    // Runs the open panel for a path pop-up; 'done' gets the path chosen, or nothing for a cancel.
+    void choosePath(const FileChooserOptions& options, std::function<void(const std::optional<QString>&)> done);
     void loadAccount();
     void accountLoaded(const std::optional<QString>& name, const std::optional<QString>& password);
 
@@ -129,14 +125,13 @@ private:
     std::optional<QString> m_dbFile;
     std::optional<QString> m_cbPassword;
     std::optional<QString> m_cbUsername;
-    QStringList m_modes { QString() };
+    PrefDataModes m_dataModes;
 
     std::unique_ptr<QWidget> m_window;
     SettingsBinding* m_binding = nullptr;
     QComboBox* m_folderButton = nullptr;
     QComboBox* m_dbFileButton = nullptr;
     QComboBox* m_loggerButton = nullptr;
-    QListWidget* m_myTableView = nullptr;
     QLineEdit* m_usernameField = nullptr;
     QLineEdit* m_passwordField = nullptr;
     bool m_accountEdited = false; // the operator typed before the keychain answered the load

@@ -150,4 +150,30 @@ void SettingsBinding::bindItemText(QComboBox* combo, const QString& key)
     });
 }
 
+QCheckBox* SettingsBinding::boundCheckBox(const QString& key, const QString& title)
+{
+    auto* box = new QCheckBox(title);
+    box->setObjectName(key);
+    bind(box, key);
+    return box;
+}
+
+QLineEdit* SettingsBinding::boundLineEdit(const QString& key)
+{
+    auto* edit = new QLineEdit;
+    edit->setObjectName(key);
+    bind(edit, key);
+    return edit;
+}
+
+QComboBox* SettingsBinding::boundPopUp(const QString& key, const QStringList& titles)
+{
+    auto* popUp = new QComboBox;
+    popUp->setObjectName(key);
+    for (int i = 0; i < titles.size(); ++i)
+        popUp->addItem(titles.at(i), QVariant(qlonglong(i)));
+    bindItemData(popUp, key);
+    return popUp;
+}
+
 } // namespace qm

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -36,6 +37,12 @@ public:
     void bindItemData(QComboBox* combo, const QString& key);
     // A text key held in the items' texts, written as bindItemData writes.
     void bindItemText(QComboBox* combo, const QString& key);
+
+    // New controls, each named after its key and bound to it: a check box titled 'title', a text field, and
+    // a pop-up of 'titles' whose items hold the integers 0, 1, 2… in turn.
+    QCheckBox* boundCheckBox(const QString& key, const QString& title);
+    QLineEdit* boundLineEdit(const QString& key);
+    QComboBox* boundPopUp(const QString& key, const QStringList& titles);
 
 Q_SIGNALS:
     // A bound control wrote its key (not sent when the control follows the store).

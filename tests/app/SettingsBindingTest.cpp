@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 
 namespace qm::test {
@@ -53,6 +54,33 @@ TEST_F(SettingsBindingTest, ControlsShowTheStoredValueOrTheDefault)
     EXPECT_EQ(level->currentIndex(), 2);
     EXPECT_TRUE(settings().isStored(QStringLiteral("Call")));
     EXPECT_FALSE(settings().isStored(QStringLiteral("Check Paper"))) << "showing a value writes nothing";
+}
+
+TEST_F(SettingsBindingTest, MadeControlsAreNamedAfterTheirKeyAndBoundToIt)
+{
+    settings().set(QStringLiteral("Check LoTW"), true);
+    settings().set(QStringLiteral("Grid"), QStringLiteral("FN31"));
+    settings().set(QStringLiteral("Call Book"), qlonglong(1));
+    SettingsBinding binding(settings());
+    std::unique_ptr<QCheckBox> box(binding.boundCheckBox(QStringLiteral("Check LoTW"), QStringLiteral("LoTW")));
+    std::unique_ptr<QLineEdit> edit(binding.boundLineEdit(QStringLiteral("Grid")));
+    std::unique_ptr<QComboBox> popUp(binding.boundPopUp(
+        QStringLiteral("Call Book"), { QStringLiteral("None"), QStringLiteral("QRZ"), QStringLiteral("HamQTH") }));
+    EXPECT_EQ(box->objectName(), QStringLiteral("Check LoTW"));
+    EXPECT_EQ(box->text(), QStringLiteral("LoTW"));
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(edit->objectName(), QStringLiteral("Grid"));
+    EXPECT_EQ(edit->text(), QStringLiteral("FN31"));
+    EXPECT_EQ(popUp->objectName(), QStringLiteral("Call Book"));
+    EXPECT_EQ(popUp->currentText(), QStringLiteral("QRZ"));
+
+    box->setChecked(false);
+    EXPECT_EQ(settings().storedObject(QStringLiteral("Check LoTW")), QVariant(false));
+    popUp->setCurrentIndex(2);
+    EXPECT_EQ(settings().storedObject(QStringLiteral("Call Book")), QVariant(qlonglong(2)));
+    edit->setText(QStringLiteral("JO62"));
+    Q_EMIT edit->editingFinished();
+    EXPECT_EQ(settings().storedObject(QStringLiteral("Grid")), QVariant(QStringLiteral("JO62")));
 }
 
 TEST_F(SettingsBindingTest, EditsWriteTheirKeyAndOnlyTheirKey)

@@ -63,15 +63,13 @@ QVariantMap newRecord(const QString& band, const QString& frequency)
     return record;
 }
 
-// "Call" and "Grid" from the words after the CQ word at 'cq': a short word there ("DX", "NA") or "000"
-// directs the call, and the station follows it.
+// "Call" and "Grid" from the words after the CQ word at 'cq', after a word that directs the call.
 void addCallAndGrid(QVariantMap& record, const QStringList& w, qsizetype cq)
 {
     const qsizetype n = w.size();
     if (n <= cq + 1)
         return;
-    const bool modifier = w.at(cq + 1).size() < 3 || w.at(cq + 1) == u"000";
-    const qsizetype call = modifier ? cq + 2 : cq + 1;
+    const qsizetype call = isDirectedCallWord(w.at(cq + 1)) ? cq + 2 : cq + 1;
     if (n > call)
         record.insert(QStringLiteral("Call"), w.at(call));
     if (n > call + 1)
@@ -121,10 +119,8 @@ QVariantMap oldFormRecord(const QString& line, const QString& band, const QStrin
     if (n >= 4)
         record.insert(QStringLiteral("Offset"), w.at(3));
     if (n >= 5) {
-        if (w.at(4).contains(u'#'))
-            record.insert(QStringLiteral("Mode"), QStringLiteral("JT65"));
-        else if (w.at(4).contains(u'@'))
-            record.insert(QStringLiteral("Mode"), QStringLiteral("JT9"));
+        if (const std::optional<QString> mode = modeOfMark(w.at(4)))
+            record.insert(QStringLiteral("Mode"), *mode);
     }
     addCallAndGrid(record, w, kOldMessageWord);
     return record;

@@ -16,15 +16,14 @@ constexpr qsizetype kRememberedDamage = 1024;
 } // namespace
 
 AllTxtReader::AllTxtReader(QString path, std::optional<FileMark> start)
-    : m_path(std::move(path))
-    , m_file(m_path, std::move(start))
+    : m_file(std::move(path), std::move(start))
 {
 }
 
 AllTxtReader::Result AllTxtReader::read()
 {
     Result result;
-    QFile file(m_path);
+    QFile file(path());
     const FileTracker::Event event = m_file.begin(file);
     switch (event.kind) {
     case FileTracker::Event::Kind::Failed:
@@ -39,13 +38,13 @@ AllTxtReader::Result AllTxtReader::read()
         [[fallthrough]];
     case FileTracker::Event::Kind::Other:
         if (m_band || !m_reportedDamage.isEmpty())
-            QM_DEBUG(m_path + QStringLiteral(" is another file now, or was written anew: it is read as new"));
+            QM_DEBUG(path() + QStringLiteral(" is another file now, or was written anew: it is read as new"));
         forget();
         break;
     }
-    QM_DEBUG(m_path + QStringLiteral(" changed"));
+    QM_DEBUG(path() + QStringLiteral(" changed"));
 
-    FileSource source(file, m_path, event.mark.size);
+    FileSource source(file, path(), event.mark.size);
     AllTxtScan::Result scan
         = AllTxtScan::scan(source, m_band ? &*m_band : nullptr, [this](qint64 offset) { reportDamage(offset); });
     if (!source.error().isEmpty()) {
@@ -84,7 +83,7 @@ void AllTxtReader::reportDamage(qint64 offset)
     if (m_reportedDamage.size() >= kRememberedDamage)
         m_reportedDamage.clear();
     m_reportedDamage.insert(offset);
-    QM_ERROR(BackwardLineReader::skippedLineText(m_path, offset));
+    QM_ERROR(BackwardLineReader::skippedLineText(path(), offset));
 }
 
 } // namespace qm

@@ -31,7 +31,7 @@ public:
     // One change event: unchanged when the file is the same file with the same size and last bytes as at
     // the last event; otherwise logs "<path> changed" and reads the newest decode period.
     Result read();
-    const QString& path() const { return m_path; }
+    const QString& path() const { return m_file.path(); }
     // The path was seen naming no file: what is there at a later event is another file. Any thread.
     void fileGone() { m_file.fileGone(); }
     // One event on 'path' by a reader of its own, which knows nothing of earlier events.
@@ -46,7 +46,6 @@ private:
     void forget();
     void reportDamage(qint64 offset);
 
-    QString m_path;
     FileTracker m_file;
     std::optional<AllTxtScan::BandMemory> m_band;
     QSet<qint64> m_reportedDamage;

@@ -41,29 +41,31 @@ void Wsjtx::start()
     }
 }
 
+WsjtxInterface* Wsjtx::taken() const
+{
+    if (m_interface == kUDP)
+        return m_wsjtxUDP.get();
+    if (m_interface == kFiles)
+        return m_wsjtxFile.get();
+    return nullptr;
+}
+
 void Wsjtx::stop()
 {
-    if (m_interface == kUDP && m_wsjtxUDP)
-        m_wsjtxUDP->stop();
-    else if (m_interface == kFiles && m_wsjtxFile)
-        m_wsjtxFile->stop();
+    if (WsjtxInterface* taken = this->taken())
+        taken->stop();
 }
 
 void Wsjtx::reply(qint64 row)
 {
-    if (m_interface == kUDP && m_wsjtxUDP)
-        m_wsjtxUDP->reply(row);
-    else if (m_interface == kFiles && m_wsjtxFile)
-        m_wsjtxFile->reply(row);
+    if (WsjtxInterface* taken = this->taken())
+        taken->reply(row);
 }
 
 const CqList& Wsjtx::cqList() const
 {
-    if (m_interface == kUDP && m_wsjtxUDP)
-        return m_wsjtxUDP->cqList();
-    if (m_interface == kFiles && m_wsjtxFile)
-        return m_wsjtxFile->cqList();
-    return m_noList;
+    const WsjtxInterface* taken = this->taken();
+    return taken ? taken->cqList() : m_noList;
 }
 
 } // namespace qm

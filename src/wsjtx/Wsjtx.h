@@ -18,6 +18,7 @@ namespace qm {
 class AppShell;
 class StationServices;
 class WsjtxFile;
+class WsjtxInterface;
 class WsjtxUDP;
 
 class Wsjtx {
@@ -53,6 +54,9 @@ public:
     Wsjtx& operator=(const Wsjtx&) = delete;
 
 private:
+    // The interface object of the kind taken at the last start(); nullptr when there is none.
+    WsjtxInterface* taken() const;
+
     Platform m_platform;
     AppShell& m_shell;
     ServicesFactory m_makeServices;

@@ -7,11 +7,11 @@
 #include "FileWatch.h"
 #include "ReadFailureAlert.h"
 #include "WsjtxRecords.h"
+#include "base/SharedLog.h"
 #include "logger/Logger.h"
 #include "platform/Alerts.h"
 #include "platform/Dispatch.h"
 #include "platform/Settings.h"
-#include "base/SharedLog.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -28,21 +28,14 @@ const QString kPleaseCheck = QStringLiteral("Please check your preferences");
 
 WsjtxFile::WsjtxFile(
     const Platform& platform, AppShell& shell, std::shared_ptr<const StationServices> services, QObject* parent)
-    : QObject(parent)
-    , m_platform(platform)
-    , m_shell(shell)
-    , m_services(std::move(services))
-    , m_intake(std::make_shared<CqIntake>(*platform.settings, shell, m_services))
+    : WsjtxInterface(platform, shell, std::move(services), parent)
 {
     if (const auto marks = openBoth())
         watchBoth(marks->first, marks->second);
 }
 
-WsjtxFile::~WsjtxFile()
-{
-    // Handlers still running find the object gone; answers of the intake's workers are dropped.
-    m_intake->retire();
-}
+// Handlers still running find the object gone.
+WsjtxFile::~WsjtxFile() = default;
 
 std::optional<std::pair<FileMark, FileMark>> WsjtxFile::openBoth()
 {

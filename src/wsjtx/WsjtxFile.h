@@ -11,12 +11,10 @@
 // how far back the band is named) is not found out again. A stopped object never watches again: the
 // selector makes a new one.
 
-#include "CqIntake.h"
 #include "FileMark.h"
-#include "platform/Platform.h"
+#include "WsjtxInterface.h"
 
 #include <QElapsedTimer>
-#include <QObject>
 #include <QPointer>
 #include <QString>
 
@@ -36,7 +34,7 @@ class FileWatch;
 class ReadFailureAlert;
 class StationServices;
 
-class WsjtxFile : public QObject {
+class WsjtxFile : public WsjtxInterface {
     Q_OBJECT
 
 public:
@@ -48,24 +46,19 @@ public:
 
     // Ends both watches if they run, then refreshes the status text. Handlers already running finish
     // reading, but what they find no longer reaches the list.
-    void stop();
+    void stop() override;
     // The file interface can't answer a station: does nothing.
-    void reply(qint64 row);
+    void reply(qint64 row) override;
     // The status text: "WSJTX files found" while watching, none otherwise.
     void wsjtxInfo();
     // Logs "Can't open " + path and shows the critical alert "Can't open " + the file's name.
     void fileNotExistAlert(const QString& path);
 
     bool active() const { return m_active; }
-    const CqList& cqList() const { return m_intake->cqList(); }
-    CqIntake& intake() { return *m_intake; }
     const QString& allTxtPath() const { return m_allTxtPath; }
     const QString& adifLogPath() const { return m_adifLogPath; }
     // Returns when no change handler runs or is due (tests). Not while a handler waits for the GUI thread.
     void waitForHandlers() const;
-
-    WsjtxFile(const WsjtxFile&) = delete;
-    WsjtxFile& operator=(const WsjtxFile&) = delete;
 
 private:
     // The two files as they are when the watch begins; nothing when either can't be opened.
@@ -78,10 +71,6 @@ private:
     // On the GUI thread: the own-call check of every line of the period, then the intake of its records.
     void takePeriod(const AllTxtPeriod& period, const QElapsedTimer& eventStart);
 
-    Platform m_platform;
-    AppShell& m_shell;
-    std::shared_ptr<const StationServices> m_services;
-    std::shared_ptr<CqIntake> m_intake;
     QString m_allTxtPath;
     QString m_adifLogPath;
     std::shared_ptr<AdifLogReader> m_adifLog;

@@ -1,82 +1,38 @@
 #include "WsjtxMessage.h"
 
 #include <bit>
+#include <type_traits>
 
 namespace qm {
 
-MessageHeader readHeader(WsjtxReader& reader)
-{
-    MessageHeader header;
-    header.magic = reader.readUInt32();
-    header.schema = reader.readUInt32();
-    header.type = reader.readUInt32();
-    return header;
-}
-
-IdMessage readIdMessage(WsjtxReader& reader)
-{
-    return IdMessage { reader.readUtf8() };
-}
-
-StatusMessage readStatus(WsjtxReader& reader)
-{
-    StatusMessage m;
-    m.id = reader.readUtf8();
-    m.dialFrequency = reader.readUInt64();
-    m.mode = reader.readUtf8();
-    m.dxCall = reader.readUtf8();
-    m.report = reader.readUtf8();
-    m.txMode = reader.readUtf8();
-    return m;
-}
-
-DecodeMessage readDecode(WsjtxReader& reader)
-{
-    DecodeMessage m;
-    m.id = reader.readUtf8();
-    m.isNew = reader.readBool();
-    m.time = reader.readUInt32();
-    m.snr = reader.readInt32();
-    m.deltaTime = reader.readFloat();
-    m.deltaFrequency = reader.readUInt32();
-    m.mode = reader.readUtf8();
-    m.message = reader.readUtf8();
-    return m;
-}
-
-ReplyMessage readReply(WsjtxReader& reader)
-{
-    ReplyMessage m;
-    m.id = reader.readUtf8();
-    m.time = reader.readUInt32();
-    m.snr = reader.readInt32();
-    m.deltaTime = reader.readFloat();
-    m.deltaFrequency = reader.readUInt32();
-    m.mode = reader.readUtf8();
-    m.message = reader.readUtf8();
-    return m;
-}
-
-QsoLoggedMessage readQsoLogged(WsjtxReader& reader)
-{
-    QsoLoggedMessage m;
-    m.id = reader.readUtf8();
-    m.julianDay = reader.readUInt64();
-    m.msSinceMidnight = reader.readUInt32();
-    m.timeSpec = reader.readUInt8();
-    m.dxCall = reader.readUtf8();
-    m.dxGrid = reader.readUtf8();
-    m.dialFrequency = reader.readUInt64();
-    m.mode = reader.readUtf8();
-    m.reportSent = reader.readUtf8();
-    m.reportReceived = reader.readUtf8();
-    m.txPower = reader.readUtf8();
-    m.comments = reader.readUtf8();
-    m.name = reader.readUtf8();
-    return m;
-}
-
 namespace {
+
+// A field is read as the wire type of the member it fills: a QString is a utf8 field, a double a binary64.
+template <typename Field> void readField(WsjtxReader& reader, Field& field)
+{
+    if constexpr (std::is_same_v<Field, QString>)
+        field = reader.readUtf8();
+    else if constexpr (std::is_same_v<Field, bool>)
+        field = reader.readBool();
+    else if constexpr (std::is_same_v<Field, quint8>)
+        field = reader.readUInt8();
+    else if constexpr (std::is_same_v<Field, qint32>)
+        field = reader.readInt32();
+    else if constexpr (std::is_same_v<Field, quint32>)
+        field = reader.readUInt32();
+    else if constexpr (std::is_same_v<Field, quint64>)
+        field = reader.readUInt64();
+    else {
+        static_assert(std::is_same_v<Field, double>, "a member type with no wire type");
+        field = reader.readFloat();
+    }
+}
+
+// The fields in wire order.
+template <typename... Field> void readFields(WsjtxReader& reader, Field&... fields)
+{
+    (readField(reader, fields), ...);
+}
 
 QByteArray bigEndian(quint64 value, int width)
 {
@@ -133,6 +89,49 @@ QString textOf(const QVariantMap& record, const QString& key)
 }
 
 } // namespace
+
+MessageHeader readHeader(WsjtxReader& reader)
+{
+    MessageHeader m;
+    readFields(reader, m.magic, m.schema, m.type);
+    return m;
+}
+
+IdMessage readIdMessage(WsjtxReader& reader)
+{
+    IdMessage m;
+    readFields(reader, m.id);
+    return m;
+}
+
+StatusMessage readStatus(WsjtxReader& reader)
+{
+    StatusMessage m;
+    readFields(reader, m.id, m.dialFrequency, m.mode, m.dxCall, m.report, m.txMode);
+    return m;
+}
+
+DecodeMessage readDecode(WsjtxReader& reader)
+{
+    DecodeMessage m;
+    readFields(reader, m.id, m.isNew, m.time, m.snr, m.deltaTime, m.deltaFrequency, m.mode, m.message);
+    return m;
+}
+
+ReplyMessage readReply(WsjtxReader& reader)
+{
+    ReplyMessage m;
+    readFields(reader, m.id, m.time, m.snr, m.deltaTime, m.deltaFrequency, m.mode, m.message);
+    return m;
+}
+
+QsoLoggedMessage readQsoLogged(WsjtxReader& reader)
+{
+    QsoLoggedMessage m;
+    readFields(reader, m.id, m.julianDay, m.msSinceMidnight, m.timeSpec, m.dxCall, m.dxGrid, m.dialFrequency, m.mode,
+        m.reportSent, m.reportReceived, m.txPower, m.comments, m.name);
+    return m;
+}
 
 QByteArray bytesFromUInt32(quint32 value)
 {

@@ -62,16 +62,7 @@ struct StatusMessage {
     QString mode, dxCall, report, txMode;
 };
 
-struct DecodeMessage {
-    QString id;
-    bool isNew = false;
-    quint32 time = 0;
-    qint32 snr = 0;
-    double deltaTime = 0.0;
-    quint32 deltaFrequency = 0;
-    QString mode, message;
-};
-
+// A Reply repeats the Decode it answers, all but its "new" flag.
 struct ReplyMessage {
     QString id;
     quint32 time = 0;
@@ -79,6 +70,10 @@ struct ReplyMessage {
     double deltaTime = 0.0;
     quint32 deltaFrequency = 0;
     QString mode, message;
+};
+
+struct DecodeMessage : ReplyMessage {
+    bool isNew = false;
 };
 
 struct QsoLoggedMessage {

@@ -84,13 +84,27 @@ bool isCqCall(const QString& text)
     return text.startsWith(QLatin1String("CQ"), Qt::CaseSensitive);
 }
 
+bool isDirectedCallWord(const QString& word)
+{
+    return word.size() < 3 || word == QLatin1String("000");
+}
+
+std::optional<QString> modeOfMark(const QString& mark)
+{
+    if (mark.contains(u'#'))
+        return QStringLiteral("JT65");
+    if (mark.contains(u'@'))
+        return QStringLiteral("JT9");
+    return std::nullopt;
+}
+
 CallAndGrid callAndGrid(const QString& text)
 {
     const QStringList words = splitWords(text);
     CallAndGrid result;
     if (words.size() < 3)
         return result;
-    if (words.at(1).size() < 3 || words.at(1) == QLatin1String("000")) {
+    if (isDirectedCallWord(words.at(1))) {
         result.call = words.at(2);
         if (words.size() >= 4)
             result.grid = words.at(3);
@@ -133,10 +147,8 @@ QVariantMap cqRecordFromDecode(const DecodeMessage& decode, const QByteArray& se
     record.insert(QStringLiteral("Time"), hourMinuteText(decode.time));
     record.insert(QStringLiteral("Band"), band);
     record.insert(QStringLiteral("dB"), QString::number(decode.snr));
-    if (decode.mode.contains(u'#'))
-        record.insert(QStringLiteral("Mode"), QStringLiteral("JT65"));
-    else if (decode.mode.contains(u'@'))
-        record.insert(QStringLiteral("Mode"), QStringLiteral("JT9"));
+    if (const std::optional<QString> mode = modeOfMark(decode.mode))
+        record.insert(QStringLiteral("Mode"), *mode);
     const CallAndGrid found = callAndGrid(decode.message);
     if (found.call)
         record.insert(QStringLiteral("Call"), *found.call);

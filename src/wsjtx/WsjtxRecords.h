@@ -31,6 +31,12 @@ QStringList splitWords(const QString& text);
 // A message text calls CQ when its first two characters are exactly "CQ".
 bool isCqCall(const QString& text);
 
+// A word after CQ that directs the call ("DX", "NA": under three characters, or exactly "000"); the
+// station's call follows it.
+bool isDirectedCallWord(const QString& word);
+// The mode a decode's mode mark names: "JT65" for a mark holding "#", "JT9" for one holding "@"; none else.
+std::optional<QString> modeOfMark(const QString& mark);
+
 struct CallAndGrid {
     std::optional<QString> call;
     std::optional<QString> grid;

@@ -6,8 +6,8 @@
 #include "StationServices.h"
 #include "WsjtxMessage.h"
 #include "WsjtxRecords.h"
-#include "platform/Settings.h"
 #include "base/SharedLog.h"
+#include "platform/Settings.h"
 
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
@@ -97,10 +97,7 @@ void enlargeReceiveBuffer(QUdpSocket& socket)
 
 WsjtxUDP::WsjtxUDP(
     const Platform& platform, AppShell& shell, std::shared_ptr<const StationServices> services, QObject* parent)
-    : QObject(parent)
-    , m_platform(platform)
-    , m_shell(shell)
-    , m_services(std::move(services))
+    : WsjtxInterface(platform, shell, std::move(services), parent)
     , m_replayHold(std::make_unique<ReplayHold>())
 {
     Settings& settings = *m_platform.settings;
@@ -112,15 +109,12 @@ WsjtxUDP::WsjtxUDP(
     else
         logError(QStringLiteral("\"WSJTX port\" %1 is outside 0 to 65535: not listening for WSJT-X").arg(port),
             "init()", __LINE__);
-    m_intake = std::make_shared<CqIntake>(settings, m_shell, m_services);
     if (m_listenPort)
         startReceiving();
 }
 
 WsjtxUDP::~WsjtxUDP()
 {
-    // Answers of worker tasks still running find the intake gone and are dropped.
-    m_intake->retire();
     // QSOs already handed on are still written, but a restart doesn't wait for the logging program.
     Dispatch::global([queue = std::move(m_qsoQueue)]() mutable { queue.reset(); });
 }

@@ -6,14 +6,12 @@
 // their bands, the decodes a Replay brought ahead of an instance's Status (ReplayHold), the CQ intake with its
 // list, and the services of this run. A stopped object is never started again: the selector makes a new one.
 
-#include "CqIntake.h"
 #include "ListenAddress.h"
+#include "WsjtxInterface.h"
 #include "platform/Dispatch.h"
-#include "platform/Platform.h"
 
 #include <QByteArray>
 #include <QHash>
-#include <QObject>
 #include <QString>
 #include <QUdpSocket>
 
@@ -27,7 +25,7 @@ struct DecodeMessage;
 class ReplayHold;
 class StationServices;
 
-class WsjtxUDP : public QObject {
+class WsjtxUDP : public WsjtxInterface {
     Q_OBJECT
 
 public:
@@ -47,10 +45,10 @@ public:
 
     // Stops receiving, leaves a joined group, closes the socket and forgets the instances; the CQ list stays.
     // Worker answers that arrive later are dropped.
-    void stop();
+    void stop() override;
 
     // Answers the station of the CQ record at 'row' with a Reply to the WSJT-X instance that decoded it.
-    void reply(qint64 row);
+    void reply(qint64 row) override;
     // Asks the instance 'id' at 'address' (socket-address bytes) to send its decodes again.
     void replay(const QString& id, const QByteArray& address);
 
@@ -62,8 +60,6 @@ public:
     // Removes the CQ records of instance 'id' that came from exactly the sender 'client'.
     void removeCQsFromClient(const QString& id, const QByteArray& client);
 
-    const CqList& cqList() const { return m_intake->cqList(); }
-    CqIntake& intake() { return *m_intake; }
     // Instance key (sender's host text, "_", instance id) to the band of its last Status message.
     const QHash<QString, QString>& band() const { return m_band; }
     const std::optional<QString>& listenAddr() const { return m_listenAddr; }
@@ -75,9 +71,6 @@ public:
     // Returns when every QSO handed on so far has been given to the logging program.
     void waitForLoggedQsos() { m_qsoQueue->waitForDone(); }
 
-    WsjtxUDP(const WsjtxUDP&) = delete;
-    WsjtxUDP& operator=(const WsjtxUDP&) = delete;
-
 private:
     void startReceiving();
     void readPendingDatagrams();
@@ -85,15 +78,11 @@ private:
     // A decode of a registered instance on 'band': the CQ intake and the own-call check.
     void takeDecode(const DecodeMessage& decode, const QByteArray& address, const QString& band);
 
-    Platform m_platform;
-    AppShell& m_shell;
-    std::shared_ptr<const StationServices> m_services;
     std::optional<QString> m_listenAddr;
     std::optional<quint16> m_listenPort;
     ListenAddress m_listenAt;
     QHash<QString, QString> m_band;
     std::unique_ptr<ReplayHold> m_replayHold;
-    std::shared_ptr<CqIntake> m_intake;
     QUdpSocket m_socket;
     bool m_stopped = false;
     // QSOs reach the logging program one at a time, in arrival order, without the GUI thread waiting;

@@ -1,0 +1,22 @@
+#include "WsjtxInterface.h"
+
+#include "platform/Settings.h"
+
+namespace qm {
+
+WsjtxInterface::WsjtxInterface(
+    const Platform& platform, AppShell& shell, std::shared_ptr<const StationServices> services, QObject* parent)
+    : QObject(parent)
+    , m_platform(platform)
+    , m_shell(shell)
+    , m_services(std::move(services))
+    , m_intake(std::make_shared<CqIntake>(*platform.settings, shell, m_services))
+{
+}
+
+WsjtxInterface::~WsjtxInterface()
+{
+    m_intake->retire();
+}
+
+} // namespace qm

@@ -1,5 +1,6 @@
 #include "AetherStatusQuery.h"
 
+#include "base/Description.h"
 #include "logstatus/CountQuestions.h"
 #include "logstatus/LogDatabase.h"
 #include "logstatus/StatusLog.h"
@@ -163,7 +164,7 @@ StatusAnswer AetherStatusQuery::answer(const QVariantMap& recordMap) const
         return LogReadFailure::Busy;
 
     if (log.tracing())
-        log.trace(StatusLog::describe(recordMap) + StatusLog::describe(*answer));
+        log.trace(describe(recordMap) + describe(*answer));
     return *answer;
 }
 

@@ -1,5 +1,6 @@
 #include "MLDXStatusQuery.h"
 
+#include "base/Description.h"
 #include "logstatus/CommaSeparator.h"
 #include "logstatus/LogDatabase.h"
 #include "logstatus/PassRanges.h"
@@ -241,7 +242,7 @@ StatusAnswer MLDXStatusQuery::answer(const QVariantMap& recordMap) const
     }
 
     if (log.tracing())
-        log.trace(StatusLog::describe(recordMap) + StatusLog::describe(answer));
+        log.trace(describe(recordMap) + describe(answer));
     return answer;
 }
 

@@ -1,5 +1,6 @@
 #include "RUMlogStatusQuery.h"
 
+#include "base/Description.h"
 #include "logstatus/CountQuestions.h"
 #include "logstatus/LogDatabase.h"
 #include "logstatus/StatusLog.h"
@@ -90,7 +91,7 @@ StatusAnswer RUMlogStatusQuery::answer(const QVariantMap& recordMap) const
         return LogReadFailure::Busy;
 
     if (log.tracing())
-        log.trace(StatusLog::describe(recordMap) + StatusLog::describe(*answer));
+        log.trace(describe(recordMap) + describe(*answer));
     return *answer;
 }
 

@@ -6,20 +6,7 @@ namespace qm {
 
 using namespace DxccDatabaseRows;
 
-std::optional<QVariantMap> ClublogDxccDatabase::entityEntry(const SQLite::Statement& row)
-{
-    const auto name = text(row, "name");
-    const auto cq = integer(row, "cqz");
-    const auto adif = integer(row, "adif");
-    if (!name || !cq || !adif)
-        return std::nullopt;
-    QVariantMap entry;
-    entry.insert(QStringLiteral("Entity"), *name);
-    entry.insert(QStringLiteral("DXCC"), qlonglong(*adif));
-    entry.insert(QStringLiteral("CQ"), QString::number(*cq));
-    entry.insert(QStringLiteral("ExactCallsign"), false);
-    return entry;
-}
+const EntityColumns ClublogDxccDatabase::entityColumns { "name", "cqz", "adif" };
 
 bool ClublogDxccDatabase::load(const QString& path, DxccTable& table)
 {
@@ -44,7 +31,7 @@ bool ClublogDxccDatabase::load(const QString& path, DxccTable& table)
 
     forEachRow(db, "SELECT prefix, name, cqz, adif FROM dxcc where deleted != 1", [&](const SQLite::Statement& row) {
         const auto key = text(row, "prefix");
-        const auto entry = entityEntry(row);
+        const auto entry = entityEntry(row, entityColumns);
         if (key && entry)
             table.insert(*key, withItu(*entry));
     });
@@ -53,7 +40,7 @@ bool ClublogDxccDatabase::load(const QString& path, DxccTable& table)
     // join is asked once per entity number, not once per row.
     QueryPerValue<qint64, JoinedEntity> joined(db, "SELECT prefix, name, cqz, adif FROM dxcc WHERE adif = ?",
         [&](const SQLite::Statement& row, JoinedEntity& entity) {
-            if (auto entry = entityEntry(row))
+            if (auto entry = entityEntry(row, entityColumns))
                 entity.take(withItu(*entry));
         });
     const auto joinRows = [&](const char* sql, const char* keyColumn, bool exactCallsign) {

@@ -1,7 +1,8 @@
 #pragma once
 // What the two DXCC database readers share: the read-only snapshot a load runs in, row iteration, the
-// joins asked once per entity rather than once per row, and column reads that give a value of the expected storage
-// class or nothing (a NULL or a value of another class), so that a malformed row can be skipped.
+// joins asked once per entity rather than once per row, the entry an entity row gives, and column reads
+// that give a value of the expected storage class or nothing (a NULL or a value of another class), so
+// that a malformed row can be skipped.
 
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Database.h>
@@ -136,6 +137,34 @@ inline std::optional<qint64> zone(const SQLite::Statement& row, const char* colu
     if (!value.isInteger())
         return std::nullopt;
     return value.getInt64();
+}
+
+// The columns of an entity row; no 'itu' where the ITU zone comes from a table of its own.
+struct EntityColumns {
+    const char* name;
+    const char* cq;
+    const char* adif;
+    const char* itu = nullptr;
+};
+
+// The entry of an entity row under a prefix ("ExactCallsign" false), with the ITU zone when it is above 0;
+// absent when a column holds no value of the storage class it is read as.
+inline std::optional<QVariantMap> entityEntry(const SQLite::Statement& row, const EntityColumns& columns)
+{
+    const auto name = text(row, columns.name);
+    const auto cq = integer(row, columns.cq);
+    const auto itu = columns.itu ? zone(row, columns.itu) : std::optional<qint64>(0);
+    const auto adif = integer(row, columns.adif);
+    if (!name || !cq || !itu || !adif)
+        return std::nullopt;
+    QVariantMap entry;
+    entry.insert(QStringLiteral("Entity"), *name);
+    entry.insert(QStringLiteral("DXCC"), qlonglong(*adif));
+    entry.insert(QStringLiteral("CQ"), QString::number(*cq));
+    if (*itu > 0)
+        entry.insert(QStringLiteral("ITU"), QString::number(*itu));
+    entry.insert(QStringLiteral("ExactCallsign"), false);
+    return entry;
 }
 
 } // namespace qm::DxccDatabaseRows

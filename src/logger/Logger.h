@@ -41,9 +41,7 @@ public:
     const DxccTable& dxccList() const { return m_dxccList; }
     DxccTable& dxccList() { return m_dxccList; }
     const QString& loggerName() const { return m_loggerName; }
-    void setLoggerName(const QString& name) { m_loggerName = name; }
     const std::optional<QString>& dbFile() const { return m_dbFile; }
-    void setDbFile(const std::optional<QString>& path) { m_dbFile = path; }
     LoggingProgram program() const { return loggingProgramFromName(m_loggerName); }
     const Platform& platform() const { return m_platform; }
 

@@ -4,6 +4,7 @@
 
 #include "Logger.h"
 
+#include "base/Description.h"
 #include "logstatus/AetherStatusQuery.h"
 #include "logstatus/LogReadReport.h"
 #include "logstatus/MLDXStatusQuery.h"
@@ -16,7 +17,7 @@ namespace qm {
 std::optional<QVariantMap> Logger::Status(const QVariantMap& record) const
 {
     const StatusLog log("Status");
-    log.progress(StatusLog::describe(record));
+    log.progress(describe(record));
     if (!m_dbFile)
         return defaultStatusAnswer();
     switch (program()) {

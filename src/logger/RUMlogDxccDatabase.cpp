@@ -6,23 +6,7 @@ namespace qm {
 
 using namespace DxccDatabaseRows;
 
-std::optional<QVariantMap> RUMlogDxccDatabase::entityEntry(const SQLite::Statement& row)
-{
-    const auto name = text(row, "cntry");
-    const auto cq = integer(row, "zone");
-    const auto itu = zone(row, "itu");
-    const auto adif = integer(row, "adif");
-    if (!name || !cq || !itu || !adif)
-        return std::nullopt;
-    QVariantMap entry;
-    entry.insert(QStringLiteral("Entity"), *name);
-    entry.insert(QStringLiteral("DXCC"), qlonglong(*adif));
-    entry.insert(QStringLiteral("CQ"), QString::number(*cq));
-    if (*itu > 0)
-        entry.insert(QStringLiteral("ITU"), QString::number(*itu));
-    entry.insert(QStringLiteral("ExactCallsign"), false);
-    return entry;
-}
+const EntityColumns RUMlogDxccDatabase::entityColumns { "cntry", "zone", "adif", "itu" };
 
 bool RUMlogDxccDatabase::load(const QString& path, DxccTable& table)
 {
@@ -33,7 +17,7 @@ bool RUMlogDxccDatabase::load(const QString& path, DxccTable& table)
 
     forEachRow(db, "SELECT dxcc, cntry, zone, itu, adif FROM dxcc", [&](const SQLite::Statement& row) {
         const auto key = text(row, "dxcc");
-        const auto entry = entityEntry(row);
+        const auto entry = entityEntry(row, entityColumns);
         if (key && entry)
             table.insert(*key, *entry);
     });
@@ -42,7 +26,7 @@ bool RUMlogDxccDatabase::load(const QString& path, DxccTable& table)
     // per entity text, not once per row.
     QueryPerValue<QString, JoinedEntity> joined(db, "SELECT dxcc, cntry, zone, itu, adif FROM dxcc WHERE dxcc = ?",
         [](const SQLite::Statement& row, JoinedEntity& entity) {
-            if (auto entry = entityEntry(row))
+            if (auto entry = entityEntry(row, entityColumns))
                 entity.take(std::move(*entry));
         });
     const auto store = [&](const QString& entity, const QString& key, bool exactCallsign) {

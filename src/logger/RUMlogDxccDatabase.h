@@ -8,21 +8,18 @@
 
 #include "Logger.h"
 
-#include <optional>
-
-namespace SQLite {
-class Statement;
-}
-
 namespace qm {
+
+namespace DxccDatabaseRows {
+struct EntityColumns;
+}
 
 class RUMlogDxccDatabase {
 public:
     // False when the file can't be opened (missing included); the table is then untouched.
     static bool load(const QString& path, DxccTable& table);
-    // The entry of an entity row (dxcc, cntry, zone, itu, adif) under a prefix ("ExactCallsign" false); absent when
-    // a column holds no value of the storage class it is read as.
-    static std::optional<QVariantMap> entityEntry(const SQLite::Statement& row);
+    // The columns an entity row's entry is read from.
+    static const DxccDatabaseRows::EntityColumns entityColumns;
 };
 
 } // namespace qm

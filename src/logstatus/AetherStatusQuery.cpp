@@ -2,7 +2,6 @@
 
 #include "logstatus/CountQuestions.h"
 #include "logstatus/LogDatabase.h"
-#include "logstatus/StatusLog.h"
 #include "logstatus/StatusRecord.h"
 #include "logstatus/StatusSettings.h"
 
@@ -76,13 +75,9 @@ CountQuestions questionsFor(const StatusRecord& record, const StatusSettings& se
     const std::optional<CountTerm> band = questions.bandTerm(QStringLiteral("ZBAND"), record.band());
     const std::optional<CountTerm> mode = questions.modeTerm(QStringLiteral("ZMODE"), settings.inListModeGroup(record));
 
-    for (StatusAttribute attribute : statusAttributeOrder) {
-        if (!record.asks(attribute))
-            continue;
-        const auto value = record.parameter(attribute);
-        if (!value)
-            continue;
-        const int v = questions.addValue(*value);
+    for (const AskedAttribute& asked : record.askedAttributes()) {
+        const StatusAttribute attribute = asked.attribute;
+        const int v = questions.addValue(asked.value);
         const bool call = attribute == StatusAttribute::Call;
         const int pass = call ? 1 : 0;
         const CountTerm c { conditionFor(attribute), { v } };
@@ -143,28 +138,23 @@ bool hasUsualSchema(SQLite::Database& db)
 
 } // namespace
 
-// The failures of the frame are reported upward, where they are logged once per change of state.
-StatusAnswer AetherStatusQuery::answer(const QVariantMap& recordMap) const
+const char* AetherStatusQuery::operation() const
 {
-    const StatusLog log("AetherStatus");
-    LogReadFailure failure = LogReadFailure::CantOpen;
-    const auto db = LogDatabase::openWithTable(m_dbFile, m_copies,
-        "SELECT name FROM sqlite_master WHERE type='table' AND name = 'ZQSO' order by name desc limit 1", log, failure);
-    if (!db)
-        return failure;
+    return "AetherStatus";
+}
 
-    const StatusRecord record(recordMap);
-    const CountQuestions questions = questionsFor(record, StatusSettings::read(m_settings));
-    const QList<CountPass> passes = hasUsualSchema(db->connection())
+const char* AetherStatusQuery::tableQuestion() const
+{
+    return "SELECT name FROM sqlite_master WHERE type='table' AND name = 'ZQSO' order by name desc limit 1";
+}
+
+std::optional<QVariantMap> AetherStatusQuery::ask(
+    LogDatabase& db, const StatusRecord& record, const StatusSettings& settings, const StatusLog& log) const
+{
+    const QList<CountPass> passes = hasUsualSchema(db.connection())
         ? QList<CountPass> { { entryPass, QStringLiteral("ZCALLBOOKENTRY") }, { qsoPass, QStringLiteral("ZQSO") } }
         : QList<CountPass>();
-    const std::optional<QVariantMap> answer = questions.ask(db->connection(), m_form, passes, log);
-    if (!answer)
-        return LogReadFailure::Busy;
-
-    if (log.tracing())
-        log.trace(StatusLog::describe(recordMap) + StatusLog::describe(*answer));
-    return *answer;
+    return questionsFor(record, settings).ask(db.connection(), form(), passes, log);
 }
 
 } // namespace qm

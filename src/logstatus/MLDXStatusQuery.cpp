@@ -93,11 +93,6 @@ struct RowMatcher {
     }
 };
 
-struct AskedAttribute {
-    StatusAttribute attribute;
-    QVariant value;
-};
-
 // Whether the answer holds all eight keys of the attribute: no further row can add to them.
 bool complete(StatusAttribute attribute, const QVariantMap& answer)
 {
@@ -201,48 +196,35 @@ bool MLDXStatusQuery::confirms(const QString& qslText, bool checkLoTW, bool chec
     return confirmed;
 }
 
-// The failures of the frame are reported upward, where they are logged once per change of state.
-StatusAnswer MLDXStatusQuery::answer(const QVariantMap& recordMap) const
+const char* MLDXStatusQuery::operation() const
 {
-    const StatusLog log("MLDXStatus");
-    QVariantMap answer;
-    LogReadFailure failure = LogReadFailure::CantOpen;
-    const auto db = LogDatabase::openWithTable(m_dbFile, m_copies,
-        "SELECT name FROM sqlite_master WHERE type='table' AND name like 'qso_table%' order by name desc limit 1", log,
-        failure);
-    if (!db)
-        return failure;
+    return "MLDXStatus";
+}
 
-    const StatusRecord record(recordMap);
-    const StatusSettings settings = StatusSettings::read(m_settings);
+const char* MLDXStatusQuery::tableQuestion() const
+{
+    return "SELECT name FROM sqlite_master WHERE type='table' AND name like 'qso_table%' order by name desc limit 1";
+}
+
+std::optional<QVariantMap> MLDXStatusQuery::ask(
+    LogDatabase& db, const StatusRecord& record, const StatusSettings& settings, const StatusLog& log) const
+{
+    const QList<AskedAttribute> asked = record.askedAttributes();
+    if (asked.isEmpty())
+        return QVariantMap();
     const RowMatcher matcher { record.band().value_or(QString()).toUpper(), settings.matchedModeGroup(record),
         settings };
-    QList<AskedAttribute> asked;
-    for (StatusAttribute attribute : statusAttributeOrder) {
-        if (!record.asks(attribute))
-            continue;
-        if (const auto value = record.parameter(attribute))
-            asked.append({ attribute, *value });
+    std::optional<QVariantMap> found;
+    bool busy = false;
+    if (form() == QueryForm::Combined)
+        found = askInOnePass(db.connection(), db.table(), asked, matcher, busy);
+    if (!found && !busy) {
+        if (form() == QueryForm::Combined)
+            log.trace(QStringLiteral("Asking each attribute alone"));
+        // The table name comes from the file, so it is quoted rather than trusted as SQL.
+        found = askEachAttribute(db.connection(), quotedIdentifier(db.table()).toStdString(), asked, matcher);
     }
-    if (!asked.isEmpty()) {
-        std::optional<QVariantMap> found;
-        bool busy = false;
-        if (m_form == QueryForm::Combined)
-            found = askInOnePass(db->connection(), db->table(), asked, matcher, busy);
-        if (!found && !busy) {
-            if (m_form == QueryForm::Combined)
-                log.trace(QStringLiteral("Asking each attribute alone"));
-            // The table name comes from the file, so it is quoted rather than trusted as SQL.
-            found = askEachAttribute(db->connection(), quotedIdentifier(db->table()).toStdString(), asked, matcher);
-        }
-        if (!found)
-            return LogReadFailure::Busy;
-        answer = *found;
-    }
-
-    if (log.tracing())
-        log.trace(StatusLog::describe(recordMap) + StatusLog::describe(answer));
-    return answer;
+    return found;
 }
 
 } // namespace qm

@@ -2,7 +2,6 @@
 
 #include "logstatus/CountQuestions.h"
 #include "logstatus/LogDatabase.h"
-#include "logstatus/StatusLog.h"
 #include "logstatus/StatusRecord.h"
 #include "logstatus/StatusSettings.h"
 
@@ -47,13 +46,9 @@ CountQuestions questionsFor(const StatusRecord& record, const StatusSettings& se
     const std::optional<CountTerm> band = questions.bandTerm(QStringLiteral("band"), record.band());
     const std::optional<CountTerm> mode = questions.modeTerm(QStringLiteral("mode"), settings.inListModeGroup(record));
 
-    for (StatusAttribute attribute : statusAttributeOrder) {
-        if (!record.asks(attribute))
-            continue;
-        const auto value = record.parameter(attribute);
-        if (!value)
-            continue;
-        const CountTerm c { conditionFor(attribute), { questions.addValue(*value) } };
+    for (const AskedAttribute& asked : record.askedAttributes()) {
+        const StatusAttribute attribute = asked.attribute;
+        const CountTerm c { conditionFor(attribute), { questions.addValue(asked.value) } };
         const auto ask = [&](StatusScope scope, QList<CountTerm> terms) {
             questions.add({ statusKey(attribute, false, scope), QStringLiteral("logbook"), 0, terms });
             questions.add({ statusKey(attribute, true, scope), QStringLiteral("logbook"), 0, terms << confirmation });
@@ -71,27 +66,21 @@ CountQuestions questionsFor(const StatusRecord& record, const StatusSettings& se
 
 } // namespace
 
-// The failures of the frame are reported upward, where they are logged once per change of state.
-StatusAnswer RUMlogStatusQuery::answer(const QVariantMap& recordMap) const
+const char* RUMlogStatusQuery::operation() const
 {
-    const StatusLog log("RUMlogStatus");
-    LogReadFailure failure = LogReadFailure::CantOpen;
-    const auto db = LogDatabase::openWithTable(m_dbFile, m_copies,
-        "SELECT name FROM sqlite_master WHERE type='table' AND name = 'logbook' order by name desc limit 1", log,
-        failure);
-    if (!db)
-        return failure;
+    return "RUMlogStatus";
+}
 
-    const StatusRecord record(recordMap);
-    const CountQuestions questions = questionsFor(record, StatusSettings::read(m_settings));
-    const std::optional<QVariantMap> answer = questions.ask(
-        db->connection(), m_form, { CountPass { QStringLiteral("logbook"), QStringLiteral("logbook") } }, log);
-    if (!answer)
-        return LogReadFailure::Busy;
+const char* RUMlogStatusQuery::tableQuestion() const
+{
+    return "SELECT name FROM sqlite_master WHERE type='table' AND name = 'logbook' order by name desc limit 1";
+}
 
-    if (log.tracing())
-        log.trace(StatusLog::describe(recordMap) + StatusLog::describe(*answer));
-    return *answer;
+std::optional<QVariantMap> RUMlogStatusQuery::ask(
+    LogDatabase& db, const StatusRecord& record, const StatusSettings& settings, const StatusLog& log) const
+{
+    return questionsFor(record, settings)
+        .ask(db.connection(), form(), { CountPass { QStringLiteral("logbook"), QStringLiteral("logbook") } }, log);
 }
 
 } // namespace qm

@@ -3,7 +3,6 @@
 // ("MLDXStatus", "RUMlogStatus", "AetherStatus", "Status"), whichever helper writes them.
 
 #include <QString>
-#include <QVariantMap>
 
 #include <source_location>
 
@@ -20,9 +19,6 @@ public:
     void trace(const QString& message, std::source_location where = std::source_location::current()) const;
     void progress(const QString& message, std::source_location where = std::source_location::current()) const;
     void error(const QString& message, std::source_location where = std::source_location::current()) const;
-
-    // A one-line text form of a record or an answer: "{Band = 20M; Call = K1ABC; DXCC = 291}".
-    static QString describe(const QVariantMap& map);
 
 private:
     const char* m_function;

@@ -50,6 +50,18 @@ std::optional<QVariant> StatusRecord::parameter(StatusAttribute attribute) const
     return QVariant(*value);
 }
 
+QList<AskedAttribute> StatusRecord::askedAttributes() const
+{
+    QList<AskedAttribute> asked;
+    for (StatusAttribute attribute : statusAttributeOrder) {
+        if (!asks(attribute))
+            continue;
+        if (const auto value = parameter(attribute))
+            asked.append({ attribute, *value });
+    }
+    return asked;
+}
+
 std::optional<QString> StatusRecord::text(const QString& key) const
 {
     const auto it = m_record.constFind(key);

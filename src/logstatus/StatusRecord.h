@@ -4,6 +4,7 @@
 
 #include "logstatus/StatusKeys.h"
 
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -11,6 +12,12 @@
 #include <optional>
 
 namespace qm {
+
+// An attribute whose block runs, with the value bound for its condition.
+struct AskedAttribute {
+    StatusAttribute attribute;
+    QVariant value;
+};
 
 class StatusRecord {
 public:
@@ -25,6 +32,8 @@ public:
     // the grid text followed by "%" for the Grid prefix match. Absent when the record's value is not of
     // that kind.
     std::optional<QVariant> parameter(StatusAttribute attribute) const;
+    // The attributes it asks that have a parameter, in statusAttributeOrder.
+    QList<AskedAttribute> askedAttributes() const;
 
     // The record's text under 'key'; absent when missing or not a text.
     std::optional<QString> text(const QString& key) const;

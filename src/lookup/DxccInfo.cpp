@@ -1,6 +1,6 @@
 #include "lookup/DxccInfo.h"
 
-#include "lookup/Description.h"
+#include "base/Description.h"
 #include "base/SharedLog.h"
 
 #include <QRegularExpression>

@@ -20,12 +20,12 @@ std::optional<QVariantMap> entry(std::optional<QVariantMap> entry, bool exact)
 
 std::optional<QVariantMap> rumlogEntry(const SQLite::Statement& row, bool exact)
 {
-    return entry(RUMlogDxccDatabase::entityEntry(row), exact);
+    return entry(entityEntry(row, RUMlogDxccDatabase::entityColumns), exact);
 }
 
 std::optional<QVariantMap> clublogEntry(const SQLite::Statement& row, bool exact)
 {
-    return entry(ClublogDxccDatabase::entityEntry(row), exact);
+    return entry(entityEntry(row, ClublogDxccDatabase::entityColumns), exact);
 }
 
 // One statement prepared for this one run; a failing one yields no (further) rows.

@@ -4,11 +4,11 @@
 #include "LiteralReference.h"
 #include "TestSupport.h"
 
+#include "base/Description.h"
+#include "base/RegisteredDefaults.h"
 #include "logstatus/AetherStatusQuery.h"
 #include "logstatus/MLDXStatusQuery.h"
 #include "logstatus/RUMlogStatusQuery.h"
-#include "logstatus/StatusLog.h"
-#include "base/RegisteredDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -132,7 +132,7 @@ QString settingsText(const Settings& s)
     QVariantMap m;
     for (const char* k : { "Check Paper", "Check LoTW", "Check eQSL", "Data modes" })
         m[k] = s.object(k);
-    return StatusLog::describe(m);
+    return describe(m);
 }
 
 class DifferentialTest : public ::testing::Test {
@@ -164,7 +164,7 @@ TEST_F(DifferentialTest, RUMlogMatchesLiteralQueries)
         const QVariantMap record = gen.record();
         const QVariantMap expected = literalRUMlogStatus(db.path(), *p.settings, record);
         nonEmpty += !expected.isEmpty();
-        const QString context = StatusLog::describe(record) + settingsText(*p.settings);
+        const QString context = describe(record) + settingsText(*p.settings);
         EXPECT_EQ(RUMlogStatusQuery(db.path(), *p.settings).answer(record).keys(), expected) << context.toStdString();
         EXPECT_EQ(RUMlogStatusQuery(db.path(), *p.settings, QueryForm::OneByOne).answer(record).keys(), expected)
             << context.toStdString();
@@ -203,7 +203,7 @@ TEST_F(DifferentialTest, AetherMatchesLiteralQueries)
         const QVariantMap record = gen.record();
         const QVariantMap expected = literalAetherStatus(db.path(), *p.settings, record);
         nonEmpty += !expected.isEmpty();
-        const QString context = StatusLog::describe(record) + settingsText(*p.settings);
+        const QString context = describe(record) + settingsText(*p.settings);
         EXPECT_EQ(AetherStatusQuery(db.path(), *p.settings).answer(record).keys(), expected) << context.toStdString();
         EXPECT_EQ(AetherStatusQuery(db.path(), *p.settings, QueryForm::OneByOne).answer(record).keys(), expected)
             << context.toStdString();
@@ -234,7 +234,7 @@ TEST_F(DifferentialTest, MacLoggerDXMatchesLiteralQueries)
         const QVariantMap record = gen.record();
         const QVariantMap expected = literalMLDXStatus(db.path(), *p.settings, record);
         nonEmpty += !expected.isEmpty();
-        const QString context = StatusLog::describe(record) + settingsText(*p.settings);
+        const QString context = describe(record) + settingsText(*p.settings);
         EXPECT_EQ(MLDXStatusQuery(db.path(), *p.settings).answer(record).keys(), expected) << context.toStdString();
         EXPECT_EQ(MLDXStatusQuery(db.path(), *p.settings, QueryForm::OneByOne).answer(record).keys(), expected)
             << context.toStdString();

@@ -4,10 +4,10 @@
 
 #include "FixtureDb.h"
 
-#include "logger/Logger.h"
-#include "logstatus/StatusLog.h"
-#include "platform/Settings.h"
+#include "base/Description.h"
 #include "base/RegisteredDefaults.h"
+#include "logger/Logger.h"
+#include "platform/Settings.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +30,7 @@ inline void runStatusCases(const Logger& logger, Settings& settings, std::initia
             settings.set(it.key(), it.value());
         QStringList expected = c.expected;
         expected.sort();
-        EXPECT_EQ(answerKeys(logger.Status(c.record)), expected)
-            << c.name << ": " << StatusLog::describe(c.record).toStdString();
+        EXPECT_EQ(answerKeys(logger.Status(c.record)), expected) << c.name << ": " << describe(c.record).toStdString();
     }
 }
 

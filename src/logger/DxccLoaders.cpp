@@ -24,22 +24,75 @@ namespace qm {
 
 namespace {
 
-// What a loader tells the operator and the log. Its lines carry the loader's name, as the loader's own
-// lines do, so the log says which program's data failed.
+// What a loader tells the operator and the log, and the two ways a loader gets its data: a text file
+// it reads whole, or a database that its reader opens. Its lines carry the loader's name, as the
+// loader's own lines do, so the log says which program's data failed.
 class LoadReport {
 public:
     enum class Then { GoOn, Terminate };
 
-    LoadReport(const Platform& platform, const char* loader)
+    LoadReport(const Platform& platform, const char* loader, QString program, const std::optional<QString>& dbFile)
         : m_platform(platform)
         , m_loader(loader)
+        , m_program(std::move(program))
+        , m_dbFile(dbFile)
     {
     }
 
+    // 'file' in the folder that holds the program's application; absent, and said so, when there is none.
+    std::optional<QString> besideApplication(
+        const QString& file, std::source_location where = std::source_location::current()) const
+    {
+        const auto application = Workspace::applicationPath(m_program);
+        if (!application) {
+            missing(QStringLiteral("Can't find %1 DXCC information").arg(m_program),
+                QStringLiteral("Please check that %1 is installed").arg(m_program),
+                { QStringLiteral("Can't find %1 DXCC file").arg(m_program) }, Then::GoOn, where);
+            return std::nullopt;
+        }
+        return QFileInfo(*application).path() + file;
+    }
+
+    // The first of 'paths' that reads as text goes to 'parse'; when none does, the alert says why the last
+    // one didn't.
+    template <typename Parse>
+    void fromTextFile(std::initializer_list<QString> paths, Parse parse,
+        std::source_location where = std::source_location::current()) const
+    {
+        QString path;
+        Utf8TextFile::Result file;
+        for (const QString& candidate : paths) {
+            path = candidate;
+            file = Utf8TextFile::read(path);
+            if (file.text)
+                break;
+        }
+        if (!file.text) {
+            missing(file.error, installedProperly(), { QStringLiteral("DXCCfile: ") + path, file.error }, Then::GoOn,
+                where);
+            return;
+        }
+        parse(*file.text);
+        loaded(path, where);
+    }
+
+    // A database 'load' can't open ends the program after the alert: without it no CQ finds its entity.
+    template <typename Load>
+    void fromDatabase(const QString& path, Load load, const QString& message, const QString& error,
+        std::source_location where = std::source_location::current()) const
+    {
+        if (!load(path)) {
+            missing(message, installedProperly(), { error }, Then::Terminate, where);
+            return;
+        }
+        loaded(path, where);
+    }
+
+private:
     // No DXCC data, no entity for any CQ: a critical alert, then the error lines, and the end of the
     // program where the loader asks for it.
-    void missing(const QString& message, const QString& information, std::initializer_list<QString> errors,
-        Then then = Then::GoOn, std::source_location where = std::source_location::current()) const
+    void missing(const QString& message, const QString& information, std::initializer_list<QString> errors, Then then,
+        const std::source_location& where) const
     {
         m_platform.alerts->showCritical(message, information);
         for (const QString& error : errors)
@@ -48,29 +101,18 @@ public:
             m_platform.application->terminate();
     }
 
-    void loaded(const QString& dxccFile, const std::optional<QString>& dbFile,
-        std::source_location where = std::source_location::current()) const
+    void loaded(const QString& dxccFile, const std::source_location& where) const
     {
         write(LogLevel::Debug, QStringLiteral("dxccFile = ") + dxccFile, where);
-        if (dbFile)
-            write(LogLevel::Debug, QStringLiteral("dbFile = ") + *dbFile, where);
+        if (m_dbFile)
+            write(LogLevel::Debug, QStringLiteral("dbFile = ") + *m_dbFile, where);
     }
 
-    // The folder that holds the program's application; absent, and said so, when there is none.
-    std::optional<QString> applicationFolder(
-        const QString& program, std::source_location where = std::source_location::current()) const
+    QString installedProperly() const
     {
-        const auto application = Workspace::applicationPath(program);
-        if (!application) {
-            missing(QStringLiteral("Can't find %1 DXCC information").arg(program),
-                QStringLiteral("Please check that %1 is installed").arg(program),
-                { QStringLiteral("Can't find %1 DXCC file").arg(program) }, Then::GoOn, where);
-            return std::nullopt;
-        }
-        return QFileInfo(*application).path();
+        return QStringLiteral("Please check that %1 is properly installed").arg(m_program);
     }
 
-private:
     void write(LogLevel level, const QString& line, const std::source_location& where) const
     {
         if (sharedLog().shouldLog(level))
@@ -79,81 +121,53 @@ private:
 
     const Platform& m_platform;
     const char* m_loader;
+    QString m_program;
+    const std::optional<QString>& m_dbFile;
 };
 
 } // namespace
 
 void Logger::MLDXinit()
 {
-    const LoadReport report(m_platform, __func__);
+    const LoadReport report(m_platform, __func__, QStringLiteral("MacLoggerDX"), m_dbFile);
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QString path = documents + QStringLiteral("/MLDX_logs/data_files/dxcclist.dat");
-    auto file = Utf8TextFile::read(path);
-    if (!file.text) {
-        // The folder is spelt both ways in the wild; on a case-sensitive volume they are two places.
-        path = documents + QStringLiteral("/MLDX_Logs/data_files/dxcclist.dat");
-        file = Utf8TextFile::read(path);
-    }
-    if (!file.text) {
-        report.missing(file.error, QStringLiteral("Please check that MacLoggerDX is properly installed"),
-            { QStringLiteral("DXCCfile: ") + path, file.error });
-        return;
-    }
-    MacLoggerDxccList::parse(*file.text, m_dxccList);
-    report.loaded(path, m_dbFile);
+    // The folder is spelt both ways in the wild; on a case-sensitive volume they are two places.
+    report.fromTextFile({ documents + QStringLiteral("/MLDX_logs/data_files/dxcclist.dat"),
+                            documents + QStringLiteral("/MLDX_Logs/data_files/dxcclist.dat") },
+        [this](const QString& text) { MacLoggerDxccList::parse(text, m_dxccList); });
 }
 
 void Logger::RUMloginit()
 {
-    const LoadReport report(m_platform, __func__);
-    const auto folder = report.applicationFolder(QStringLiteral("RUMlog"));
-    if (!folder)
+    const LoadReport report(m_platform, __func__, QStringLiteral("RUMlog"), m_dbFile);
+    const auto path = report.besideApplication(QStringLiteral("/DXCC.rsd"));
+    if (!path)
         return;
-    const QString path = *folder + QStringLiteral("/DXCC.rsd");
-    QM_DEBUG(QStringLiteral("DXCC file: ") + path);
-    QM_DEBUG(QStringLiteral("DB file: ") + path);
-    if (!RUMlogDxccDatabase::load(path, m_dxccList)) {
-        report.missing(QStringLiteral("Can't find RUMlog DXCC.rsd"),
-            QStringLiteral("Please check that RUMlog is properly installed"), { QStringLiteral("Can't find DXCC.rsd") },
-            LoadReport::Then::Terminate);
-        return;
-    }
-    report.loaded(path, m_dbFile);
+    QM_DEBUG(QStringLiteral("DXCC file: ") + *path);
+    QM_DEBUG(QStringLiteral("DB file: ") + *path);
+    report.fromDatabase(
+        *path, [this](const QString& file) { return RUMlogDxccDatabase::load(file, m_dxccList); },
+        QStringLiteral("Can't find RUMlog DXCC.rsd"), QStringLiteral("Can't find DXCC.rsd"));
 }
 
 void Logger::RUMlogNGinit()
 {
-    const LoadReport report(m_platform, __func__);
-    const auto folder = report.applicationFolder(QStringLiteral("RUMlogNG"));
-    if (!folder)
-        return;
+    const LoadReport report(m_platform, __func__, QStringLiteral("RUMlogNG"), m_dbFile);
     // The bundle is taken as RUMlogNG.app beside whatever bundle the search found.
-    const QString path = *folder + QStringLiteral("/RUMlogNG.app/Contents/Resources/ClublogDXCC.db");
-    QM_DEBUG(QStringLiteral("DB file: ") + path);
-    if (!ClublogDxccDatabase::load(path, m_dxccList)) {
-        report.missing(QStringLiteral("Can't find RUMlogNG DXCC.rsd"),
-            QStringLiteral("Please check that RUMlogNG is properly installed"),
-            { QStringLiteral("Can't open RUMlogNG DXCC file") }, LoadReport::Then::Terminate);
+    const auto path = report.besideApplication(QStringLiteral("/RUMlogNG.app/Contents/Resources/ClublogDXCC.db"));
+    if (!path)
         return;
-    }
-    report.loaded(path, m_dbFile);
+    QM_DEBUG(QStringLiteral("DB file: ") + *path);
+    report.fromDatabase(
+        *path, [this](const QString& file) { return ClublogDxccDatabase::load(file, m_dxccList); },
+        QStringLiteral("Can't find RUMlogNG DXCC.rsd"), QStringLiteral("Can't open RUMlogNG DXCC file"));
 }
 
 void Logger::Aetherinit()
 {
-    const LoadReport report(m_platform, __func__);
-    const auto folder = report.applicationFolder(QStringLiteral("Aether"));
-    if (!folder)
-        return;
-    const QString path = *folder + QStringLiteral("/Aether.app/Contents/Resources/cty.csv");
-    const auto file = Utf8TextFile::read(path);
-    if (!file.text) {
-        report.missing(file.error, QStringLiteral("Please check that Aether is properly installed"),
-            { QStringLiteral("DXCCfile: ") + path, file.error });
-        return;
-    }
-    AetherCountryFile::parse(*file.text, m_dxccList);
-    report.loaded(path, m_dbFile);
+    const LoadReport report(m_platform, __func__, QStringLiteral("Aether"), m_dbFile);
+    if (const auto path = report.besideApplication(QStringLiteral("/Aether.app/Contents/Resources/cty.csv")))
+        report.fromTextFile({ *path }, [this](const QString& text) { AetherCountryFile::parse(text, m_dxccList); });
 }
 
 } // namespace qm

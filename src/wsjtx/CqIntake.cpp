@@ -320,6 +320,18 @@ void CqIntake::checkOwnCall(const QString& text)
         checkOwnCall(text, 0, 3, *own);
 }
 
+void CqIntake::checkOwnCalls(const QStringList& lines, qsizetype messageWord)
+{
+    // The settings are read once for the period; a line calls the operator with the call and the caller.
+    const std::optional<QString> own = ownCallToCheck();
+    if (!own)
+        return;
+    for (const QString& line : lines) {
+        QM_VERBOSE(QStringLiteral("Looking for ") + *own);
+        checkOwnCall(line, messageWord, 2, *own);
+    }
+}
+
 std::optional<QString> CqIntake::ownCallToCheck() const
 {
     if (!m_settings.boolean(QStringLiteral("Notification for own call")))

@@ -47,12 +47,8 @@ public:
     void takeFromFile(QVariantMap record, const QElapsedTimer& eventStart);
     // Notifies "You are being called by " + caller when a decode's first word is the operator's call.
     void checkOwnCall(const QString& text);
-    // The operator's call, upper-case, while decodes are to be checked for it: "Notification for own call" is
-    // on and a "Call" is set.
-    std::optional<QString> ownCallToCheck() const;
-    // The check of one line for the call 'own' of ownCallToCheck(): the message begins at word 'messageWord'
-    // and calls the operator only when it has at least 'leastWords' words.
-    void checkOwnCall(const QString& line, qsizetype messageWord, qsizetype leastWords, const QString& own);
+    // The same for each line of an ALL.TXT period, whose messages begin at word 'messageWord'.
+    void checkOwnCalls(const QStringList& lines, qsizetype messageWord);
 
     // Answers that arrive from now on are dropped; the list stays as it is.
     void retire() { ++m_generation; }
@@ -102,6 +98,12 @@ private:
         const std::optional<QVariantMap>& status);
     // "Distance" and "Bearing" from the operator's locator to a record's "Grid", as far as both are valid.
     QVariantMap locator(const QVariant& grid) const;
+    // The operator's call, upper-case, while decodes are to be checked for it: "Notification for own call" is
+    // on and a "Call" is set.
+    std::optional<QString> ownCallToCheck() const;
+    // The check of one line for the call 'own' of ownCallToCheck(): the message begins at word 'messageWord'
+    // and calls the operator only when it has at least 'leastWords' words.
+    void checkOwnCall(const QString& line, qsizetype messageWord, qsizetype leastWords, const QString& own);
 
     Settings& m_settings;
     AppShell& m_shell;

@@ -145,13 +145,7 @@ void WsjtxFile::adifLogChanged(
 
 void WsjtxFile::takePeriod(const AllTxtPeriod& period, const QElapsedTimer& eventStart)
 {
-    // The settings are read once for the period; a line calls the operator with the call and the caller.
-    if (const std::optional<QString> own = m_intake->ownCallToCheck()) {
-        for (const QString& line : period.lines) {
-            QM_VERBOSE(QStringLiteral("Looking for ") + *own);
-            m_intake->checkOwnCall(line, period.messageWord, 2, *own);
-        }
-    }
+    m_intake->checkOwnCalls(period.lines, period.messageWord);
     for (const QVariantMap& record : period.records) {
         QM_VERBOSE(QStringLiteral("Object = ") + describeRecord(record));
         m_intake->takeFromFile(record, eventStart);

@@ -10,6 +10,7 @@
 #include "Utf8TextFile.h"
 
 #include "base/SharedLog.h"
+#include "logstatus/StatusLog.h"
 #include "platform/Alerts.h"
 #include "platform/Application.h"
 #include "platform/Workspace.h"
@@ -33,7 +34,7 @@ public:
 
     LoadReport(const Platform& platform, const char* loader, QString program, const std::optional<QString>& dbFile)
         : m_platform(platform)
-        , m_loader(loader)
+        , m_log(loader)
         , m_program(std::move(program))
         , m_dbFile(dbFile)
     {
@@ -96,16 +97,16 @@ private:
     {
         m_platform.alerts->showCritical(message, information);
         for (const QString& error : errors)
-            write(LogLevel::Error, error, where);
+            m_log.error(error, where);
         if (then == Then::Terminate && m_platform.application)
             m_platform.application->terminate();
     }
 
     void loaded(const QString& dxccFile, const std::source_location& where) const
     {
-        write(LogLevel::Debug, QStringLiteral("dxccFile = ") + dxccFile, where);
+        m_log.progress(QStringLiteral("dxccFile = ") + dxccFile, where);
         if (m_dbFile)
-            write(LogLevel::Debug, QStringLiteral("dbFile = ") + *m_dbFile, where);
+            m_log.progress(QStringLiteral("dbFile = ") + *m_dbFile, where);
     }
 
     QString installedProperly() const
@@ -113,14 +114,8 @@ private:
         return QStringLiteral("Please check that %1 is properly installed").arg(m_program);
     }
 
-    void write(LogLevel level, const QString& line, const std::source_location& where) const
-    {
-        if (sharedLog().shouldLog(level))
-            sharedLog().write(level, line, m_loader, where.file_name(), static_cast<int>(where.line()));
-    }
-
     const Platform& m_platform;
-    const char* m_loader;
+    StatusLog m_log;
     QString m_program;
     const std::optional<QString>& m_dbFile;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // Writes a status query's lines to the shared log under the name of the operation it serves
-// ("MLDXStatus", "RUMlogStatus", "AetherStatus", "Status"), whichever helper writes them.
+// ("MLDXStatus", "RUMlogStatus", "AetherStatus", "Status"), whichever helper writes them; the DXCC
+// loaders' reports use it too, under the loader's name.
 
 #include <QString>
 

@@ -95,7 +95,7 @@ void CommandRunner::run()
             m_outputs.resumeReading();
         switch (item.kind) {
         case Item::Kind::Bytes:
-            handleBlock(item.bytes);
+            handleIncomingData(item.bytes);
             break;
         case Item::Kind::Unkey:
             unkeyIfKeyed(item.reason);
@@ -112,7 +112,7 @@ void CommandRunner::run()
     }
 }
 
-void CommandRunner::handleBlock(const QByteArray& bytes)
+void CommandRunner::handleIncomingData(const QByteArray& bytes)
 {
     const std::optional<QString> text = blockText(bytes);
     if (!text) {

@@ -73,7 +73,8 @@ private:
 
     void enqueue(Item item);
     void run();
-    void handleBlock(const QByteArray& bytes);
+    // One block of what the connection read: its commands carried out in order, a reply each.
+    void handleIncomingData(const QByteArray& bytes);
     void handlePiece(const QString& text);
     void handleFields(const QString& text, const QList<CommanderField>& fields);
     bool inputWaiting();

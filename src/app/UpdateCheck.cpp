@@ -138,7 +138,8 @@ void UpdateCheck::checkForUpdate()
     checkForNewVersion(true, [this](bool shown, const std::optional<QString>& problem) {
         const QString running = QStringLiteral("You have Quellmark ") + m_runningVersion;
         if (problem)
-            m_alerts.runInformational(QStringLiteral("Can't check for updates"), *problem + u'\n' + running, {});
+            m_alerts.runInformational(
+                QStringLiteral("Can't check for updates"), *problem + QStringLiteral("\n\n") + running, {});
         else if (!shown)
             m_alerts.runInformational(QStringLiteral("No updates available"), running, {});
     });

@@ -115,6 +115,17 @@ protected:
         return delegate;
     }
 
+    // The "WSJTX port" field of the preferences window, shown and active; null when it isn't there.
+    static QSpinBox* portInPreferences(AppDelegate& delegate)
+    {
+        delegate.openPreferences();
+        QWidget* prefs = delegate.prefWindow().window();
+        prefs->activateWindow();
+        if (!QTest::qWaitForWindowActive(prefs))
+            return nullptr;
+        return qobject_cast<QSpinBox*>(delegate.prefWindow().boundControl(QStringLiteral("WSJTX port")));
+    }
+
     // The file interface on a folder with both of its files, so that it opens without an alert.
     void useFileInterface()
     {
@@ -474,11 +485,7 @@ TEST_F(AppDelegateTest, APortTypedIntoThePreferencesRestartsOnce)
 {
     useFileInterface(); // a restart binds no port
     auto delegate = launched();
-    delegate->openPreferences();
-    QWidget* prefs = delegate->prefWindow().window();
-    prefs->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(prefs));
-    auto* port = qobject_cast<QSpinBox*>(delegate->prefWindow().boundControl(QStringLiteral("WSJTX port")));
+    QSpinBox* port = portInPreferences(*delegate);
     ASSERT_NE(port, nullptr);
     int writes = 0;
     const auto id
@@ -512,11 +519,7 @@ TEST_F(AppDelegateTest, AStepHeldBackAtQuitReachesTheFileAndRestartsNothing)
     useFileInterface();
     auto delegate = launched();
     delegate->window().show();
-    delegate->openPreferences();
-    QWidget* prefs = delegate->prefWindow().window();
-    prefs->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(prefs));
-    auto* port = qobject_cast<QSpinBox*>(delegate->prefWindow().boundControl(QStringLiteral("WSJTX port")));
+    QSpinBox* port = portInPreferences(*delegate);
     ASSERT_NE(port, nullptr);
     const qlonglong stepped = settings().integer(QStringLiteral("WSJTX port")) + 1;
     const int before = interfacesMade;

@@ -189,6 +189,8 @@ void AppDelegate::applicationWillTerminate()
     for (const Settings::ObserverId id : m_observers)
         m_settings.unobserve(id);
     m_observers.clear();
+    // Once nothing restarts on a change: what the preferences window still holds back only reaches the file.
+    m_prefWindow->windowWillClose();
     if (m_catd) {
         m_catd.reset();
         setCatPort(std::nullopt);

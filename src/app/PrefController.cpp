@@ -17,6 +17,7 @@
 #include "platform/Workspace.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalBlocker>
@@ -57,11 +58,9 @@ PrefController::PrefController(
 
 PrefController::~PrefController()
 {
-    // Controls torn down with the window write nothing: a step still held back is dropped, and the
-    // binding goes first.
-    if (m_window)
-        for (SteppedEdit* edit : m_window->findChildren<SteppedEdit*>())
-            edit->cancel();
+    // The controller lives as long as the program: what the window still holds back is written, and the
+    // binding goes before the controls.
+    windowWillClose();
     delete m_binding;
     m_binding = nullptr;
     m_window.reset();
@@ -70,6 +69,28 @@ PrefController::~PrefController()
 QWidget* PrefController::window() const
 {
     return m_window.get();
+}
+
+void PrefController::windowWillClose()
+{
+    if (!m_window)
+        return;
+    const std::pair<QComboBox*, int> pathPopUps[]
+        = { { m_folderButton, PrefWsjtxPage::FolderPath }, { m_dbFileButton, PrefLoggerPage::DbFilePath } };
+    for (const auto& [popUp, pathItem] : pathPopUps) {
+        for (SteppedEdit* edit : popUp->findChildren<SteppedEdit*>())
+            edit->cancel();
+        popUp->setCurrentIndex(pathItem);
+    }
+    for (SteppedEdit* edit : m_window->findChildren<SteppedEdit*>())
+        edit->finishBeforeClose();
+}
+
+bool PrefController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_window.get() && event->type() == QEvent::Close)
+        windowWillClose();
+    return false;
 }
 
 void PrefController::showWindow()
@@ -196,6 +217,7 @@ void PrefController::loadWindow()
 {
     m_window = std::make_unique<QWidget>(nullptr, Qt::Window);
     m_window->setObjectName(QStringLiteral("PrefController"));
+    m_window->installEventFilter(this);
     m_window->setWindowTitle(QStringLiteral("Preferences"));
     m_binding = new SettingsBinding(m_settings, this);
 

@@ -52,6 +52,10 @@ public:
 
     // Shows the window, loading it the first time.
     void showWindow();
+    // The window closes, or the program ends: what its controls still hold back (steps with the keys or
+    // the wheel, a number being typed into a spin box) is written now. An item of a path pop-up is an
+    // action, not a setting: one still held back is dropped, and the pop-up shows its path again.
+    void windowWillClose();
     // Null until the window is first shown.
     QWidget* window() const;
 
@@ -102,6 +106,9 @@ Q_SIGNALS:
     // The keychain store answered the load of the account or stored it (its calls run on a worker, in
     // the order they were asked for).
     void keychainDone();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void windowWillLoad();

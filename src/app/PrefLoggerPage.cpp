@@ -58,9 +58,11 @@ QWidget* PrefLoggerPage::buildCallBook(SettingsBinding& binding)
 {
     auto* box = new QGroupBox(QStringLiteral("Call book"));
     auto* form = new QFormLayout(box);
+    // Read at each look-up: a step restarts nothing, so each one is written.
     form->addRow(QStringLiteral("Service:"),
-        binding.boundPopUp(
-            QStringLiteral("Call Book"), { QStringLiteral("None"), QStringLiteral("QRZ"), QStringLiteral("HamQTH") }));
+        binding.boundPopUp(QStringLiteral("Call Book"),
+            { QStringLiteral("None"), QStringLiteral("QRZ"), QStringLiteral("HamQTH") },
+            SteppedEdit::Steps::WrittenAtOnce));
 
     // The account lives in the keychain, not in the settings: the controller loads and stores it.
     m_usernameField = new QLineEdit;

@@ -45,7 +45,8 @@ PrefWsjtxPage::PrefWsjtxPage(SettingsBinding& binding, const QString& wsjtxPath,
     auto* level = new QComboBox;
     level->setObjectName(QStringLiteral("Log level"));
     level->addItems({ QStringLiteral("Info"), QStringLiteral("Verbose"), QStringLiteral("Debug") });
-    binding.bindItemText(level, level->objectName());
+    // Taken at the next launch: a step restarts nothing, so each one is written.
+    binding.bindItemText(level, level->objectName(), SteppedEdit::Steps::WrittenAtOnce);
     form->addRow(QStringLiteral("Log level:"), level);
 }
 

@@ -130,24 +130,30 @@ void SettingsBinding::bind(QSpinBox* spin, const QString& key)
         spin, &QSpinBox::valueChanged, [this, spin, key] { writeIfChanged(key, qlonglong(spin->value())); });
 }
 
-void SettingsBinding::bindItemData(QComboBox* combo, const QString& key)
+void SettingsBinding::bindItemData(QComboBox* combo, const QString& key, SteppedEdit::Steps steps)
 {
     add(combo, key, [this, combo, key] { combo->setCurrentIndex(combo->findData(QVariant(m_settings.integer(key)))); });
-    m_bindings.back()->edit = SteppedEdit::attach(combo, &QComboBox::currentIndexChanged, [this, combo, key] {
-        if (combo->currentIndex() >= 0)
-            writeIfChanged(key, qlonglong(combo->currentData().toLongLong()));
-    });
+    m_bindings.back()->edit = SteppedEdit::attach(
+        combo, &QComboBox::currentIndexChanged,
+        [this, combo, key] {
+            if (combo->currentIndex() >= 0)
+                writeIfChanged(key, qlonglong(combo->currentData().toLongLong()));
+        },
+        steps);
 }
 
-void SettingsBinding::bindItemText(QComboBox* combo, const QString& key)
+void SettingsBinding::bindItemText(QComboBox* combo, const QString& key, SteppedEdit::Steps steps)
 {
     add(combo, key, [this, combo, key] {
         combo->setCurrentIndex(combo->findText(m_settings.string(key).value_or(QString()), Qt::MatchExactly));
     });
-    m_bindings.back()->edit = SteppedEdit::attach(combo, &QComboBox::currentIndexChanged, [this, combo, key] {
-        if (combo->currentIndex() >= 0)
-            writeIfChanged(key, combo->currentText());
-    });
+    m_bindings.back()->edit = SteppedEdit::attach(
+        combo, &QComboBox::currentIndexChanged,
+        [this, combo, key] {
+            if (combo->currentIndex() >= 0)
+                writeIfChanged(key, combo->currentText());
+        },
+        steps);
 }
 
 QCheckBox* SettingsBinding::boundCheckBox(const QString& key, const QString& title)
@@ -166,13 +172,13 @@ QLineEdit* SettingsBinding::boundLineEdit(const QString& key)
     return edit;
 }
 
-QComboBox* SettingsBinding::boundPopUp(const QString& key, const QStringList& titles)
+QComboBox* SettingsBinding::boundPopUp(const QString& key, const QStringList& titles, SteppedEdit::Steps steps)
 {
     auto* popUp = new QComboBox;
     popUp->setObjectName(key);
     for (int i = 0; i < titles.size(); ++i)
         popUp->addItem(titles.at(i), QVariant(qlonglong(i)));
-    bindItemData(popUp, key);
+    bindItemData(popUp, key, steps);
     return popUp;
 }
 

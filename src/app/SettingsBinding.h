@@ -3,6 +3,8 @@
 // change of the key made anywhere else (another window, a worker) shows in the control. A writer on
 // another thread is followed on the GUI thread, from the value stored by then.
 
+#include "SteppedEdit.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -33,16 +35,18 @@ public:
     // An integer key, written when the edit ends (Return, the focus leaving, a pause after the last step).
     void bind(QSpinBox* spin, const QString& key);
     // An integer key held in the items' data; a value that no item holds selects nothing. A choice from
-    // the list is written at once, steps with the keys or the wheel once the operator stops.
-    void bindItemData(QComboBox* combo, const QString& key);
+    // the list is written at once, steps with the keys or the wheel once the operator stops (a key whose
+    // change restarts nothing: at once, with 'steps').
+    void bindItemData(QComboBox* combo, const QString& key, SteppedEdit::Steps steps = SteppedEdit::Steps::Held);
     // A text key held in the items' texts, written as bindItemData writes.
-    void bindItemText(QComboBox* combo, const QString& key);
+    void bindItemText(QComboBox* combo, const QString& key, SteppedEdit::Steps steps = SteppedEdit::Steps::Held);
 
     // New controls, each named after its key and bound to it: a check box titled 'title', a text field, and
     // a pop-up of 'titles' whose items hold the integers 0, 1, 2… in turn.
     QCheckBox* boundCheckBox(const QString& key, const QString& title);
     QLineEdit* boundLineEdit(const QString& key);
-    QComboBox* boundPopUp(const QString& key, const QStringList& titles);
+    QComboBox* boundPopUp(
+        const QString& key, const QStringList& titles, SteppedEdit::Steps steps = SteppedEdit::Steps::Held);
 
 Q_SIGNALS:
     // A bound control wrote its key (not sent when the control follows the store).

@@ -6,24 +6,24 @@
 
 namespace qm {
 
-SteppedEdit* SteppedEdit::attach(QAbstractSpinBox* spin, std::function<void()> commit)
+SteppedEdit* SteppedEdit::attach(QAbstractSpinBox* spin, std::function<void()> commit, Steps)
 {
-    auto* edit = new SteppedEdit(spin, true, std::move(commit));
+    auto* edit = new SteppedEdit(spin, Hold::EveryChange, std::move(commit));
     // Return and the focus leaving end the edit; a typed number arrives just before (keyboard tracking off).
     spin->setKeyboardTracking(false);
     connect(spin, &QAbstractSpinBox::editingFinished, edit, &SteppedEdit::finish);
     return edit;
 }
 
-SteppedEdit* SteppedEdit::attach(QComboBox* popUp, std::function<void()> commit)
+SteppedEdit* SteppedEdit::attach(QComboBox* popUp, std::function<void()> commit, Steps steps)
 {
-    return new SteppedEdit(popUp, false, std::move(commit));
+    return new SteppedEdit(popUp, steps == Steps::Held ? Hold::Steps : Hold::Nothing, std::move(commit));
 }
 
-SteppedEdit::SteppedEdit(QWidget* control, bool holdEveryChange, std::function<void()> commit)
+SteppedEdit::SteppedEdit(QWidget* control, Hold hold, std::function<void()> commit)
     : QObject(control)
     , m_control(control)
-    , m_holdEveryChange(holdEveryChange)
+    , m_hold(hold)
     , m_commit(std::move(commit))
 {
     m_pause.setSingleShot(true);
@@ -36,7 +36,7 @@ SteppedEdit::SteppedEdit(QWidget* control, bool holdEveryChange, std::function<v
 
 void SteppedEdit::changed()
 {
-    if (m_holdEveryChange || m_stepping) {
+    if (m_hold == Hold::EveryChange || m_stepping) {
         m_pending = true;
         m_pause.start();
         return;
@@ -53,6 +53,13 @@ void SteppedEdit::finish()
     m_pending = false;
     m_pause.stop();
     m_commit();
+}
+
+void SteppedEdit::finishBeforeClose()
+{
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(m_control))
+        spin->interpretText();
+    finish();
 }
 
 void SteppedEdit::cancel()
@@ -97,13 +104,13 @@ bool SteppedEdit::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::FocusOut:
         // A spin box ends its edit itself (editingFinished), after taking in a typed number.
-        if (!m_holdEveryChange)
+        if (m_hold != Hold::EveryChange)
             finish();
         return false;
     default:
         return false;
     }
-    if (m_holdEveryChange)
+    if (m_hold != Hold::Steps)
         return false;
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();

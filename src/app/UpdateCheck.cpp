@@ -3,6 +3,7 @@
 #include "AlertPresenter.h"
 #include "DesktopOpener.h"
 #include "VersionOrder.h"
+#include "base/SharedLog.h"
 #include "platform/Dispatch.h"
 #include "platform/HttpClient.h"
 #include "platform/Settings.h"
@@ -37,22 +38,22 @@ QUrl UpdateCheck::downloadUrl()
     return QUrl(websiteUrl().toString() + QStringLiteral("/downloads"));
 }
 
-QString UpdateCheck::newestVersion(const std::optional<QByteArray>& page)
+UpdateCheck::Newest UpdateCheck::newestVersion(const HttpClient::Reply& reply)
 {
-    if (!page)
-        return {};
+    if (!reply.body)
+        return { std::nullopt, QStringLiteral("The web site can't be reached (%1).").arg(reply.error) };
+    if (reply.status != 0 && (reply.status < 200 || reply.status > 299))
+        return { std::nullopt, QStringLiteral("The web site answered with HTTP status %1.").arg(reply.status) };
     QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(*page);
+    const QString text = decoder.decode(*reply.body);
     if (decoder.hasError())
-        return {};
+        return { std::nullopt, QStringLiteral("The web site's page isn't UTF-8 text.") };
     const qsizetype at = text.indexOf(marker);
-    if (at < 0)
-        return {};
     const qsizetype start = at + marker.size();
-    const qsizetype end = text.indexOf(QStringLiteral("</a>"), start);
+    const qsizetype end = at < 0 ? -1 : text.indexOf(QStringLiteral("</a>"), start);
     if (end < 0)
-        return {};
-    return text.mid(start, end - start);
+        return { std::nullopt, QStringLiteral("The web site's page names no version.") };
+    return { text.mid(start, end - start), QString() };
 }
 
 UpdateCheck::UpdateCheck(
@@ -65,7 +66,7 @@ UpdateCheck::UpdateCheck(
 {
 }
 
-void UpdateCheck::checkForNewVersion(bool showAlways, std::function<void(bool)> done)
+void UpdateCheck::checkForNewVersion(bool showAlways, Done done)
 {
     const bool onItsWay = m_pending.has_value();
     if (!onItsWay)
@@ -79,16 +80,15 @@ void UpdateCheck::checkForNewVersion(bool showAlways, std::function<void(bool)> 
     QPointer<UpdateCheck> self(this);
     const QUrl url = websiteUrl();
     Dispatch::network([self, url] {
-        // A failed fetch is the same as a page without a version: neither is shown nor logged.
-        const std::optional<QByteArray> page = HttpClient().get(url, HttpClient::defaultTimeout).body;
-        Dispatch::main([self, page] {
+        const HttpClient::Reply reply = HttpClient().get(url, HttpClient::defaultTimeout);
+        Dispatch::main([self, reply] {
             if (self)
-                self->answer(page);
+                self->answer(reply);
         });
     });
 }
 
-void UpdateCheck::answer(const std::optional<QByteArray>& page)
+void UpdateCheck::answer(const HttpClient::Reply& reply)
 {
     if (!m_pending)
         return;
@@ -97,12 +97,18 @@ void UpdateCheck::answer(const std::optional<QByteArray>& page)
     if (pending.onDemand)
         Q_EMIT onDemandCheckChanged(false);
     QPointer<UpdateCheck> self(this);
-    const bool shown = offer(newestVersion(page), pending.showAlways);
+    const Newest newest = newestVersion(reply);
+    std::optional<QString> problem;
+    if (!newest.version) {
+        problem = newest.problem;
+        QM_ERROR(QStringLiteral("Can't check for updates: ") + newest.problem);
+    }
+    const bool shown = newest.version && offer(*newest.version, pending.showAlways);
     // The alerts run their own event loops, during which the check may have gone away.
     for (const auto& done : pending.done) {
         if (!self)
             return;
-        done(shown);
+        done(shown, problem);
     }
     if (self)
         Q_EMIT checked(shown);
@@ -129,10 +135,13 @@ void UpdateCheck::checkForUpdate()
 {
     if (isCheckingOnDemand())
         return;
-    checkForNewVersion(true, [this](bool shown) {
-        if (!shown)
+    checkForNewVersion(true, [this](bool shown, const std::optional<QString>& problem) {
+        const QString running = QStringLiteral("You have Quellmark ") + m_runningVersion;
+        if (problem)
             m_alerts.runInformational(
-                QStringLiteral("No updates available"), QStringLiteral("You have Quellmark ") + m_runningVersion, {});
+                QStringLiteral("Can't check for updates"), *problem + QStringLiteral("\n\n") + running, {});
+        else if (!shown)
+            m_alerts.runInformational(QStringLiteral("No updates available"), running, {});
     });
     m_pending->onDemand = true;
     Q_EMIT onDemandCheckChanged(true);

@@ -129,7 +129,9 @@ HttpClient::Reply HttpClient::get(
             = errorText[0] ? QString::fromUtf8(errorText) : QString::fromUtf8(curl_easy_strerror(result));
         return { std::nullopt, text };
     }
-    return { body.bytes, QString() };
+    long status = 0;
+    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+    return { body.bytes, QString(), false, status };
 }
 
 } // namespace qm

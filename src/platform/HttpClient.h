@@ -1,8 +1,8 @@
 #pragma once
 // Synchronous HTTP GET on libcurl for the outside services (call books, update check). The calling
 // thread waits for the answer or the failure, so it must be a worker, never the GUI thread. Nothing is
-// cached; the status line and headers are not judged, only the body is handed back. Redirects are
-// followed, but never from HTTPS to plain HTTP.
+// cached; the status and headers are not judged: the body is handed back with the status, whatever it
+// is. Redirects are followed, but never from HTTPS to plain HTTP.
 //
 // A request made by work of a pool ends as soon as that work is cancelled (Dispatch::stopToken()).
 
@@ -21,6 +21,7 @@ public:
         std::optional<QByteArray> body; // none when the transport failed
         QString error; // the transport's description of the failure; never holds the URL
         bool cancelled = false; // the work that asked was cancelled: no body, and nothing worth a log line
+        long status = 0; // the HTTP status of the last answer (after redirects); 0 when none came
     };
 
     static constexpr std::chrono::milliseconds defaultTimeout { 10000 };

@@ -5,11 +5,29 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <chrono>
+
 namespace qm {
 
 class SettingsFile {
 public:
+    // How long another program may take to write the file once (truncate, write, rename): a burst of
+    // changes within it is one change, and a file that doesn't parse may still be half way through.
+    static constexpr std::chrono::milliseconds settleTime { 100 };
+
     explicit SettingsFile(QString path);
+
+    // Which file the path names and how it was last written: a file put in its place, or written again
+    // where it is, has another stamp (unless it was rewritten to the same size within one tick of the
+    // clock that stamps writes).
+    struct Stamp {
+        bool exists = false;
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modifiedNs = 0;
+        bool operator==(const Stamp&) const = default;
+    };
 
     struct Contents {
         // Unchanged: the file holds the bytes the caller knows, which are not parsed again.
@@ -18,12 +36,18 @@ public:
         QByteArray bytes;
         QVariantMap values; // when Read
         QString error; // when Unreadable
+        Stamp stamp; // of the file as it was opened, before its bytes were read
     };
     Contents read(const QByteArray& known = {}) const;
+    Stamp stamp() const;
 
+    enum class Written { Done, Failed, ChangedMeanwhile };
     // A new file takes the old one's place only once every byte of it is on the disk: a write that
-    // can't finish (a full disk) leaves the old file whole. False, with an ERROR line, when it failed.
-    bool write(const QByteArray& bytes) const;
+    // can't finish (a full disk) leaves the old file whole (Failed, with an ERROR line). Just before the
+    // new file takes its place, the file is compared with 'over' (what the new one was made from): when
+    // another program has changed it since, nothing is replaced (ChangedMeanwhile). Without 'over',
+    // whatever is there is replaced.
+    Written write(const QByteArray& bytes, const Contents* over) const;
 
     // Keeps a damaged file for the operator under a ".damaged" name (made unique when one is there);
     // returns that name.
@@ -32,6 +56,8 @@ public:
     const QString& path() const { return m_path; }
 
 private:
+    bool isStill(const Contents& over) const;
+
     QString m_path;
 };
 

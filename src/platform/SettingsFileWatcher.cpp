@@ -1,18 +1,11 @@
 #include "SettingsFileWatcher.h"
 
+#include "SettingsFile.h"
+
 #include <QDir>
 #include <QFileInfo>
 
-#include <chrono>
-
 namespace qm {
-
-namespace {
-
-// Long enough for a writer's steps (truncate, write, rename) to end up as one change.
-constexpr std::chrono::milliseconds kSettleTime { 100 };
-
-} // namespace
 
 SettingsFileWatcher::SettingsFileWatcher(QString path, std::function<void()> changed, QObject* parent)
     : QObject(parent)
@@ -20,7 +13,7 @@ SettingsFileWatcher::SettingsFileWatcher(QString path, std::function<void()> cha
     , m_folder(QFileInfo(m_path).absolutePath())
 {
     m_settle.setSingleShot(true);
-    m_settle.setInterval(kSettleTime);
+    m_settle.setInterval(SettingsFile::settleTime);
     connect(&m_settle, &QTimer::timeout, this, [this, changed = std::move(changed)] {
         rewatch();
         changed();

@@ -3,13 +3,22 @@
 #include "PropertyList.h"
 #include "base/SharedLog.h"
 
+#include <QElapsedTimer>
 #include <QStringList>
+
+#include <thread>
 
 namespace qm {
 
 namespace {
 
 using State = SettingsFile::Contents::State;
+
+// How often a file that doesn't parse is read again while another program may still be writing it.
+constexpr std::chrono::milliseconds kRereadInterval { 2 };
+// A write that finds the file changed again each time it is ready to replace it gives up waiting for
+// quiet after this many rounds and replaces what is there.
+constexpr int kWriteRounds = 8;
 
 // A file that can't be used: a damaged one is kept for the operator under another name, instead of being
 // overwritten at the next change; either is logged with what the store does instead.
@@ -32,9 +41,21 @@ SettingsMerge::SettingsMerge(QString filePath)
 {
 }
 
+SettingsFile::Contents SettingsMerge::readSettled() const
+{
+    QElapsedTimer waited;
+    waited.start();
+    SettingsFile::Contents contents = m_file.read(m_fileBytes);
+    while (contents.state == State::Damaged && !waited.hasExpired(SettingsFile::settleTime.count())) {
+        std::this_thread::sleep_for(kRereadInterval);
+        contents = m_file.read(m_fileBytes);
+    }
+    return contents;
+}
+
 QVariantMap SettingsMerge::load()
 {
-    const SettingsFile::Contents contents = m_file.read();
+    const SettingsFile::Contents contents = readSettled();
     switch (contents.state) {
     case State::Missing:
     case State::Unchanged:
@@ -91,33 +112,52 @@ std::vector<SettingsChange> SettingsMerge::write(QVariantMap& inUse, const QStri
 {
     m_changedHere.insert(key);
     std::vector<SettingsChange> outside;
-    const SettingsFile::Contents contents = m_file.read(m_fileBytes);
-    switch (contents.state) {
-    case State::Read:
-        outside = takeInValues(inUse, contents.values);
-        m_fileBytes = contents.bytes;
-        break;
-    case State::Unchanged:
-        break;
-    case State::Unreadable:
-    case State::Damaged:
-        setAsideOrReport(m_file, contents, QStringLiteral("writing the settings in use"));
-        break;
-    case State::Missing:
-        // Nothing to keep: the settings in use are written whole.
-        break;
+    for (int round = 1;; ++round) {
+        SettingsFile::Contents contents = readSettled();
+        switch (contents.state) {
+        case State::Read: {
+            std::vector<SettingsChange> taken = takeInValues(inUse, contents.values);
+            outside.insert(outside.end(), taken.begin(), taken.end());
+            m_fileBytes = contents.bytes;
+            break;
+        }
+        case State::Unchanged:
+            break;
+        case State::Damaged:
+            setAsideOrReport(m_file, contents, QStringLiteral("writing the settings in use"));
+            // What is at the path now (nothing, once set aside) is what the new file replaces.
+            contents.stamp = m_file.stamp();
+            break;
+        case State::Unreadable:
+            setAsideOrReport(m_file, contents, QStringLiteral("writing the settings in use"));
+            break;
+        case State::Missing:
+            // Nothing to keep: the settings in use are written whole.
+            break;
+        }
+        // Every key not changed here now holds what the file holds, so the values in use are the file's
+        // with this program's changes on top.
+        const QByteArray bytes = PropertyList::toXml(inUse);
+        const bool inFile = contents.state == State::Read || contents.state == State::Unchanged;
+        if (inFile && bytes == contents.bytes) {
+            m_changedHere.clear();
+            return outside;
+        }
+        if (m_pauseBeforeReplace)
+            m_pauseBeforeReplace();
+        switch (m_file.write(bytes, round < kWriteRounds ? &contents : nullptr)) {
+        case SettingsFile::Written::Done:
+            m_changedHere.clear();
+            m_fileBytes = bytes;
+            return outside;
+        case SettingsFile::Written::Failed:
+            return outside;
+        case SettingsFile::Written::ChangedMeanwhile:
+            QM_DEBUG(QStringLiteral("Settings file ") + m_file.path()
+                + QStringLiteral(" changed elsewhere while it was written; merging again"));
+            break;
+        }
     }
-    // Every key not changed here now holds what the file holds, so the values in use are the file's
-    // with this program's changes on top.
-    const QByteArray bytes = PropertyList::toXml(inUse);
-    const bool inFile = contents.state == State::Read || contents.state == State::Unchanged;
-    if (inFile && bytes == contents.bytes) {
-        m_changedHere.clear();
-    } else if (m_file.write(bytes)) {
-        m_changedHere.clear();
-        m_fileBytes = bytes;
-    }
-    return outside;
 }
 
 } // namespace qm

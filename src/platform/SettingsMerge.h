@@ -2,7 +2,11 @@
 // The store's side of its file, which other programs may change too: what the file held when this
 // program last read or wrote it, and which keys were changed here since. Each write reads the file
 // again first and puts only this program's changes over what it holds then; every other key takes
-// the file's value, as if it had been changed here. Not safe by itself: the store calls it under its lock.
+// the file's value, as if it had been changed here. When the file changes again before the new one
+// takes its place, the write starts over from what it holds then. A file that doesn't parse may be
+// half way through another program's write: it is read again until it does, and counts as damaged
+// only when it still doesn't once that write would have ended. Not safe by itself: the store calls it
+// under its lock.
 
 #include "SettingsFile.h"
 
@@ -12,6 +16,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <functional>
 #include <vector>
 
 namespace qm {
@@ -42,7 +47,13 @@ public:
 
     const QString& path() const { return m_file.path(); }
 
+    // Runs in every write between the read of the file and the new file taking its place (tests stand
+    // another program's write in there).
+    void setPauseBeforeReplace(std::function<void()> pause) { m_pauseBeforeReplace = std::move(pause); }
+
 private:
+    // The file, read again while it doesn't parse until the settle time has passed.
+    SettingsFile::Contents readSettled() const;
     // The file's keys that weren't changed here replace the values in use.
     std::vector<SettingsChange> takeInValues(QVariantMap& inUse, const QVariantMap& inFile) const;
 
@@ -51,6 +62,7 @@ private:
     QSet<QString> m_changedHere;
     // The file as last read or written here, to tell changes made elsewhere from this program's own.
     QByteArray m_fileBytes;
+    std::function<void()> m_pauseBeforeReplace;
 };
 
 } // namespace qm

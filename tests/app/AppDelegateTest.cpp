@@ -7,6 +7,7 @@
 #include "app/PrefController.h"
 #include "app/Startup.h"
 #include "app/UpdateCheck.h"
+#include "base/SharedLog.h"
 #include "cat/Commander.h"
 #include "logger/Logger.h"
 #include "platform/BundleIdentifiers.h"
@@ -15,7 +16,6 @@
 #include "platform/PropertyList.h"
 #include "wsjtx/WsjtxFile.h"
 #include "wsjtx/WsjtxUDP.h"
-#include "base/SharedLog.h"
 
 #include <QAction>
 #include <QFile>
@@ -113,6 +113,17 @@ protected:
         delegate->applicationWillFinishLaunching();
         delegate->applicationDidFinishLaunching();
         return delegate;
+    }
+
+    // The "WSJTX port" field of the preferences window, shown and active; null when it isn't there.
+    static QSpinBox* portInPreferences(AppDelegate& delegate)
+    {
+        delegate.openPreferences();
+        QWidget* prefs = delegate.prefWindow().window();
+        prefs->activateWindow();
+        if (!QTest::qWaitForWindowActive(prefs))
+            return nullptr;
+        return qobject_cast<QSpinBox*>(delegate.prefWindow().boundControl(QStringLiteral("WSJTX port")));
     }
 
     // The file interface on a folder with both of its files, so that it opens without an alert.
@@ -474,11 +485,7 @@ TEST_F(AppDelegateTest, APortTypedIntoThePreferencesRestartsOnce)
 {
     useFileInterface(); // a restart binds no port
     auto delegate = launched();
-    delegate->openPreferences();
-    QWidget* prefs = delegate->prefWindow().window();
-    prefs->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(prefs));
-    auto* port = qobject_cast<QSpinBox*>(delegate->prefWindow().boundControl(QStringLiteral("WSJTX port")));
+    QSpinBox* port = portInPreferences(*delegate);
     ASSERT_NE(port, nullptr);
     int writes = 0;
     const auto id
@@ -503,6 +510,29 @@ TEST_F(AppDelegateTest, APortTypedIntoThePreferencesRestartsOnce)
     EXPECT_EQ(interfacesMade, before + 2);
     EXPECT_EQ(settings().integer(QStringLiteral("WSJTX port")), 2241);
     settings().unobserve(id);
+}
+
+// A step that the preferences window still holds back when the program ends reaches the settings file,
+// and restarts nothing on the way out.
+TEST_F(AppDelegateTest, AStepHeldBackAtQuitReachesTheFileAndRestartsNothing)
+{
+    useFileInterface();
+    auto delegate = launched();
+    delegate->window().show();
+    QSpinBox* port = portInPreferences(*delegate);
+    ASSERT_NE(port, nullptr);
+    const qlonglong stepped = settings().integer(QStringLiteral("WSJTX port")) + 1;
+    const int before = interfacesMade;
+
+    port->setFocus();
+    QTest::keyClick(port, Qt::Key_Up);
+    delegate->window().close();
+    EXPECT_EQ(p.application.terminated, 1);
+    QFile file(settings().filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(qm::PropertyList::read(file.readAll()).value_or(QVariant()).toMap().value(QStringLiteral("WSJTX port")),
+        QVariant(stepped));
+    EXPECT_EQ(interfacesMade, before);
 }
 
 TEST_F(AppDelegateTest, ActivatingANotificationKeepsAMaximizedOrFullScreenWindow)

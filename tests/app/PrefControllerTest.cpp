@@ -1,14 +1,15 @@
 #include "app/PrefController.h"
 #include "PrefFakes.h"
 #include "TestSupport.h"
+#include "base/RegisteredDefaults.h"
 #include "platform/Keychain.h"
 #include "platform/PropertyList.h"
 #include "platform/Settings.h"
-#include "base/RegisteredDefaults.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -19,6 +20,8 @@
 #include <QWheelEvent>
 
 #include <chrono>
+#include <functional>
+#include <map>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -438,7 +441,76 @@ TEST_F(PrefControllerTest, APortTypedAndConfirmedIsWrittenOnce)
     EXPECT_EQ(settings().integer(QStringLiteral("WSJTX port")), 2238);
 }
 
-TEST_F(PrefControllerTest, AStepHeldBackWhenTheWindowGoesWritesNothing)
+// What the window holds back when it closes, or when the program ends, is written then: a step with
+// the keys, a number typed into the port field and not yet confirmed. An item of a path pop-up is an
+// action: it is dropped, and the pop-up shows the path again.
+TEST_F(PrefControllerTest, WhatTheWindowHoldsBackIsWrittenWhenItCloses)
+{
+    installApp(QStringLiteral("Applications"), QStringLiteral("RUMlog"));
+    PrefController& p = shown();
+    const auto fileValue = [this](const QString& key) {
+        QFile file(settings().filePath());
+        const bool opened = file.open(QIODevice::ReadOnly);
+        return opened ? PropertyList::read(file.readAll()).value_or(QVariant()).toMap().value(key) : QVariant();
+    };
+    struct Case {
+        const char* name;
+        QWidget* control;
+        QString key;
+        std::function<void(QWidget*)> edit;
+        QVariant written;
+    };
+    const auto stepDown = [](QWidget* control) { QTest::keyClick(control, Qt::Key_Down); };
+    const Case cases[] = {
+        { "a port step", p.boundControl(QStringLiteral("WSJTX port")), QStringLiteral("WSJTX port"),
+            [](QWidget* control) {
+                QTest::keyClick(control, Qt::Key_Up);
+                QTest::keyClick(control, Qt::Key_Up);
+            },
+            qlonglong(2) },
+        { "a port being typed", p.boundControl(QStringLiteral("WSJTX port")), QStringLiteral("WSJTX port"),
+            [](QWidget* control) {
+                qobject_cast<QSpinBox*>(control)->selectAll();
+                QTest::keyClicks(control, QStringLiteral("2237"));
+            },
+            qlonglong(2237) },
+        { "an interface step", p.boundControl(QStringLiteral("WSJTX interface")), QStringLiteral("WSJTX interface"),
+            stepDown, qlonglong(1) },
+        { "a logging program step", p.loggerButton(), QStringLiteral("Logger"), stepDown, QStringLiteral("RUMlog") },
+    };
+    std::map<QString, QStringList*> recorded;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.control, nullptr);
+        p.showWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(p.window()));
+        if (!recorded.count(c.key))
+            recorded[c.key] = &record(c.key);
+        QStringList& changes = *recorded[c.key];
+        changes.clear();
+        focusOn(c.control);
+        c.edit(c.control);
+        EXPECT_TRUE(changes.isEmpty());
+        p.window()->close();
+        EXPECT_EQ(changes.size(), 1);
+        EXPECT_EQ(settings().storedObject(c.key), c.written);
+        EXPECT_EQ(fileValue(c.key), c.written);
+    }
+
+    for (QComboBox* popUp : { p.folderButton(), p.dbFileButton() }) {
+        p.showWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(p.window()));
+        focusOn(popUp);
+        QTest::keyClick(popUp, Qt::Key_Down);
+        EXPECT_EQ(popUp->currentIndex(), 1);
+        p.window()->close();
+        QTest::qWait(1500);
+        EXPECT_TRUE(chooser.options_.empty());
+        EXPECT_EQ(popUp->currentIndex(), 0);
+    }
+}
+
+TEST_F(PrefControllerTest, AStepHeldBackWhenTheControllerGoesIsWritten)
 {
     installApp(QStringLiteral("Applications"), QStringLiteral("RUMlog"));
     PrefController& p = shown();
@@ -448,8 +520,38 @@ TEST_F(PrefControllerTest, AStepHeldBackWhenTheWindowGoesWritesNothing)
     focusOn(p.loggerButton());
     QTest::keyClick(p.loggerButton(), Qt::Key_Down);
     dropPrefs();
+    EXPECT_EQ(changes, QStringList { QStringLiteral("- > RUMlog") });
     QTest::qWait(1500);
-    EXPECT_TRUE(changes.isEmpty());
+    EXPECT_EQ(changes.size(), 1);
+}
+
+// "Call Book" is read at each look-up and "Log level" at launch: a step restarts nothing, so each is
+// written as it is made. The wheel still moves neither without the focus.
+TEST_F(PrefControllerTest, CallBookAndLogLevelStepsAreWrittenAtOnce)
+{
+    PrefController& p = shown();
+    p.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(p.window()));
+    const std::pair<QString, QVariant> cases[] = {
+        { QStringLiteral("Call Book"), qlonglong(1) },
+        { QStringLiteral("Log level"), QStringLiteral("Verbose") },
+    };
+    for (const auto& [key, written] : cases) {
+        SCOPED_TRACE(key.toStdString());
+        QWidget* control = p.boundControl(key);
+        ASSERT_NE(control, nullptr);
+        QStringList& changes = record(key);
+        focusOn(control);
+        QTest::keyClick(control, Qt::Key_Down);
+        EXPECT_EQ(changes.size(), 1);
+        EXPECT_EQ(settings().storedObject(key), written);
+
+        p.usernameField()->setFocus();
+        turnWheel(control, -1);
+        QTest::qWait(50);
+        EXPECT_EQ(changes.size(), 1);
+        EXPECT_EQ(settings().storedObject(key), written);
+    }
 }
 
 TEST_F(PrefControllerTest, TheWheelOverAPathPopUpOpensNoChooser)

@@ -3,8 +3,8 @@
 #include "PrefFakes.h"
 #include "TestSupport.h"
 #include "app/VersionOrder.h"
-#include "platform/Settings.h"
 #include "base/RegisteredDefaults.h"
+#include "platform/Settings.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -52,22 +52,50 @@ QByteArray pageNaming(const QByteArray& version)
 TEST(UpdateCheckPage, NewestVersionFromThePage)
 {
     const QByteArray marker = "id=\"wpfb-file-link-1\">Quellmark ";
-    const std::pair<std::optional<QByteArray>, QString> cases[] = {
-        { pageNaming("1.3"), QStringLiteral("1.3") },
-        { marker + "2.0</a> and " + marker + "3.0</a>", QStringLiteral("2.0") }, // the first marker counts
-        { marker + " 1.4 beta </a>", QStringLiteral(" 1.4 beta ") }, // whole and untrimmed
-        { marker + "1.4", QString() }, // no "</a>" after the marker
-        { "</a>" + marker + "1.4</A>", QString() },
-        { QByteArray("id=\"wpfb-file-link-1\">quellmark 1.4</a>"), QString() }, // the marker is exact
-        { QByteArray("<html>no version here</html>"), QString() },
+    const QString noVersion = QStringLiteral("The web site's page names no version.");
+    const struct {
+        QByteArray page;
+        std::optional<QString> version;
+        QString problem;
+    } cases[] = {
+        { pageNaming("1.3"), QStringLiteral("1.3"), {} },
+        { marker + "2.0</a> and " + marker + "3.0</a>", QStringLiteral("2.0"), {} }, // the first marker counts
+        { marker + " 1.4 beta </a>", QStringLiteral(" 1.4 beta "), {} }, // whole and untrimmed
+        { marker + "</a>", QString(), {} }, // an empty version, which nothing sorts before
+        { marker + "1.4", std::nullopt, noVersion }, // no "</a>" after the marker
+        { "</a>" + marker + "1.4</A>", std::nullopt, noVersion },
+        { QByteArray("id=\"wpfb-file-link-1\">quellmark 1.4</a>"), std::nullopt, noVersion }, // the marker is exact
+        { QByteArray("<html>no version here</html>"), std::nullopt, noVersion },
+        { QByteArray(), std::nullopt, noVersion },
         { marker
                 + "1.\xff"
                   "5</a>",
-            QString() }, // not UTF-8
-        { QByteArray(), QString() }, { std::nullopt, QString() }, // the fetch failed
+            std::nullopt, QStringLiteral("The web site's page isn't UTF-8 text.") },
     };
-    for (const auto& [page, expected] : cases)
-        EXPECT_EQ(UpdateCheck::newestVersion(page), expected) << (page ? page->toStdString() : "(none)");
+    for (const auto& c : cases) {
+        const UpdateCheck::Newest newest = UpdateCheck::newestVersion({ c.page, {}, false, 200 });
+        EXPECT_EQ(newest.version, c.version) << c.page.toStdString();
+        EXPECT_EQ(newest.problem, c.problem) << c.page.toStdString();
+    }
+}
+
+// A fetch that brought no page, or an answer that isn't one, names no version and says why.
+TEST(UpdateCheckPage, AFailedFetchSaysWhy)
+{
+    const struct {
+        HttpClient::Reply reply;
+        QString problem;
+    } cases[] = {
+        { { std::nullopt, QStringLiteral("Couldn't connect to server") },
+            QStringLiteral("The web site can't be reached (Couldn't connect to server).") },
+        { { pageNaming("9.9"), {}, false, 500 }, QStringLiteral("The web site answered with HTTP status 500.") },
+        { { pageNaming("9.9"), {}, false, 404 }, QStringLiteral("The web site answered with HTTP status 404.") },
+    };
+    for (const auto& c : cases) {
+        const UpdateCheck::Newest newest = UpdateCheck::newestVersion(c.reply);
+        EXPECT_FALSE(newest.version) << c.problem.toStdString();
+        EXPECT_EQ(newest.problem, c.problem);
+    }
 }
 
 // ---- checks against a local web site ----
@@ -107,6 +135,7 @@ protected:
         std::mutex mutex;
         QByteArray body;
         int delayMs = 0;
+        int status = 200;
     };
     std::shared_ptr<Page> m_page = std::make_shared<Page>();
     HttpStub stub;
@@ -115,7 +144,7 @@ protected:
             std::lock_guard lock(page->mutex);
             if (request.path() != QStringLiteral("/"))
                 return HttpStub::Answer { 404, {} };
-            return HttpStub::Answer { 200, page->body, "text/html; charset=utf-8", page->delayMs };
+            return HttpStub::Answer { page->status, page->body, "text/html; charset=utf-8", page->delayMs };
         });
         return true;
     }();
@@ -218,7 +247,9 @@ TEST_F(UpdateCheckTest, OnDemandWithNothingNewSaysSo)
     EXPECT_TRUE(alerts.shown[0].buttons.isEmpty());
 }
 
-TEST_F(UpdateCheckTest, WithoutNetworkLaunchShowsNothingAndTheMenuSaysNothingIsNew)
+// A check that could not tell (no connection, an HTTP error, a page naming no version) is logged; at
+// launch nothing else happens, and the menu action says that it could not check, and why.
+TEST_F(UpdateCheckTest, ACheckThatCouldNotCheckIsLoggedAndOnDemandSaysSo)
 {
     quint16 closedPort = 0;
     {
@@ -226,13 +257,38 @@ TEST_F(UpdateCheckTest, WithoutNetworkLaunchShowsNothingAndTheMenuSaysNothingIsN
         ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
         closedPort = server.serverPort();
     }
-    EnvOverride nowhere("QUELLMARK_WEBSITE_URL", "http://127.0.0.1:" + QByteArray::number(closedPort));
-    auto check = make(QStringLiteral("1.2"));
-    EXPECT_FALSE(run(*check, false));
-    EXPECT_TRUE(alerts.shown.empty());
-    onDemand(*check);
-    ASSERT_EQ(alerts.shown.size(), 1u);
-    EXPECT_EQ(alerts.shown[0].message, QStringLiteral("No updates available"));
+    HttpStub failing;
+    failing.setHandler([](const HttpStub::Request&) { return HttpStub::Answer { 500, pageNaming("9.9") }; });
+    const struct {
+        const char* name;
+        QByteArray site;
+        QByteArray page;
+        QString why;
+    } cases[] = {
+        { "closed port", "http://127.0.0.1:" + QByteArray::number(closedPort), {},
+            QStringLiteral("The web site can't be reached (") },
+        { "HTTP 500", failing.baseUrl().toUtf8(), {}, QStringLiteral("The web site answered with HTTP status 500.") },
+        { "no version on the page", stub.baseUrl().toUtf8(), "<html>Welcome</html>",
+            QStringLiteral("The web site's page names no version.") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EnvOverride where("QUELLMARK_WEBSITE_URL", c.site);
+        serve(c.page);
+        alerts.shown.clear();
+        LogCapture log;
+        auto check = make(QStringLiteral("1.2"));
+        EXPECT_FALSE(run(*check, false));
+        EXPECT_TRUE(alerts.shown.empty());
+        EXPECT_TRUE(log.contains(QStringLiteral("Can't check for updates: ") + c.why));
+
+        onDemand(*check);
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        EXPECT_EQ(alerts.shown[0].message, QStringLiteral("Can't check for updates"));
+        EXPECT_TRUE(alerts.shown[0].informative.startsWith(c.why)) << alerts.shown[0].informative.toStdString();
+        EXPECT_TRUE(alerts.shown[0].informative.endsWith(QStringLiteral("\nYou have Quellmark 1.2")));
+        EXPECT_TRUE(alerts.shown[0].buttons.isEmpty());
+    }
 }
 
 TEST_F(UpdateCheckTest, OneCheckAndOneAnswerHoweverOftenItIsAskedFor)
@@ -242,18 +298,21 @@ TEST_F(UpdateCheckTest, OneCheckAndOneAnswerHoweverOftenItIsAskedFor)
         bool launchFirst; // the launch's quiet check is still on its way when the operator asks
         QByteArray version;
         QString message;
+        int status = 200;
     };
     const Case cases[] = {
         { "two clicks, nothing new", false, "1.2", QStringLiteral("No updates available") },
         { "two clicks, a newer one", false, "1.3", QStringLiteral("Quellmark 1.3 available") },
         { "launch, then two clicks", true, "1.2", QStringLiteral("No updates available") },
         { "launch and clicks, a skipped one", true, "1.3", QStringLiteral("Quellmark 1.3 available") },
+        { "launch and clicks, the site fails", true, "1.3", QStringLiteral("Can't check for updates"), 500 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         tp.settings->set(QStringLiteral("Skip version"), QStringLiteral("1.3"));
         servePage(c.version);
         m_page->delayMs = 300;
+        m_page->status = c.status;
         stub.clearRequests();
         alerts.shown.clear();
         alerts.answers = { 1 };

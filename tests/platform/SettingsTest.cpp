@@ -2,6 +2,7 @@
 #include "NestedPlist.h"
 #include "TestSupport.h"
 #include "platform/PropertyList.h"
+#include "platform/SettingsMerge.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -12,11 +13,13 @@
 #include <QTest>
 #include <QThread>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <ostream>
 #include <string>
 #include <sys/resource.h>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -486,6 +489,84 @@ TEST(SettingsOutsideChanges, DamagedFileElsewhereChangesNothing)
     EXPECT_EQ(valuesInFile(s.path),
         (QVariantMap {
             { QStringLiteral("Call"), QStringLiteral("K1ABC") }, { QStringLiteral("Grid"), QStringLiteral("FN42") } }));
+}
+
+// Another program rewriting the file where it is, in two halves 2 ms apart, while this one writes: the
+// half-written file is read again until it parses, so nothing is set aside and the other program's key
+// stays, in the file and in use.
+TEST(SettingsOutsideChanges, AFileHalfWrittenElsewhereDuringAWriteIsWaitedFor)
+{
+    Store s;
+    s.settings->set(QStringLiteral("Call"), QStringLiteral("K1ABC"));
+    QVariantMap elsewhere = valuesInFile(s.path);
+    elsewhere.insert(QStringLiteral("Grid"), QStringLiteral("JO62"));
+    const QByteArray bytes = qm::PropertyList::toXml(elsewhere);
+    const qsizetype half = bytes.size() / 2;
+
+    QFile other(s.path);
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered));
+    ASSERT_EQ(other.write(bytes.left(half)), half);
+    std::thread rest([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        other.write(bytes.mid(half));
+        other.close();
+    });
+    s.settings->set(QStringLiteral("Font Size"), qlonglong(14));
+    rest.join();
+
+    EXPECT_EQ(
+        QDir(QFileInfo(s.path).absolutePath()).entryList(QDir::Files), QStringList { QFileInfo(s.path).fileName() });
+    EXPECT_EQ(valuesInFile(s.path),
+        (QVariantMap { { QStringLiteral("Call"), QStringLiteral("K1ABC") },
+            { QStringLiteral("Grid"), QStringLiteral("JO62") }, { QStringLiteral("Font Size"), qlonglong(14) } }));
+    EXPECT_EQ(s.settings->string(QStringLiteral("Grid")), QStringLiteral("JO62"));
+}
+
+// Another program's change that lands after a write has read the file and before its new file takes
+// the old one's place: the write sees the file changed, merges again and keeps that change.
+TEST(SettingsOutsideChanges, AChangeElsewhereDuringAWriteIsMergedAgain)
+{
+    const struct {
+        const char* name;
+        Rewrite how;
+        QString key;
+        QString value;
+    } cases[] = {
+        { "a new file renamed over it", Rewrite::Replace, QStringLiteral("Grid"), QStringLiteral("JO62") },
+        { "rewritten where it is", Rewrite::InPlace, QStringLiteral("Grid"), QStringLiteral("JO62") },
+        // The same size: only the time tells, or within one tick of the clock that stamps writes, the bytes.
+        { "rewritten to the same size", Rewrite::InPlace, QStringLiteral("Call"), QStringLiteral("W1ABC") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/s.plist");
+        qm::SettingsMerge merge(path);
+        QVariantMap inUse = merge.load();
+        inUse.insert(QStringLiteral("Call"), QStringLiteral("K1ABC"));
+        merge.write(inUse, QStringLiteral("Call"));
+
+        int pauses = 0;
+        merge.setPauseBeforeReplace([&] {
+            if (pauses++ > 0)
+                return;
+            QVariantMap elsewhere = valuesInFile(path);
+            elsewhere.insert(c.key, c.value);
+            writeElsewhere(path, elsewhere, c.how);
+        });
+        inUse.insert(QStringLiteral("Font Size"), qlonglong(14));
+        const std::vector<qm::SettingsChange> outside = merge.write(inUse, QStringLiteral("Font Size"));
+
+        QVariantMap expected { { QStringLiteral("Call"), QStringLiteral("K1ABC") },
+            { QStringLiteral("Font Size"), qlonglong(14) } };
+        expected.insert(c.key, c.value);
+        EXPECT_EQ(valuesInFile(path), expected);
+        EXPECT_EQ(inUse, expected);
+        ASSERT_EQ(outside.size(), 1u);
+        EXPECT_EQ(outside[0].key, c.key);
+        EXPECT_EQ(outside[0].newValue, QVariant(c.value));
+        EXPECT_EQ(pauses, 2);
+    }
 }
 
 TEST(SettingsObservers, OldAndNewStoredValues)

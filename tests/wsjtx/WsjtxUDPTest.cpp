@@ -18,55 +18,59 @@ using qm::test::RecordingShell;
 
 namespace {
 
-const QString kProbe = QStringLiteral("probe");
-
-// A WSJT-X instance on 127.0.0.1: sends from its own port and collects what comes back.
+// A WSJT-X instance on this computer (127.0.0.1 unless said otherwise): sends to 127.0.0.1 from its own
+// port and collects what comes back.
 class Peer {
 public:
-    explicit Peer(quint16 target)
+    explicit Peer(quint16 target, const QHostAddress& from = QHostAddress(QHostAddress::LocalHost), quint16 port = 0)
         : m_target(target)
     {
-        EXPECT_TRUE(m_socket.bind(QHostAddress::LocalHost, 0));
+        EXPECT_TRUE(m_socket.bind(from, port));
     }
 
     void send(const QByteArray& datagram) { m_socket.writeDatagram(datagram, QHostAddress::LocalHost, m_target); }
 
     // Sends 'datagram', then a Heartbeat of an unregistered probe instance, and waits for the probe's Replay:
-    // datagrams from one socket on loopback arrive in order, so everything before it has been handled.
+    // datagrams from one socket on loopback arrive in order, so everything before it has been handled. Each
+    // probe has an id of its own, so that two in a row are not taken for copies of one datagram.
     void sendAndSettle(const QByteArray& datagram = {})
     {
         if (!datagram.isNull())
             send(datagram);
-        send(msg::heartbeat(kProbe));
-        const QByteArray probeReplay = msg::replay(kProbe);
+        const QString probe = QStringLiteral("probe-%1").arg(++m_probes);
+        const QByteArray probeReplay = msg::replay(probe);
+        m_probesSent.insert(probeReplay);
+        send(msg::heartbeat(probe));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 collect();
-                return m_probeReplays > 0;
+                return m_probeReplays.removeOne(probeReplay);
             },
             10000));
-        --m_probeReplays;
     }
 
     void collect()
     {
         while (m_socket.hasPendingDatagrams()) {
             const QByteArray data = m_socket.receiveDatagram().data();
-            if (data == msg::replay(kProbe))
-                ++m_probeReplays;
+            if (m_probesSent.contains(data))
+                m_probeReplays.append(data);
             else
                 received.append(data);
         }
     }
 
-    QByteArray address() const { return SenderAddress::fromEndpoint(QHostAddress::LocalHost, m_socket.localPort()); }
+    QByteArray address() const { return SenderAddress::fromEndpoint(m_socket.localAddress(), m_socket.localPort()); }
+    quint16 port() const { return m_socket.localPort(); }
 
     QList<QByteArray> received;
 
 private:
     quint16 m_target;
     QUdpSocket m_socket;
-    int m_probeReplays = 0;
+    int m_probes = 0;
+    QSet<QByteArray> m_probesSent; // the Replays they bring
+    QList<QByteArray> m_probeReplays;
 };
 
 class WsjtxUDPTest : public ::testing::Test {
@@ -108,9 +112,9 @@ TEST_F(WsjtxUDPTest, ReplayAtEveryHeartbeatUntilStatus)
     wsjtx.sendAndSettle(msg::heartbeat());
     EXPECT_EQ(wsjtx.received.size(), 3);
 
-    // After a Close the instance is unregistered again.
+    // After a Close the instance is unregistered again, and the status line says where the interface listens.
     wsjtx.sendAndSettle(msg::close());
-    EXPECT_EQ(shell.info.back(), std::nullopt);
+    EXPECT_EQ(shell.info.back(), QStringLiteral("Listening on port %1").arg(udp->boundPort()));
     wsjtx.sendAndSettle(msg::heartbeat());
     EXPECT_EQ(wsjtx.received.size(), 4);
 }
@@ -263,7 +267,7 @@ TEST_F(WsjtxUDPTest, ClearAndCloseRemoveOnlyThatSendersRecords)
     wsjtx.sendAndSettle(msg::close());
     EXPECT_EQ(udp->cqList().size(), 1);
     EXPECT_TRUE(udp->band().isEmpty());
-    EXPECT_EQ(shell.info.back(), std::nullopt);
+    EXPECT_EQ(shell.info.back(), QStringLiteral("Listening on port %1").arg(udp->boundPort()));
     wsjtx.sendAndSettle(msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("CQ K1ABG FN42")));
     EXPECT_EQ(udp->cqList().size(), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return udp->intake().tasksInFlight() == 0; }, 10000));
@@ -316,6 +320,7 @@ TEST_F(WsjtxUDPTest, QsoLoggedIsHandedOnOnlyWithLogQsos)
     for (const char* zone : { "Etc/GMT+12", "Pacific/Kiritimati" }) {
         qputenv("TZ", zone);
         tzset();
+        qso.call = QStringLiteral("K1ABC/") + QString::fromLatin1(zone).left(3); // one QSO per zone
         wsjtx.sendAndSettle(msg::qsoLogged(qso)); // from an instance that never sent a Status
     }
     oldTz.isEmpty() ? qunsetenv("TZ") : qputenv("TZ", oldTz);
@@ -415,7 +420,7 @@ TEST_F(WsjtxUDPTest, AStreamFromWsjtx261)
     EXPECT_EQ(udp->cqList().at(1).value(QStringLiteral("Mode")), QStringLiteral("JT9"));
     wsjtx.sendAndSettle(test::fixture(QStringLiteral("close.hex")));
     EXPECT_EQ(udp->cqList().size(), 0);
-    EXPECT_EQ(shell.info.back(), std::nullopt);
+    EXPECT_EQ(shell.info.back(), QStringLiteral("Listening on port %1").arg(udp->boundPort()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return udp->intake().tasksInFlight() == 0; }, 10000));
 }
 
@@ -453,6 +458,7 @@ TEST_F(WsjtxUDPTest, APortOutOfRangeIsLoggedAndNothingListens)
         EXPECT_TRUE(errors[0].contains(QStringLiteral("\"WSJTX port\" %1 is outside 0 to 65535").arg(port)))
             << errors[0].toStdString();
         EXPECT_TRUE(errors[0].contains(QStringLiteral("init()")));
+        EXPECT_EQ(shell.info.back(), QStringLiteral("Not listening: port %1 is outside 0 to 65535").arg(port));
     }
     // A group setting with the socket never bound: leaving the group fails and says so.
     settings().set(QStringLiteral("WSJTX address"), QStringLiteral("239.255.41.1"));
@@ -464,7 +470,8 @@ TEST_F(WsjtxUDPTest, APortOutOfRangeIsLoggedAndNothingListens)
     EXPECT_TRUE(stopErrors[0].contains(QStringLiteral("stop()")));
 }
 
-// Where the socket listens for each kind of "WSJTX address", as the kernel shows it in /proc/net/udp.
+// Where the socket listens for each kind of "WSJTX address", as the kernel shows it in /proc/net/udp. A
+// group is joined on every interface, so its cases run in the private network namespace (WsjtxGroupTest).
 TEST_F(WsjtxUDPTest, TheSocketListensWhereTheAddressSays)
 {
     // One of this computer's own addresses that is not a loopback address, if it has one: only bound to,
@@ -483,8 +490,6 @@ TEST_F(WsjtxUDPTest, TheSocketListensWhereTheAddressSays)
         { QVariant(), QStringLiteral("127.0.0.1"), 0 }, { QString(""), QStringLiteral("127.0.0.1"), 0 },
         { QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"), 0 },
         { QStringLiteral(" 127.0.0.2 "), QStringLiteral("127.0.0.2"), 0 },
-        { QStringLiteral("239.255.41.1"), QStringLiteral("239.255.41.1"), 0 },
-        { QStringLiteral("224.0.0.1"), QStringLiteral("224.0.0.1"), 0 },
         { QStringLiteral("0.0.0.0"), QStringLiteral("0.0.0.0"), 0 }, // every interface, named as such
         { QStringLiteral("localhost"), QStringLiteral("127.0.0.1"), 1 }, // no IP address: loopback, and said
         { QStringLiteral("192.0.2.1"), QString(), 2 }, // not this computer's: the bind and receiving fail
@@ -571,37 +576,71 @@ TEST_F(WsjtxUDPTest, TheSocketStillHearsAfterABurstIsFinishedBetweenNotification
     }
 }
 
-TEST_F(WsjtxUDPTest, MulticastOnTheLoopbackInterface)
+// Until an instance's Status names its band, the status line says where the interface listens, or why it
+// doesn't; a stop clears it.
+TEST_F(WsjtxUDPTest, TheStatusLineSaysWhereTheInterfaceListens)
 {
-    QNetworkInterface loopback;
-    for (const QNetworkInterface& i : QNetworkInterface::allInterfaces())
-        if (i.flags().testFlag(QNetworkInterface::IsLoopBack))
-            loopback = i;
-    if (!loopback.isValid())
-        GTEST_SKIP() << "no loopback interface";
-    settings().set(QStringLiteral("WSJTX address"), QStringLiteral("239.255.41.1"));
-    test::LogCapture log;
     auto udp = start();
-    EXPECT_TRUE(log.lines().filter(QStringLiteral("ERROR")).isEmpty());
+    const QString listening = QStringLiteral("Listening on port %1").arg(udp->boundPort());
+    EXPECT_EQ(shell.info, (std::vector<std::optional<QString>> { listening }));
+    Peer wsjtx(udp->boundPort());
+    wsjtx.sendAndSettle(msg::status(QStringLiteral("WSJT-X"), 14076000));
+    EXPECT_EQ(shell.info.back(), QStringLiteral("Got status from 1 WSJT-X instance"));
+    wsjtx.sendAndSettle(msg::close());
+    EXPECT_EQ(shell.info.back(), listening);
+    udp->stop();
+    EXPECT_EQ(shell.info.back(), std::nullopt);
 
-    // Bound to the group: unicast to this computer's port is not taken.
-    Peer unicast(udp->boundPort());
-    unicast.send(msg::status(QStringLiteral("unicast"), 14076000));
+    // A port another program holds without sharing it.
+    QUdpSocket holder;
+    ASSERT_TRUE(holder.bind(QHostAddress::LocalHost, 0, QUdpSocket::DontShareAddress));
+    settings().set(QStringLiteral("WSJTX port"), holder.localPort());
+    test::LogCapture log;
+    WsjtxUDP taken(platform.platform, shell, services);
+    EXPECT_EQ(taken.boundPort(), 0);
+    ASSERT_TRUE(shell.info.back().has_value());
+    EXPECT_TRUE(shell.info.back()->startsWith(QStringLiteral("Can't listen on port %1: ").arg(holder.localPort())))
+        << shell.info.back()->toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Can't listen for WSJT-X on 127.0.0.1:%1").arg(holder.localPort())));
+}
 
-    // Sent to the group through the loopback interface only, with a time-to-live that keeps it on this host.
-    QUdpSocket sender;
-    ASSERT_TRUE(sender.bind(QHostAddress::LocalHost, 0));
-    sender.setMulticastInterface(loopback);
-    sender.setSocketOption(QAbstractSocket::MulticastTtlOption, 0);
-    sender.setSocketOption(QAbstractSocket::MulticastLoopbackOption, 1);
-    const QHostAddress group(QStringLiteral("239.255.41.1"));
-    sender.writeDatagram(msg::status(QStringLiteral("WSJT-X"), 14076000), group, udp->boundPort());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !udp->band().isEmpty(); }, 5000));
-    EXPECT_EQ(udp->band().value(QStringLiteral("127.0.0.1_WSJT-X")), QStringLiteral("20M"));
-    EXPECT_EQ(udp->band().size(), 1); // the unicast Status, sent first, never came
+// Every address of this computer is the same computer: WSJT-X sending each message through two interfaces
+// (here two loopback addresses, from one port) is one instance, its messages are taken once and its Replay
+// goes out once. Copies through a network card are shown in the private network namespace (WsjtxGroupTest).
+TEST_F(WsjtxUDPTest, CopiesFromTwoAddressesOfThisComputerAreTakenOnce)
+{
+    settings().set(QStringLiteral("Log QSOs"), true);
+    settings().set(QStringLiteral("Call"), QStringLiteral("W9XYZ"));
+    settings().set(QStringLiteral("Notification for own call"), true);
+    auto udp = start();
+    Peer wsjtx(udp->boundPort());
+    Peer copy(udp->boundPort(), QHostAddress(QStringLiteral("127.0.0.2")), wsjtx.port());
+    const auto both = [&](const QByteArray& datagram) {
+        wsjtx.send(datagram);
+        copy.send(datagram);
+    };
 
-    // The Replay for a Heartbeat sent to the group goes back to the sender's own address and port.
-    sender.writeDatagram(msg::heartbeat(QStringLiteral("other")), group, udp->boundPort());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sender.hasPendingDatagrams(); }, 5000));
-    EXPECT_EQ(sender.receiveDatagram().data(), msg::replay(QStringLiteral("other")));
+    both(msg::heartbeat());
+    wsjtx.sendAndSettle();
+    both(msg::status(QStringLiteral("WSJT-X"), 14076000));
+    both(msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("CQ K1ABC FN42")));
+    both(msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("W9XYZ K1ABC FN42")));
+    msg::QsoFields qso;
+    both(msg::qsoLogged(qso));
+    wsjtx.sendAndSettle();
+    copy.collect();
+    EXPECT_EQ(wsjtx.received, QList<QByteArray> { msg::replay() });
+    EXPECT_TRUE(copy.received.isEmpty());
+    EXPECT_EQ(udp->band().keys(), QStringList { QStringLiteral("127.0.0.1_WSJT-X") });
+    EXPECT_EQ(shell.info.back(), QStringLiteral("Got status from 1 WSJT-X instance"));
+    EXPECT_EQ(udp->cqList().size(), 1);
+    EXPECT_EQ(shell.notifications.size(), 1u);
+    udp->waitForLoggedQsos();
+    EXPECT_EQ(services->loggedQsos().size(), 1u);
+
+    // A Clear that came through the other address clears what came through the first.
+    copy.send(msg::clear());
+    wsjtx.sendAndSettle();
+    EXPECT_EQ(udp->cqList().size(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return udp->intake().tasksInFlight() == 0; }, 10000));
 }

@@ -3,23 +3,11 @@
 // tests/support/netns-run.sh makes (loopback up, a veth pair standing for the network card): neither their
 // datagrams nor the kernel's membership reports leave it. Anywhere else they skip and say why.
 
-#include "TestSupport.h"
-#include "WsjtxFakes.h"
-#include "WsjtxMessageBuilder.h"
+#include "UdpPeer.h"
 #include "base/RegisteredDefaults.h"
-#include "wsjtx/SenderAddress.h"
-#include "wsjtx/WsjtxUDP.h"
 
 #include <QFile>
-#include <QNetworkDatagram>
-#include <QNetworkInterface>
-#include <QTest>
-#include <QUdpSocket>
 #include <QtEndian>
-
-#include <gtest/gtest.h>
-
-#include <algorithm>
 
 using namespace qm;
 namespace msg = qm::wsjtxmsg;
@@ -105,77 +93,27 @@ QStringList interfacesJoinedTo(const QHostAddress& group)
     return names;
 }
 
-// A WSJT-X instance on this computer: one socket on every local address, one port, sending to 127.0.0.1, to
-// the card's address or to the group through an interface; it collects what comes back.
-class Instance {
+// A WSJT-X instance on this computer: one socket on every local address, one port.
+class Instance : public test::UdpPeer {
 public:
-    Instance()
+    explicit Instance(quint16 target)
+        : UdpPeer(target, QHostAddress(QHostAddress::AnyIPv4))
     {
-        EXPECT_TRUE(m_socket.bind(QHostAddress::AnyIPv4, 0));
-        m_socket.setSocketOption(QAbstractSocket::MulticastLoopbackOption, 1);
     }
-
-    void to(const QHostAddress& address, quint16 port, const QByteArray& datagram)
+    void toGroup(const QNetworkInterface& through, const QByteArray& datagram)
     {
-        ASSERT_EQ(m_socket.writeDatagram(datagram, address, port), datagram.size())
-            << m_socket.errorString().toStdString();
+        sendToGroup(QHostAddress(kGroup), through, datagram);
     }
-    void toGroup(const QNetworkInterface& through, quint16 port, const QByteArray& datagram)
-    {
-        m_socket.setMulticastInterface(through);
-        to(QHostAddress(kGroup), port, datagram);
-    }
-
-    // Sends a Heartbeat of a probe instance of its own to 127.0.0.1 and waits for its Replay: what was sent
-    // before it has been handled.
-    void settle(quint16 port)
-    {
-        const QString probe = QStringLiteral("probe-%1").arg(++m_probes);
-        const QByteArray probeReplay = msg::replay(probe);
-        to(QHostAddress(QHostAddress::LocalHost), port, msg::heartbeat(probe));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                collect();
-                return received.removeOne(probeReplay);
-            },
-            10000));
-    }
-
-    void collect()
-    {
-        while (m_socket.hasPendingDatagrams())
-            received.append(m_socket.receiveDatagram().data());
-    }
-
-    QList<QByteArray> received;
-
-private:
-    QUdpSocket m_socket;
-    int m_probes = 0;
 };
 
-class WsjtxGroupTest : public ::testing::Test {
+class WsjtxGroupTest : public test::UdpInterfaceTest {
 protected:
     void SetUp() override
     {
         if (const QString why = whyNoPrivateNetwork(); !why.isEmpty())
             GTEST_SKIP() << why.toStdString();
-        settings().set(QStringLiteral("WSJTX port"), 0);
         settings().set(QStringLiteral("WSJTX address"), kGroup);
     }
-
-    Settings& settings() { return *platform.settings; }
-
-    std::unique_ptr<WsjtxUDP> start()
-    {
-        auto udp = std::make_unique<WsjtxUDP>(platform.platform, shell, services);
-        EXPECT_NE(udp->boundPort(), 0);
-        return udp;
-    }
-
-    test::TestPlatform platform;
-    RecordingShell shell;
-    std::shared_ptr<FakeStationServices> services = std::make_shared<FakeStationServices>();
 };
 
 } // namespace
@@ -238,10 +176,10 @@ TEST_F(WsjtxGroupTest, TheSocketListensWhereTheAddressSays)
 TEST_F(WsjtxGroupTest, UnicastTo127001AndTheGroupOverLoopbackAreBothAnswered)
 {
     auto udp = start();
-    Instance unicast;
-    unicast.to(QHostAddress(QHostAddress::LocalHost), udp->boundPort(), msg::heartbeat(QStringLiteral("unicast")));
-    Instance group;
-    group.toGroup(loopback(), udp->boundPort(), msg::heartbeat(QStringLiteral("group")));
+    Instance unicast(udp->boundPort());
+    unicast.send(msg::heartbeat(QStringLiteral("unicast")));
+    Instance group(udp->boundPort());
+    group.toGroup(loopback(), msg::heartbeat(QStringLiteral("group")));
     for (const auto& [instance, id] : { std::pair { &unicast, "unicast" }, std::pair { &group, "group" } }) {
         SCOPED_TRACE(id);
         const QByteArray replay = msg::replay(QString::fromLatin1(id));
@@ -252,9 +190,8 @@ TEST_F(WsjtxGroupTest, UnicastTo127001AndTheGroupOverLoopbackAreBothAnswered)
             },
             10000));
     }
-    group.toGroup(loopback(), udp->boundPort(), msg::status(QStringLiteral("group"), 14076000));
-    unicast.to(
-        QHostAddress(QHostAddress::LocalHost), udp->boundPort(), msg::status(QStringLiteral("unicast"), 7074000));
+    group.toGroup(loopback(), msg::status(QStringLiteral("group"), 14076000));
+    unicast.send(msg::status(QStringLiteral("unicast"), 7074000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return udp->band().size() == 2; }, 10000));
     EXPECT_EQ(udp->band().value(QStringLiteral("127.0.0.1_group")), QStringLiteral("20M"));
     EXPECT_EQ(udp->band().value(QStringLiteral("127.0.0.1_unicast")), QStringLiteral("40M"));
@@ -264,15 +201,15 @@ TEST_F(WsjtxGroupTest, UnicastTo127001AndTheGroupOverLoopbackAreBothAnswered)
 TEST_F(WsjtxGroupTest, ADatagramSentToTheGroupOutOfTheCardIsReceived)
 {
     auto udp = start();
-    Instance wsjtx;
-    wsjtx.toGroup(card(), udp->boundPort(), msg::heartbeat());
+    Instance wsjtx(udp->boundPort());
+    wsjtx.toGroup(card(), msg::heartbeat());
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             wsjtx.collect();
             return wsjtx.received.contains(msg::replay());
         },
         10000));
-    wsjtx.toGroup(card(), udp->boundPort(), msg::status(QStringLiteral("WSJT-X"), 14076000));
+    wsjtx.toGroup(card(), msg::status(QStringLiteral("WSJT-X"), 14076000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !udp->band().isEmpty(); }, 10000));
     EXPECT_EQ(udp->band().keys(), QStringList { QStringLiteral("127.0.0.1_WSJT-X") }); // this computer
     EXPECT_EQ(shell.info.back(), QStringLiteral("Got status from 1 WSJT-X instance"));
@@ -285,9 +222,9 @@ TEST_F(WsjtxGroupTest, ASecondListenerOnTheGroupHearsTheSameDatagrams)
     ASSERT_TRUE(
         other.bind(QHostAddress::AnyIPv4, udp->boundPort(), QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
     ASSERT_TRUE(other.joinMulticastGroup(QHostAddress(kGroup), card()));
-    Instance wsjtx;
+    Instance wsjtx(udp->boundPort());
     const QByteArray status = msg::status(QStringLiteral("WSJT-X"), 14076000);
-    wsjtx.toGroup(card(), udp->boundPort(), status);
+    wsjtx.toGroup(card(), status);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !udp->band().isEmpty(); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return other.hasPendingDatagrams(); }, 10000));
     EXPECT_EQ(other.receiveDatagram().data(), status);
@@ -307,25 +244,25 @@ TEST_F(WsjtxGroupTest, CopiesThroughTwoInterfacesAreTakenOnce)
         auto caseServices = std::make_shared<FakeStationServices>();
         WsjtxUDP udp(platform.platform, caseShell, caseServices);
         const quint16 port = udp.boundPort();
-        Instance wsjtx;
+        Instance wsjtx(port);
         const auto both = [&](const QByteArray& datagram) {
             if (throughTheGroup) {
-                wsjtx.toGroup(loopback(), port, datagram);
-                wsjtx.toGroup(card(), port, datagram);
+                wsjtx.toGroup(loopback(), datagram);
+                wsjtx.toGroup(card(), datagram);
             } else {
-                wsjtx.to(QHostAddress(QHostAddress::LocalHost), port, datagram);
-                wsjtx.to(cardAddress(), port, datagram);
+                wsjtx.send(datagram);
+                wsjtx.sendTo(cardAddress(), datagram);
             }
         };
 
         both(msg::heartbeat());
-        wsjtx.settle(port);
+        wsjtx.sendAndSettle();
         both(msg::status(QStringLiteral("WSJT-X"), 14076000));
         both(msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("CQ K1ABC FN42")));
         both(msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("W9XYZ K1ABC FN42")));
         msg::QsoFields qso;
         both(msg::qsoLogged(qso));
-        wsjtx.settle(port);
+        wsjtx.sendAndSettle();
         QTest::qWait(100); // a copy that came late would be here now
         wsjtx.collect();
         EXPECT_EQ(wsjtx.received, QList<QByteArray> { msg::replay() });
@@ -339,8 +276,8 @@ TEST_F(WsjtxGroupTest, CopiesThroughTwoInterfacesAreTakenOnce)
         // The same datagram once more from one address, a second later: still one QSO, and the log says so.
         test::LogCapture log;
         QTest::qWait(1000);
-        wsjtx.to(QHostAddress(QHostAddress::LocalHost), port, msg::qsoLogged(qso));
-        wsjtx.settle(port);
+        wsjtx.send(msg::qsoLogged(qso));
+        wsjtx.sendAndSettle();
         udp.waitForLoggedQsos();
         EXPECT_EQ(caseServices->loggedQsos().size(), 1u);
         EXPECT_EQ(log.lines().filter(QStringLiteral("INFO")).filter(QStringLiteral("The QSO with K1ABC")).size(), 1)
@@ -349,13 +286,13 @@ TEST_F(WsjtxGroupTest, CopiesThroughTwoInterfacesAreTakenOnce)
         // A later QSO with the same station is a new one.
         qso.msSinceMidnight += 20 * 60 * 1000;
         both(msg::qsoLogged(qso));
-        wsjtx.settle(port);
+        wsjtx.sendAndSettle();
         udp.waitForLoggedQsos();
         EXPECT_EQ(caseServices->loggedQsos().size(), 2u);
 
         // A Clear through either interface clears the instance's rows.
-        wsjtx.to(cardAddress(), port, msg::clear());
-        wsjtx.settle(port);
+        wsjtx.sendTo(cardAddress(), msg::clear());
+        wsjtx.sendAndSettle();
         EXPECT_EQ(udp.cqList().size(), 0);
         ASSERT_TRUE(QTest::qWaitFor([&] { return udp.intake().tasksInFlight() == 0; }, 10000));
         udp.stop();

@@ -1,15 +1,6 @@
-#include "wsjtx/WsjtxUDP.h"
-#include "TestSupport.h"
-#include "WsjtxFakes.h"
-#include "WsjtxMessageBuilder.h"
-#include "wsjtx/SenderAddress.h"
+#include "UdpPeer.h"
 
-#include <QNetworkDatagram>
 #include <QNetworkInterface>
-#include <QTest>
-#include <QUdpSocket>
-
-#include <gtest/gtest.h>
 
 using namespace qm;
 namespace msg = qm::wsjtxmsg;
@@ -18,81 +9,11 @@ using qm::test::RecordingShell;
 
 namespace {
 
-// A WSJT-X instance on this computer (127.0.0.1 unless said otherwise): sends to 127.0.0.1 from its own
-// port and collects what comes back.
-class Peer {
-public:
-    explicit Peer(quint16 target, const QHostAddress& from = QHostAddress(QHostAddress::LocalHost), quint16 port = 0)
-        : m_target(target)
-    {
-        EXPECT_TRUE(m_socket.bind(from, port));
-    }
+using Peer = test::UdpPeer;
 
-    void send(const QByteArray& datagram) { m_socket.writeDatagram(datagram, QHostAddress::LocalHost, m_target); }
-
-    // Sends 'datagram', then a Heartbeat of an unregistered probe instance, and waits for the probe's Replay:
-    // datagrams from one socket on loopback arrive in order, so everything before it has been handled. Each
-    // probe has an id of its own, so that two in a row are not taken for copies of one datagram.
-    void sendAndSettle(const QByteArray& datagram = {})
-    {
-        if (!datagram.isNull())
-            send(datagram);
-        const QString probe = QStringLiteral("probe-%1").arg(++m_probes);
-        const QByteArray probeReplay = msg::replay(probe);
-        m_probesSent.insert(probeReplay);
-        send(msg::heartbeat(probe));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                collect();
-                return m_probeReplays.removeOne(probeReplay);
-            },
-            10000));
-    }
-
-    void collect()
-    {
-        while (m_socket.hasPendingDatagrams()) {
-            const QByteArray data = m_socket.receiveDatagram().data();
-            if (m_probesSent.contains(data))
-                m_probeReplays.append(data);
-            else
-                received.append(data);
-        }
-    }
-
-    QByteArray address() const { return SenderAddress::fromEndpoint(m_socket.localAddress(), m_socket.localPort()); }
-    quint16 port() const { return m_socket.localPort(); }
-
-    QList<QByteArray> received;
-
-private:
-    quint16 m_target;
-    QUdpSocket m_socket;
-    int m_probes = 0;
-    QSet<QByteArray> m_probesSent; // the Replays they bring
-    QList<QByteArray> m_probeReplays;
-};
-
-class WsjtxUDPTest : public ::testing::Test {
+class WsjtxUDPTest : public test::UdpInterfaceTest {
 protected:
-    WsjtxUDPTest()
-    {
-        settings().set(QStringLiteral("WSJTX port"), 0); // the system picks a free port
-        settings().set(QStringLiteral("WSJTX address"), QStringLiteral("127.0.0.1"));
-    }
-
-    Settings& settings() { return *platform.settings; }
-
-    std::unique_ptr<WsjtxUDP> start()
-    {
-        auto udp = std::make_unique<WsjtxUDP>(platform.platform, shell, services);
-        EXPECT_NE(udp->boundPort(), 0);
-        return udp;
-    }
-
-    test::TestPlatform platform;
-    RecordingShell shell;
-    std::shared_ptr<FakeStationServices> services = std::make_shared<FakeStationServices>();
+    WsjtxUDPTest() { settings().set(QStringLiteral("WSJTX address"), QStringLiteral("127.0.0.1")); }
 };
 
 } // namespace
@@ -602,45 +523,4 @@ TEST_F(WsjtxUDPTest, TheStatusLineSaysWhereTheInterfaceListens)
     EXPECT_TRUE(shell.info.back()->startsWith(QStringLiteral("Can't listen on port %1: ").arg(holder.localPort())))
         << shell.info.back()->toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("Can't listen for WSJT-X on 127.0.0.1:%1").arg(holder.localPort())));
-}
-
-// Every address of this computer is the same computer: WSJT-X sending each message through two interfaces
-// (here two loopback addresses, from one port) is one instance, its messages are taken once and its Replay
-// goes out once. Copies through a network card are shown in the private network namespace (WsjtxGroupTest).
-TEST_F(WsjtxUDPTest, CopiesFromTwoAddressesOfThisComputerAreTakenOnce)
-{
-    settings().set(QStringLiteral("Log QSOs"), true);
-    settings().set(QStringLiteral("Call"), QStringLiteral("W9XYZ"));
-    settings().set(QStringLiteral("Notification for own call"), true);
-    auto udp = start();
-    Peer wsjtx(udp->boundPort());
-    Peer copy(udp->boundPort(), QHostAddress(QStringLiteral("127.0.0.2")), wsjtx.port());
-    const auto both = [&](const QByteArray& datagram) {
-        wsjtx.send(datagram);
-        copy.send(datagram);
-    };
-
-    both(msg::heartbeat());
-    wsjtx.sendAndSettle();
-    both(msg::status(QStringLiteral("WSJT-X"), 14076000));
-    both(msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("CQ K1ABC FN42")));
-    both(msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("W9XYZ K1ABC FN42")));
-    msg::QsoFields qso;
-    both(msg::qsoLogged(qso));
-    wsjtx.sendAndSettle();
-    copy.collect();
-    EXPECT_EQ(wsjtx.received, QList<QByteArray> { msg::replay() });
-    EXPECT_TRUE(copy.received.isEmpty());
-    EXPECT_EQ(udp->band().keys(), QStringList { QStringLiteral("127.0.0.1_WSJT-X") });
-    EXPECT_EQ(shell.info.back(), QStringLiteral("Got status from 1 WSJT-X instance"));
-    EXPECT_EQ(udp->cqList().size(), 1);
-    EXPECT_EQ(shell.notifications.size(), 1u);
-    udp->waitForLoggedQsos();
-    EXPECT_EQ(services->loggedQsos().size(), 1u);
-
-    // A Clear that came through the other address clears what came through the first.
-    copy.send(msg::clear());
-    wsjtx.sendAndSettle();
-    EXPECT_EQ(udp->cqList().size(), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return udp->intake().tasksInFlight() == 0; }, 10000));
 }

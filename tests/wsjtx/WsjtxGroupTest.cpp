@@ -7,6 +7,7 @@
 #include "base/RegisteredDefaults.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QtEndian>
 
 using namespace qm;
@@ -143,6 +144,45 @@ TEST_F(WsjtxGroupTest, TheGroupIsJoinedOnLoopbackAndEveryMulticastInterfaceAndLe
     test::LogCapture stopLog;
     udp->stop();
     EXPECT_TRUE(udp->joinedInterfaces().isEmpty());
+    EXPECT_TRUE(interfacesJoinedTo(QHostAddress(kGroup)).isEmpty());
+    EXPECT_TRUE(stopLog.lines().filter(QStringLiteral("ERROR")).isEmpty()) << stopLog.lines().join('\n').toStdString();
+}
+
+// An interface that refuses the join (here: the namespace allows a socket one membership only) is logged; the
+// group stays joined on the others, and only those are left at stop.
+TEST_F(WsjtxGroupTest, AnInterfaceThatRefusesTheJoinIsLoggedAndTheOthersKept)
+{
+    const QString limit = QStringLiteral("/proc/sys/net/ipv4/igmp_max_memberships");
+    const auto write = [&](const QByteArray& value) {
+        QFile file(limit);
+        return file.open(QIODevice::WriteOnly) && file.write(value) == value.size() && file.flush();
+    };
+    QFile read(limit);
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+    const QByteArray before = read.readAll();
+    if (!write("1\n"))
+        GTEST_SKIP() << "the namespace's membership limit can't be set";
+    const auto restore = qScopeGuard([&] { EXPECT_TRUE(write(before)); });
+
+    test::LogCapture log;
+    auto udp = start();
+    const QStringList joined = udp->joinedInterfaces();
+    ASSERT_EQ(joined.size(), 1);
+    EXPECT_EQ(interfacesJoinedTo(QHostAddress(kGroup)), joined);
+    const QStringList refused = log.lines().filter(QStringLiteral("ERROR")).filter(QStringLiteral("init()"));
+    EXPECT_EQ(refused.size(), multicastInterfaces().size() - 1) << log.lines().join('\n').toStdString();
+    for (const QString& line : refused)
+        EXPECT_TRUE(line.contains(QStringLiteral("Can't join multicast group %1 on ").arg(kGroup)))
+            << line.toStdString();
+    EXPECT_EQ(log.lines()
+                  .filter(QStringLiteral("INFO"))
+                  .filter(QStringLiteral("Joined multicast group %1 on %2").arg(kGroup, joined[0]))
+                  .size(),
+        1);
+    EXPECT_EQ(shell.info.back(), QStringLiteral("Listening on port %1").arg(udp->boundPort()));
+
+    test::LogCapture stopLog;
+    udp->stop();
     EXPECT_TRUE(interfacesJoinedTo(QHostAddress(kGroup)).isEmpty());
     EXPECT_TRUE(stopLog.lines().filter(QStringLiteral("ERROR")).isEmpty()) << stopLog.lines().join('\n').toStdString();
 }

@@ -17,6 +17,7 @@ packages=(
   fonts-dejavu-core fonts-liberation
   clang libclang-rt-14-dev
   python3
+  iproute2 util-linux
 )
 
 missing=()

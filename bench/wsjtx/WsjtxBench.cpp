@@ -121,8 +121,8 @@ void BM_HandleStream(benchmark::State& state)
 }
 BENCHMARK(BM_HandleStream)->Unit(benchmark::kMicrosecond);
 
-// The GUI thread's share alone: the newest CQ repeated against a full list (parse, record, duplicate test
-// scanning all 100).
+// The GUI thread's share alone: the newest CQs repeated against a full list (parse, record, duplicate test
+// scanning all 100). Two take turns: one datagram right after its equal would be dropped as a copy.
 void BM_HandleRepeatedCq(benchmark::State& state)
 {
     Rig rig;
@@ -130,9 +130,11 @@ void BM_HandleRepeatedCq(benchmark::State& state)
         rig.udp->receiveDatagram(
             msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("CQ W%1ABC FN42").arg(i)), rig.sender);
     rig.drain();
-    const QByteArray repeat = msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("CQ W99ABC FN42"));
+    const QByteArray repeats[] = { msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("CQ W99ABC FN42")),
+        msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("CQ W98ABC FN42")) };
+    std::size_t turn = 0;
     for (auto _ : state)
-        rig.udp->receiveDatagram(repeat, rig.sender);
+        rig.udp->receiveDatagram(repeats[turn++ % 2], rig.sender);
     state.SetItemsProcessed(state.iterations());
     state.counters["listed"] = rig.udp->cqList().size();
 }

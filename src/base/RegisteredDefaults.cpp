@@ -29,6 +29,8 @@ const QVariantMap& registeredDefaults()
                                    "IOTA", "Grid", "LoTW", "eQSL", "Distance", "Bearing"})
             d.insert(QStringLiteral("Show ") + QLatin1String(column), true);
         d.insert(QStringLiteral("Distance unit"), QStringLiteral("km"));
+        // WSJT-X's own default UDP server port: a first start listens where WSJT-X sends.
+        d.insert(QStringLiteral("WSJTX port"), qlonglong(2237));
         return d;
     }();
     return defaults;

@@ -4,7 +4,7 @@
 
 namespace qm {
 
-// The program's 25 default settings, registered with the settings store at launch (never written to
+// The program's 26 default settings, registered with the settings store at launch (never written to
 // its file). Built once, on first use, from any thread.
 const QVariantMap& registeredDefaults();
 

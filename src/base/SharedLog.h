@@ -1,7 +1,8 @@
 #pragma once
-// The one process-wide logging instance. Every subsystem writes through the QM_VERBOSE, QM_DEBUG and
-// QM_ERROR macros, which hand over the calling function, source file and line. Info exists only as a
-// threshold. Lines written before setUp() go to standard error at the info threshold.
+// The one process-wide logging instance. Every subsystem writes through the QM_VERBOSE, QM_DEBUG, QM_INFO and
+// QM_ERROR macros, which hand over the calling function, source file and line. Info lines are the few an
+// operator needs at the default threshold without an error behind them (where the program listens for WSJT-X,
+// a QSO it did not write twice). Lines written before setUp() go to standard error at the info threshold.
 
 #include <QString>
 
@@ -73,4 +74,5 @@ const int* settingsObserverContext();
 
 #define QM_VERBOSE(message) QM_LOG_AT(::qm::LogLevel::Verbose, message)
 #define QM_DEBUG(message) QM_LOG_AT(::qm::LogLevel::Debug, message)
+#define QM_INFO(message) QM_LOG_AT(::qm::LogLevel::Info, message)
 #define QM_ERROR(message) QM_LOG_AT(::qm::LogLevel::Error, message)

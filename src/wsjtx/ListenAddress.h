@@ -3,8 +3,11 @@
 // operator's log, so the socket takes only what the operator named, never every interface by default:
 //  - absent or blank: the loopback address 127.0.0.1 (WSJT-X on this computer);
 //  - a loopback address: that address;
-//  - a multicast group: the group's own address, joined on the loopback interface only, so that neither
-//    unicast datagrams nor the group's traffic from other hosts are taken;
+//  - a multicast group: every local address of the group's kind (0.0.0.0, or :: for an IPv6 group), with the
+//    group joined on the loopback interface and on every network interface that can take it (GroupMembership).
+//    WSJT-X sends to a group through the interfaces ticked as its outgoing ones, which on many systems can't
+//    be the loopback interface; datagrams sent to the port itself, from this computer or another, are taken
+//    as well, as they are by WSJT-X's other listeners on the group;
 //  - any other address: that address, which must be one of this computer's (WSJT-X on another computer
 //    sends to it); 0.0.0.0 named as such listens on every interface.
 // A text that is no IP address falls back to the loopback address, and says so.
@@ -18,10 +21,12 @@ namespace qm {
 
 struct ListenAddress {
     QHostAddress bind;
-    // 'bind' is a multicast group, to be joined on the loopback interface.
-    bool multicast = false;
+    // The multicast group to join; null when the setting names none.
+    QHostAddress group;
     // Why the setting was not taken as it stands; empty when it was.
     QString problem;
+
+    bool multicast() const { return !group.isNull(); }
 
     static ListenAddress forSetting(const std::optional<QString>& setting);
 };

@@ -129,7 +129,8 @@ QsoLoggedMessage readQsoLogged(WsjtxReader& reader)
 {
     QsoLoggedMessage m;
     readFields(reader, m.id, m.julianDay, m.msSinceMidnight, m.timeSpec, m.dxCall, m.dxGrid, m.dialFrequency, m.mode,
-        m.reportSent, m.reportReceived, m.txPower, m.comments, m.name);
+        m.reportSent, m.reportReceived, m.txPower, m.comments, m.name, m.julianDayOn, m.msOnSinceMidnight,
+        m.timeSpecOn);
     return m;
 }
 

@@ -15,7 +15,7 @@
 //   3 Clear       id
 //   4 Reply       id, time (u32), snr (i32), delta time (double), delta frequency (u32), mode, message
 //   5 QSO Logged  id, date and time off (datetime), DX call, DX grid, dial frequency Hz (u64), mode,
-//                 report sent, report received, TX power, comments, name
+//                 report sent, report received, TX power, comments, name, date and time on (datetime)
 //   6 Close       id
 //   7 Replay      id
 // This program sends Reply (to answer a station) and Replay (to ask an instance for its decodes again).
@@ -84,6 +84,10 @@ struct QsoLoggedMessage {
     QString dxCall, dxGrid;
     quint64 dialFrequency = 0;
     QString mode, reportSent, reportReceived, txPower, comments, name;
+    // The start tells one QSO with a station from a later one.
+    quint64 julianDayOn = 0;
+    quint32 msOnSinceMidnight = 0;
+    quint8 timeSpecOn = 0;
 };
 
 // Each reads its message's fields in wire order; missing bytes read as 0 or the empty text.

@@ -10,7 +10,6 @@
 #include "platform/Settings.h"
 
 #include <QNetworkDatagram>
-#include <QNetworkInterface>
 
 #include <cerrno>
 #include <cstring>
@@ -23,17 +22,6 @@
 namespace qm {
 
 namespace {
-
-// WSJT-X sends multicast on the loopback interface unless told otherwise; joining there also keeps this
-// program off every other network.
-QNetworkInterface loopbackInterface()
-{
-    const auto interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface& candidate : interfaces)
-        if (candidate.flags().testFlag(QNetworkInterface::IsLoopBack))
-            return candidate;
-    return {};
-}
 
 // Set-up and tear-down errors carry the operation's name as the log has always shown it.
 void logError(const QString& message, const char* operation, int line)
@@ -52,9 +40,9 @@ QString endpointText(const QHostAddress& address, quint16 port)
     return SenderAddress::endpointText(SenderAddress::fromEndpoint(address, port));
 }
 
-// Linux hands a socket bound to a group address the group's datagrams from every interface on which any
-// program joined it (and from every interface for 224.0.0.1, which every host has joined); this keeps it to
-// the groups joined on this socket, on the loopback interface. Elsewhere that is how sockets behave anyway.
+// Linux hands a socket bound to every local address the datagrams of every group that any program on this
+// computer joined (and of 224.0.0.1, which every host has joined); this keeps it to the group joined on this
+// socket. Elsewhere that is how sockets behave anyway.
 void takeOnlyJoinedGroups(QUdpSocket& socket)
 {
 #if defined(IP_MULTICAST_ALL) || defined(IPV6_MULTICAST_ALL)
@@ -104,13 +92,16 @@ WsjtxUDP::WsjtxUDP(
     m_listenAddr = settings.string(QStringLiteral("WSJTX address"));
     m_listenAt = ListenAddress::forSetting(m_listenAddr);
     const qlonglong port = settings.integer(QStringLiteral("WSJTX port"));
-    if (port >= 0 && port <= 65535)
+    if (port >= 0 && port <= 65535) {
         m_listenPort = static_cast<quint16>(port);
-    else
+    } else {
         logError(QStringLiteral("\"WSJTX port\" %1 is outside 0 to 65535: not listening for WSJT-X").arg(port),
             "init()", __LINE__);
+        m_listening = QStringLiteral("Not listening: port %1 is outside 0 to 65535").arg(port);
+    }
     if (m_listenPort)
         startReceiving();
+    wsjtxInfo();
 }
 
 WsjtxUDP::~WsjtxUDP()
@@ -124,45 +115,78 @@ void WsjtxUDP::startReceiving()
     if (!m_listenAt.problem.isEmpty())
         logError(m_listenAt.problem, "init()", __LINE__);
     const QString where = endpointText(m_listenAt.bind, *m_listenPort);
-    if (!m_socket.bind(m_listenAt.bind, *m_listenPort, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint))
+    if (!m_socket.bind(m_listenAt.bind, *m_listenPort, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
         logError(
             QStringLiteral("Can't listen for WSJT-X on %1: %2").arg(where, m_socket.errorString()), "init()", __LINE__);
+        m_listening = QStringLiteral("Can't listen on port %1: %2").arg(*m_listenPort).arg(m_socket.errorString());
+    }
     if (m_socket.state() != QAbstractSocket::BoundState) {
         logError(QStringLiteral("Can't receive WSJT-X messages: the socket is not bound"), "init()", __LINE__);
         return;
     }
-    if (m_listenAt.multicast) {
+    QM_INFO(QStringLiteral("Listening for WSJT-X on %1").arg(endpointText(m_listenAt.bind, m_socket.localPort())));
+    if (m_listenAt.multicast()) {
         takeOnlyJoinedGroups(m_socket);
-        if (!m_socket.joinMulticastGroup(m_listenAt.bind, loopbackInterface()))
-            logError(QStringLiteral("Can't join multicast group %1: %2")
-                         .arg(m_listenAt.bind.toString(), m_socket.errorString()),
-                "init()", __LINE__);
+        joinGroup();
     }
     enlargeReceiveBuffer(m_socket);
+    // Bound to every local address, the socket hears WSJT-X on this computer from each of them.
+    m_senders = SenderIdentity::ofThisComputer();
     connect(&m_socket, &QUdpSocket::readyRead, this, &WsjtxUDP::readPendingDatagrams);
-    QM_DEBUG(
-        QStringLiteral("Listening for WSJT-X on %1%2")
-            .arg(endpointText(m_listenAt.bind, m_socket.localPort()),
-                m_listenAt.multicast ? QStringLiteral(", the group joined on the loopback interface") : QString()));
+    m_listening = QStringLiteral("Listening on port %1").arg(m_socket.localPort());
+}
+
+void WsjtxUDP::joinGroup()
+{
+    const QString group = m_listenAt.group.toString();
+    const QList<GroupMembership::Outcome> outcomes
+        = m_membership.join(m_socket.socketDescriptor(), m_listenAt.group, GroupMembership::candidates());
+    for (const GroupMembership::Outcome& outcome : outcomes)
+        if (!outcome.error.isEmpty())
+            logError(
+                QStringLiteral("Can't join multicast group %1 on %2: %3").arg(group, outcome.interface, outcome.error),
+                "init()", __LINE__);
+    const QStringList joined = m_membership.joined();
+    if (joined.isEmpty())
+        logError(QStringLiteral("Multicast group %1 is joined on no interface: only datagrams sent to the port "
+                                "itself arrive")
+                     .arg(group),
+            "init()", __LINE__);
+    else
+        QM_INFO(QStringLiteral("Joined multicast group %1 on %2").arg(group, joined.join(QStringLiteral(", "))));
+}
+
+void WsjtxUDP::leaveGroup()
+{
+    const QString group = m_listenAt.group.toString();
+    if (m_socket.state() != QAbstractSocket::BoundState) {
+        logError(
+            QStringLiteral("Can't leave multicast group %1: the socket is not bound").arg(group), "stop()", __LINE__);
+        return;
+    }
+    const QStringList joined = m_membership.joined();
+    const QList<GroupMembership::Outcome> outcomes = m_membership.leave();
+    for (const GroupMembership::Outcome& outcome : outcomes)
+        if (!outcome.error.isEmpty())
+            logError(
+                QStringLiteral("Can't leave multicast group %1 on %2: %3").arg(group, outcome.interface, outcome.error),
+                "stop()", __LINE__);
+    if (!joined.isEmpty())
+        QM_DEBUG(QStringLiteral("Left multicast group %1 on %2").arg(group, joined.join(QStringLiteral(", "))));
 }
 
 void WsjtxUDP::stop()
 {
     disconnect(&m_socket, &QUdpSocket::readyRead, this, &WsjtxUDP::readPendingDatagrams);
     // Only a group was joined; a unicast address has nothing to leave.
-    if (m_listenAt.multicast) {
-        const QString group = m_listenAt.bind.toString();
-        if (m_socket.state() != QAbstractSocket::BoundState)
-            logError(QStringLiteral("Can't leave multicast group %1: the socket is not bound").arg(group), "stop()",
-                __LINE__);
-        else if (!m_socket.leaveMulticastGroup(m_listenAt.bind, loopbackInterface()))
-            logError(QStringLiteral("Can't leave multicast group %1: %2").arg(group, m_socket.errorString()), "stop()",
-                __LINE__);
-    }
+    if (m_listenAt.multicast())
+        leaveGroup();
     m_socket.close();
     m_stopped = true;
+    m_listening.reset();
     m_band.clear();
     m_replayHold->clear();
+    m_copies.clear();
     m_intake->retire();
     wsjtxInfo();
 }
@@ -222,11 +246,17 @@ void WsjtxUDP::replay(const QString& id, const QByteArray& address)
 
 void WsjtxUDP::receiveDatagram(const QByteArray& datagram, const QByteArray& address)
 {
-    const QString host = SenderAddress::hostText(address);
+    const QByteArray sender = m_senders.of(address);
+    const QString host = SenderAddress::hostText(sender);
     WsjtxReader reader(datagram);
     const MessageHeader header = readHeader(reader);
     if (header.magic != Wsjtx::kMagic) {
         QM_DEBUG("Invalid message format");
+        return;
+    }
+    if (m_copies.isCopy(sender, datagram, DatagramCopies::Clock::now())) {
+        QM_DEBUG(QStringLiteral("A copy of the message before it, from %1: dropped")
+                     .arg(SenderAddress::endpointText(address)));
         return;
     }
     if (header.schema > Wsjtx::kSchema)
@@ -284,6 +314,8 @@ void WsjtxUDP::receiveDatagram(const QByteArray& datagram, const QByteArray& add
         const QsoLoggedMessage logged = readQsoLogged(reader);
         if (!m_platform.settings->boolean(QStringLiteral("Log QSOs")))
             return;
+        if (m_qsoRepeats.isRepeat(logged))
+            return;
         m_qsoQueue->async([services = m_services, qso = qsoRecordFromLogged(logged)] { services->logQSO(qso); });
         break;
     }
@@ -315,7 +347,7 @@ void WsjtxUDP::wsjtxInfo()
 {
     const auto n = m_band.size();
     if (n == 0)
-        m_shell.setWsjtxInfo(std::nullopt);
+        m_shell.setWsjtxInfo(m_listening);
     else if (n == 1)
         m_shell.setWsjtxInfo(QStringLiteral("Got status from 1 WSJT-X instance"));
     else
@@ -324,11 +356,13 @@ void WsjtxUDP::wsjtxInfo()
 
 void WsjtxUDP::removeCQsFromClient(const QString& id, const QByteArray& client)
 {
+    // A record may have come through another interface than the Clear or Close: the sender is the same.
+    const QByteArray sender = m_senders.of(client);
     m_intake->cqList().removeIf([&](const QVariantMap& record) {
         const QVariant recordId = record.value(QStringLiteral("id"));
         const QVariant host = record.value(QStringLiteral("wsjtxHost"));
         return recordId.typeId() == QMetaType::QString && recordId.toString() == id
-            && host.typeId() == QMetaType::QByteArray && host.toByteArray() == client;
+            && host.typeId() == QMetaType::QByteArray && m_senders.of(host.toByteArray()) == sender;
     });
     m_shell.reloadTable();
 }

@@ -358,7 +358,7 @@ TEST_F(AppDelegateTest, EachRestartKeyRestartsTheFileInterface)
     ASSERT_NE(delegate->wsjtxLog().wsjtxFile(), nullptr);
     const std::pair<QString, QVariant> changes[] = {
         { QStringLiteral("WSJTX port"), qlonglong(freeUdpPort()) }, // not the file interface's, still a restart
-        { QStringLiteral("WSJTX address"), QStringLiteral("239.255.0.1") },
+        { QStringLiteral("WSJTX address"), QStringLiteral("127.0.0.2") },
         { QStringLiteral("Logger"), QStringLiteral("None") },
         { QStringLiteral("Log File"), home.path() + QStringLiteral("/log.sqlite") },
         { QStringLiteral("WSJTX directory"), home.path() + QStringLiteral("/wsjtx/") },
@@ -474,9 +474,40 @@ TEST_F(AppDelegateTest, DiscoveryDuringRestartLeavesOneRunningInterface)
     EXPECT_EQ(delegate->logger()->dbFile(), database);
 
     // Nothing more is pending: a later, unrelated change restarts exactly once.
-    settings().set(QStringLiteral("WSJTX address"), QStringLiteral("239.255.0.2"));
+    settings().set(QStringLiteral("WSJTX address"), QStringLiteral("127.0.0.2"));
     EXPECT_EQ(interfacesMade, 4);
     EXPECT_EQ(udpSocketsOnPort(m_udpPort), 1);
+}
+
+// Every start of the UDP interface, at launch or after a change in the preferences, says in the status bar
+// where it listens, or why it can't.
+TEST_F(AppDelegateTest, TheStatusBarSaysWhereTheUdpInterfaceListens)
+{
+    const auto shown = [](AppDelegate& delegate) {
+        EXPECT_EQ(delegate.window().wsjtxInfoText(), delegate.wsjtxInfo().value_or(QString()));
+        return delegate.wsjtxInfo();
+    };
+    auto delegate = launched();
+    EXPECT_EQ(shown(*delegate), QStringLiteral("Listening on port %1").arg(m_udpPort));
+
+    const quint16 other = freeUdpPort();
+    settings().set(QStringLiteral("WSJTX port"), qlonglong(other));
+    EXPECT_EQ(shown(*delegate), QStringLiteral("Listening on port %1").arg(other));
+
+    QUdpSocket holder; // another program on the port, not sharing it
+    ASSERT_TRUE(holder.bind(QHostAddress::LocalHost, 0, QUdpSocket::DontShareAddress));
+    settings().set(QStringLiteral("WSJTX port"), qlonglong(holder.localPort()));
+    const std::optional<QString> taken = shown(*delegate);
+    ASSERT_TRUE(taken.has_value());
+    EXPECT_TRUE(taken->startsWith(QStringLiteral("Can't listen on port %1: ").arg(holder.localPort())))
+        << taken->toStdString();
+
+    // From files back to UDP messages, as a new user chooses them.
+    useFileInterface();
+    EXPECT_EQ(shown(*delegate), QStringLiteral("WSJTX files found"));
+    settings().set(QStringLiteral("WSJTX port"), qlonglong(m_udpPort));
+    settings().set(QStringLiteral("WSJTX interface"), qlonglong(1));
+    EXPECT_EQ(shown(*delegate), QStringLiteral("Listening on port %1").arg(m_udpPort));
 }
 
 // ---- the window as an operator uses it ----------------------------------------------------------

@@ -386,7 +386,8 @@ TEST_F(PrefControllerTest, SteppedControlsWriteOnceWhenTheOperatorStops)
         QVariant written;
     };
     const Case cases[] = {
-        { p.boundControl(QStringLiteral("WSJTX port")), QStringLiteral("WSJTX port"), Qt::Key_Up, 3, qlonglong(3) },
+        // From WSJT-X's own port, the registered default.
+        { p.boundControl(QStringLiteral("WSJTX port")), QStringLiteral("WSJTX port"), Qt::Key_Up, 3, qlonglong(2240) },
         { p.loggerButton(), QStringLiteral("Logger"), Qt::Key_Down, 2, QStringLiteral("RUMlogNG") },
         { p.boundControl(QStringLiteral("WSJTX interface")), QStringLiteral("WSJTX interface"), Qt::Key_Down, 1,
             qlonglong(1) },
@@ -429,10 +430,10 @@ TEST_F(PrefControllerTest, APortTypedAndConfirmedIsWrittenOnce)
     QStringList& changes = record(QStringLiteral("WSJTX port"));
     focusOn(port);
     port->selectAll();
-    QTest::keyClicks(port, QStringLiteral("2237"));
+    QTest::keyClicks(port, QStringLiteral("2240"));
     EXPECT_EQ(changes.size(), 0);
     QTest::keyClick(port, Qt::Key_Return);
-    EXPECT_EQ(changes, QStringList { QStringLiteral("- > 2237") });
+    EXPECT_EQ(changes, QStringList { QStringLiteral("- > 2240") });
     // Leaving the field ends the edit as well.
     port->selectAll();
     QTest::keyClicks(port, QStringLiteral("2238"));

@@ -3,10 +3,11 @@
 
 #include <gtest/gtest.h>
 
-TEST(RegisteredDefaults, TheTwentyFivePairs)
+TEST(RegisteredDefaults, TheTwentySixPairs)
 {
     const QVariantMap& d = qm::registeredDefaults();
-    EXPECT_EQ(d.size(), 25);
+    EXPECT_EQ(d.size(), 26);
+    EXPECT_EQ(d.value(QStringLiteral("WSJTX port")), QVariant(qlonglong(2237))); // WSJT-X's own
     EXPECT_EQ(d.value(QStringLiteral("Data modes")), QVariant(QVariantList{QStringLiteral("JT65"), QStringLiteral("JT9")}));
     EXPECT_EQ(d.value(QStringLiteral("Log level")), QStringLiteral("Info"));
     EXPECT_EQ(d.value(QStringLiteral("Logger")), QStringLiteral("None"));
@@ -32,4 +33,7 @@ TEST(RegisteredDefaults, ReadThroughTheStore)
     EXPECT_FALSE(p.settings->boolean(QStringLiteral("Check LoTW")));
     p.settings->remove(QStringLiteral("Check LoTW"));
     EXPECT_TRUE(p.settings->boolean(QStringLiteral("Check LoTW")));
+    EXPECT_EQ(p.settings->integer(QStringLiteral("WSJTX port")), 2237);
+    p.settings->set(QStringLiteral("WSJTX port"), 0); // a stored value stands, 0 too
+    EXPECT_EQ(p.settings->integer(QStringLiteral("WSJTX port")), 0);
 }

@@ -220,6 +220,10 @@ TEST(WsjtxMessage, ReadsWhatWsjtx261Sends)
         EXPECT_EQ(q.reportReceived, QStringLiteral("-11"));
         EXPECT_EQ(q.txPower, QStringLiteral("5"));
         EXPECT_EQ(q.name, QString(""));
+        // The start, after the name.
+        EXPECT_EQ(q.julianDayOn, 2461392u);
+        EXPECT_EQ(q.msOnSinceMidnight, 13616768u);
+        EXPECT_EQ(q.timeSpecOn, 1u);
     }
     {
         const QByteArray bytes = test::fixture(QStringLiteral("close.hex"));

@@ -20,7 +20,7 @@ protected:
     WsjtxSelectorTest()
     {
         settings().set(QStringLiteral("WSJTX port"), 0); // the system picks a free port
-        settings().set(QStringLiteral("WSJTX address"), QStringLiteral("239.255.41.1"));
+        settings().set(QStringLiteral("WSJTX address"), QStringLiteral("127.0.0.1"));
         settings().set(QStringLiteral("WSJTX directory"), folder.path());
         for (const char* name : { "ALL.TXT", "wsjtx_log.adi" }) {
             QFile file(folder.filePath(QString::fromUtf8(name)));

@@ -1,15 +1,6 @@
-#include "wsjtx/WsjtxUDP.h"
-#include "TestSupport.h"
-#include "WsjtxFakes.h"
-#include "WsjtxMessageBuilder.h"
-#include "wsjtx/SenderAddress.h"
+#include "UdpPeer.h"
 
-#include <QNetworkDatagram>
 #include <QNetworkInterface>
-#include <QTest>
-#include <QUdpSocket>
-
-#include <gtest/gtest.h>
 
 using namespace qm;
 namespace msg = qm::wsjtxmsg;
@@ -18,77 +9,11 @@ using qm::test::RecordingShell;
 
 namespace {
 
-const QString kProbe = QStringLiteral("probe");
+using Peer = test::UdpPeer;
 
-// A WSJT-X instance on 127.0.0.1: sends from its own port and collects what comes back.
-class Peer {
-public:
-    explicit Peer(quint16 target)
-        : m_target(target)
-    {
-        EXPECT_TRUE(m_socket.bind(QHostAddress::LocalHost, 0));
-    }
-
-    void send(const QByteArray& datagram) { m_socket.writeDatagram(datagram, QHostAddress::LocalHost, m_target); }
-
-    // Sends 'datagram', then a Heartbeat of an unregistered probe instance, and waits for the probe's Replay:
-    // datagrams from one socket on loopback arrive in order, so everything before it has been handled.
-    void sendAndSettle(const QByteArray& datagram = {})
-    {
-        if (!datagram.isNull())
-            send(datagram);
-        send(msg::heartbeat(kProbe));
-        const QByteArray probeReplay = msg::replay(kProbe);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                collect();
-                return m_probeReplays > 0;
-            },
-            10000));
-        --m_probeReplays;
-    }
-
-    void collect()
-    {
-        while (m_socket.hasPendingDatagrams()) {
-            const QByteArray data = m_socket.receiveDatagram().data();
-            if (data == msg::replay(kProbe))
-                ++m_probeReplays;
-            else
-                received.append(data);
-        }
-    }
-
-    QByteArray address() const { return SenderAddress::fromEndpoint(QHostAddress::LocalHost, m_socket.localPort()); }
-
-    QList<QByteArray> received;
-
-private:
-    quint16 m_target;
-    QUdpSocket m_socket;
-    int m_probeReplays = 0;
-};
-
-class WsjtxUDPTest : public ::testing::Test {
+class WsjtxUDPTest : public test::UdpInterfaceTest {
 protected:
-    WsjtxUDPTest()
-    {
-        settings().set(QStringLiteral("WSJTX port"), 0); // the system picks a free port
-        settings().set(QStringLiteral("WSJTX address"), QStringLiteral("127.0.0.1"));
-    }
-
-    Settings& settings() { return *platform.settings; }
-
-    std::unique_ptr<WsjtxUDP> start()
-    {
-        auto udp = std::make_unique<WsjtxUDP>(platform.platform, shell, services);
-        EXPECT_NE(udp->boundPort(), 0);
-        return udp;
-    }
-
-    test::TestPlatform platform;
-    RecordingShell shell;
-    std::shared_ptr<FakeStationServices> services = std::make_shared<FakeStationServices>();
+    WsjtxUDPTest() { settings().set(QStringLiteral("WSJTX address"), QStringLiteral("127.0.0.1")); }
 };
 
 } // namespace
@@ -108,9 +33,9 @@ TEST_F(WsjtxUDPTest, ReplayAtEveryHeartbeatUntilStatus)
     wsjtx.sendAndSettle(msg::heartbeat());
     EXPECT_EQ(wsjtx.received.size(), 3);
 
-    // After a Close the instance is unregistered again.
+    // After a Close the instance is unregistered again, and the status line says where the interface listens.
     wsjtx.sendAndSettle(msg::close());
-    EXPECT_EQ(shell.info.back(), std::nullopt);
+    EXPECT_EQ(shell.info.back(), QStringLiteral("Listening on port %1").arg(udp->boundPort()));
     wsjtx.sendAndSettle(msg::heartbeat());
     EXPECT_EQ(wsjtx.received.size(), 4);
 }
@@ -263,7 +188,7 @@ TEST_F(WsjtxUDPTest, ClearAndCloseRemoveOnlyThatSendersRecords)
     wsjtx.sendAndSettle(msg::close());
     EXPECT_EQ(udp->cqList().size(), 1);
     EXPECT_TRUE(udp->band().isEmpty());
-    EXPECT_EQ(shell.info.back(), std::nullopt);
+    EXPECT_EQ(shell.info.back(), QStringLiteral("Listening on port %1").arg(udp->boundPort()));
     wsjtx.sendAndSettle(msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("CQ K1ABG FN42")));
     EXPECT_EQ(udp->cqList().size(), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return udp->intake().tasksInFlight() == 0; }, 10000));
@@ -316,6 +241,7 @@ TEST_F(WsjtxUDPTest, QsoLoggedIsHandedOnOnlyWithLogQsos)
     for (const char* zone : { "Etc/GMT+12", "Pacific/Kiritimati" }) {
         qputenv("TZ", zone);
         tzset();
+        qso.call = QStringLiteral("K1ABC/") + QString::fromLatin1(zone).left(3); // one QSO per zone
         wsjtx.sendAndSettle(msg::qsoLogged(qso)); // from an instance that never sent a Status
     }
     oldTz.isEmpty() ? qunsetenv("TZ") : qputenv("TZ", oldTz);
@@ -415,7 +341,7 @@ TEST_F(WsjtxUDPTest, AStreamFromWsjtx261)
     EXPECT_EQ(udp->cqList().at(1).value(QStringLiteral("Mode")), QStringLiteral("JT9"));
     wsjtx.sendAndSettle(test::fixture(QStringLiteral("close.hex")));
     EXPECT_EQ(udp->cqList().size(), 0);
-    EXPECT_EQ(shell.info.back(), std::nullopt);
+    EXPECT_EQ(shell.info.back(), QStringLiteral("Listening on port %1").arg(udp->boundPort()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return udp->intake().tasksInFlight() == 0; }, 10000));
 }
 
@@ -453,6 +379,7 @@ TEST_F(WsjtxUDPTest, APortOutOfRangeIsLoggedAndNothingListens)
         EXPECT_TRUE(errors[0].contains(QStringLiteral("\"WSJTX port\" %1 is outside 0 to 65535").arg(port)))
             << errors[0].toStdString();
         EXPECT_TRUE(errors[0].contains(QStringLiteral("init()")));
+        EXPECT_EQ(shell.info.back(), QStringLiteral("Not listening: port %1 is outside 0 to 65535").arg(port));
     }
     // A group setting with the socket never bound: leaving the group fails and says so.
     settings().set(QStringLiteral("WSJTX address"), QStringLiteral("239.255.41.1"));
@@ -464,7 +391,8 @@ TEST_F(WsjtxUDPTest, APortOutOfRangeIsLoggedAndNothingListens)
     EXPECT_TRUE(stopErrors[0].contains(QStringLiteral("stop()")));
 }
 
-// Where the socket listens for each kind of "WSJTX address", as the kernel shows it in /proc/net/udp.
+// Where the socket listens for each kind of "WSJTX address", as the kernel shows it in /proc/net/udp. A
+// group is joined on every interface, so its cases run in the private network namespace (WsjtxGroupTest).
 TEST_F(WsjtxUDPTest, TheSocketListensWhereTheAddressSays)
 {
     // One of this computer's own addresses that is not a loopback address, if it has one: only bound to,
@@ -483,8 +411,6 @@ TEST_F(WsjtxUDPTest, TheSocketListensWhereTheAddressSays)
         { QVariant(), QStringLiteral("127.0.0.1"), 0 }, { QString(""), QStringLiteral("127.0.0.1"), 0 },
         { QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"), 0 },
         { QStringLiteral(" 127.0.0.2 "), QStringLiteral("127.0.0.2"), 0 },
-        { QStringLiteral("239.255.41.1"), QStringLiteral("239.255.41.1"), 0 },
-        { QStringLiteral("224.0.0.1"), QStringLiteral("224.0.0.1"), 0 },
         { QStringLiteral("0.0.0.0"), QStringLiteral("0.0.0.0"), 0 }, // every interface, named as such
         { QStringLiteral("localhost"), QStringLiteral("127.0.0.1"), 1 }, // no IP address: loopback, and said
         { QStringLiteral("192.0.2.1"), QString(), 2 }, // not this computer's: the bind and receiving fail
@@ -571,37 +497,30 @@ TEST_F(WsjtxUDPTest, TheSocketStillHearsAfterABurstIsFinishedBetweenNotification
     }
 }
 
-TEST_F(WsjtxUDPTest, MulticastOnTheLoopbackInterface)
+// Until an instance's Status names its band, the status line says where the interface listens, or why it
+// doesn't; a stop clears it.
+TEST_F(WsjtxUDPTest, TheStatusLineSaysWhereTheInterfaceListens)
 {
-    QNetworkInterface loopback;
-    for (const QNetworkInterface& i : QNetworkInterface::allInterfaces())
-        if (i.flags().testFlag(QNetworkInterface::IsLoopBack))
-            loopback = i;
-    if (!loopback.isValid())
-        GTEST_SKIP() << "no loopback interface";
-    settings().set(QStringLiteral("WSJTX address"), QStringLiteral("239.255.41.1"));
-    test::LogCapture log;
     auto udp = start();
-    EXPECT_TRUE(log.lines().filter(QStringLiteral("ERROR")).isEmpty());
+    const QString listening = QStringLiteral("Listening on port %1").arg(udp->boundPort());
+    EXPECT_EQ(shell.info, (std::vector<std::optional<QString>> { listening }));
+    Peer wsjtx(udp->boundPort());
+    wsjtx.sendAndSettle(msg::status(QStringLiteral("WSJT-X"), 14076000));
+    EXPECT_EQ(shell.info.back(), QStringLiteral("Got status from 1 WSJT-X instance"));
+    wsjtx.sendAndSettle(msg::close());
+    EXPECT_EQ(shell.info.back(), listening);
+    udp->stop();
+    EXPECT_EQ(shell.info.back(), std::nullopt);
 
-    // Bound to the group: unicast to this computer's port is not taken.
-    Peer unicast(udp->boundPort());
-    unicast.send(msg::status(QStringLiteral("unicast"), 14076000));
-
-    // Sent to the group through the loopback interface only, with a time-to-live that keeps it on this host.
-    QUdpSocket sender;
-    ASSERT_TRUE(sender.bind(QHostAddress::LocalHost, 0));
-    sender.setMulticastInterface(loopback);
-    sender.setSocketOption(QAbstractSocket::MulticastTtlOption, 0);
-    sender.setSocketOption(QAbstractSocket::MulticastLoopbackOption, 1);
-    const QHostAddress group(QStringLiteral("239.255.41.1"));
-    sender.writeDatagram(msg::status(QStringLiteral("WSJT-X"), 14076000), group, udp->boundPort());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !udp->band().isEmpty(); }, 5000));
-    EXPECT_EQ(udp->band().value(QStringLiteral("127.0.0.1_WSJT-X")), QStringLiteral("20M"));
-    EXPECT_EQ(udp->band().size(), 1); // the unicast Status, sent first, never came
-
-    // The Replay for a Heartbeat sent to the group goes back to the sender's own address and port.
-    sender.writeDatagram(msg::heartbeat(QStringLiteral("other")), group, udp->boundPort());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sender.hasPendingDatagrams(); }, 5000));
-    EXPECT_EQ(sender.receiveDatagram().data(), msg::replay(QStringLiteral("other")));
+    // A port another program holds without sharing it.
+    QUdpSocket holder;
+    ASSERT_TRUE(holder.bind(QHostAddress::LocalHost, 0, QUdpSocket::DontShareAddress));
+    settings().set(QStringLiteral("WSJTX port"), holder.localPort());
+    test::LogCapture log;
+    WsjtxUDP taken(platform.platform, shell, services);
+    EXPECT_EQ(taken.boundPort(), 0);
+    ASSERT_TRUE(shell.info.back().has_value());
+    EXPECT_TRUE(shell.info.back()->startsWith(QStringLiteral("Can't listen on port %1: ").arg(holder.localPort())))
+        << shell.info.back()->toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Can't listen for WSJT-X on 127.0.0.1:%1").arg(holder.localPort())));
 }

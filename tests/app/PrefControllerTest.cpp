@@ -468,13 +468,13 @@ TEST_F(PrefControllerTest, WhatTheWindowHoldsBackIsWrittenWhenItCloses)
                 QTest::keyClick(control, Qt::Key_Up);
                 QTest::keyClick(control, Qt::Key_Up);
             },
-            qlonglong(2) },
+            qlonglong(2239) },
         { "a port being typed", p.boundControl(QStringLiteral("WSJTX port")), QStringLiteral("WSJTX port"),
             [](QWidget* control) {
                 qobject_cast<QSpinBox*>(control)->selectAll();
-                QTest::keyClicks(control, QStringLiteral("2237"));
+                QTest::keyClicks(control, QStringLiteral("2300"));
             },
-            qlonglong(2237) },
+            qlonglong(2300) },
         { "an interface step", p.boundControl(QStringLiteral("WSJTX interface")), QStringLiteral("WSJTX interface"),
             stepDown, qlonglong(1) },
         { "a logging program step", p.loggerButton(), QStringLiteral("Logger"), stepDown, QStringLiteral("RUMlog") },

@@ -146,7 +146,7 @@ TEST_F(WsjtxUDPTest, DecodesCountOnlyAfterStatus)
     wsjtx.send(msg::status(QStringLiteral("WSJT-X"), 14076000));
     wsjtx.send(msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("CQ K1ABC FN42")));
     wsjtx.send(msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("cq W1AW FN31"))); // no CQ call
-    wsjtx.send(msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("CQ W1AW"))); // no call: dropped
+    wsjtx.send(msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("CQ TEST"))); // no call: dropped
     wsjtx.sendAndSettle(msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("W9XYZ K1ABC FN42")));
     ASSERT_EQ(udp->cqList().size(), 1);
     const QVariantMap& r = udp->cqList().at(0);

@@ -284,7 +284,10 @@ void WsjtxUDP::receiveDatagram(const QByteArray& datagram, const QByteArray& add
         const QsoLoggedMessage logged = readQsoLogged(reader);
         if (!m_platform.settings->boolean(QStringLiteral("Log QSOs")))
             return;
-        m_qsoQueue->async([services = m_services, qso = qsoRecordFromLogged(logged)] { services->logQSO(qso); });
+        // Whatever became of the QSO is told to the operator; nothing is tried again.
+        m_qsoQueue->async([services = m_services, shell = &m_shell, qso = qsoRecordFromLogged(logged)] {
+            shell->qsoHandedOn(qso, services->logQSO(qso));
+        });
         break;
     }
     case MessageType::Close: {

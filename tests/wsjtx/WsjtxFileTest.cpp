@@ -30,15 +30,19 @@ namespace {
 const QString kFound = QStringLiteral("WSJTX files found");
 const QString kPlease = QStringLiteral("Please check your preferences");
 
-// Records the scripts that QSO logging runs.
+// Records the scripts that QSO logging runs; each fails while 'failing' says so, as when the logging
+// program refuses them.
 class RecordingScriptRunner final : public ScriptRunner {
 public:
     ScriptResult run(const QString& source) const override
     {
         std::lock_guard lock(m_mutex);
         m_scripts.append(source);
-        return { true, std::nullopt };
+        if (failing)
+            return { false, std::nullopt, QStringLiteral("MacLoggerDX got an error: not running (-600)") };
+        return { true, std::nullopt, QString() };
     }
+    std::atomic<bool> failing = false;
     QStringList scripts() const
     {
         std::lock_guard lock(m_mutex);
@@ -67,12 +71,26 @@ public:
         notifications.push_back({ title, text });
     }
     std::shared_ptr<Logger> logger() const override { return m_logger; }
+    // From the worker that handed the QSO on.
+    void qsoHandedOn(const QVariantMap& qso, const std::optional<QString>& failure) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_handedOn.push_back({ qso.value(QStringLiteral("call")).toString(), failure });
+    }
+    // The call of each QSO handed on so far, with why it did not reach the logging program.
+    std::vector<std::pair<QString, std::optional<QString>>> handedOn() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_handedOn;
+    }
 
     std::vector<std::optional<QString>> info;
     std::vector<std::pair<QString, QString>> notifications;
 
 private:
     std::shared_ptr<Logger> m_logger;
+    mutable std::mutex m_mutex;
+    std::vector<std::pair<QString, std::optional<QString>>> m_handedOn;
 };
 
 Platform withScripts(Platform platform, ScriptRunner* runner)
@@ -91,6 +109,25 @@ void append(const QString& path, const QByteArray& bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append));
     file.write(bytes);
+}
+
+// A record line as WSJT-X writes it for a QSO with 'call' that began a minute before 'end' (UTC).
+QByteArray qsoLine(const char* call, const QDateTime& end)
+{
+    const QDateTime start = end.addSecs(-60);
+    const auto field = [](const char* name, const QString& value) {
+        return QByteArray("<") + name + ':' + QByteArray::number(value.size()) + '>' + value.toLatin1() + ' ';
+    };
+    return field("call", QString::fromLatin1(call)) + field("mode", QStringLiteral("FT8"))
+        + field("qso_date", start.toString(QStringLiteral("yyyyMMdd")))
+        + field("time_on", start.toString(QStringLiteral("HHmmss")))
+        + field("qso_date_off", end.toString(QStringLiteral("yyyyMMdd")))
+        + field("time_off", end.toString(QStringLiteral("HHmmss"))) + "<eor>\n";
+}
+
+QDateTime nowUtc()
+{
+    return QDateTime::currentDateTimeUtc();
 }
 
 class WsjtxFileTest : public ::testing::Test {
@@ -385,6 +422,28 @@ TEST_F(WsjtxFileTest, ALoggedQsoIsHandedOnOnceThroughTheRealWatch)
     append(adifLog(), "<call:5>K3GHI <eor>\n");
     settle(*file, adifLog(), events + 1);
     EXPECT_EQ(scripts.scripts().size(), 2);
+}
+
+TEST_F(WsjtxFileTest, AQsoThatDidNotReachTheLoggingProgramIsToldToTheShell)
+{
+    settings().set(QStringLiteral("Log QSOs"), true);
+    writeBoth();
+    auto file = make();
+    scripts.failing = true;
+    append(adifLog(), qsoLine("K1BAD", nowUtc()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.handedOn().size() == 1; }, 10000));
+    scripts.failing = false;
+    append(adifLog(), qsoLine("K2ABC", nowUtc()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.handedOn().size() == 2; }, 10000));
+    file->waitForHandlers();
+    const auto handedOn = shell.handedOn();
+    EXPECT_EQ(handedOn[0].first, QStringLiteral("K1BAD"));
+    EXPECT_EQ(handedOn[0].second,
+        std::optional<QString>(
+            QStringLiteral("MacLoggerDX's script failed: MacLoggerDX got an error: not running (-600)")));
+    EXPECT_EQ(handedOn[1].first, QStringLiteral("K2ABC"));
+    EXPECT_EQ(handedOn[1].second, std::nullopt);
+    EXPECT_EQ(scripts.scripts().size(), 2); // nothing is tried again
 }
 
 namespace {

@@ -24,6 +24,7 @@ public:
     void sendNotificationForCQ(const QVariantMap&, const QStringList&) override {}
     void sendNotification(const QString&, const QString&) override {}
     std::shared_ptr<Logger> logger() const override { return nullptr; }
+    void qsoHandedOn(const QVariantMap&, const std::optional<QString>&) override {}
 };
 
 // Answers with a full set of keys so every merge path of the intake runs.
@@ -58,7 +59,7 @@ public:
     {
         return from.size() == 4 && to.size() == 4 ? std::optional<QString>(QStringLiteral("42°")) : std::nullopt;
     }
-    void logQSO(const QVariantMap&) const override {}
+    std::optional<QString> logQSO(const QVariantMap&) const override { return std::nullopt; }
 };
 
 // Settings for the link: no socket, QSOs logged, an own call and locator, own-call notifications on.

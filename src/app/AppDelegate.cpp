@@ -10,6 +10,7 @@
 #include "ListenPort.h"
 #include "MainWindow.h"
 #include "PrefController.h"
+#include "QsoFailureText.h"
 #include "ShellActions.h"
 #include "Startup.h"
 #include "UpdateCheck.h"
@@ -371,6 +372,24 @@ std::shared_ptr<Logger> AppDelegate::logger() const
 {
     std::lock_guard lock(m_logger->mutex);
     return m_logger->logger;
+}
+
+void AppDelegate::qsoHandedOn(const QVariantMap& qso, const std::optional<QString>& failure)
+{
+    onGuiThread([this, qso, failure] {
+        if (!failure) {
+            if (std::exchange(m_qsosNotLogged, 0) > 0 && m_window)
+                m_window->setQsoInfo(std::nullopt);
+            return;
+        }
+        ++m_qsosNotLogged;
+        if (m_window)
+            m_window->setQsoInfo(QsoFailureText::statusLine(qso, *failure, m_qsosNotLogged));
+        if (m_notifications) {
+            const NotificationText n = QsoFailureText::notification(qso, *failure);
+            m_notifications->sendNotification(n.title, n.text);
+        }
+    });
 }
 
 } // namespace qm

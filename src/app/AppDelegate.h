@@ -109,6 +109,8 @@ public:
     void sendNotificationForCQ(const QVariantMap& record, const QStringList& items) override;
     void sendNotification(const QString& title, const QString& text) override;
     std::shared_ptr<Logger> logger() const override;
+    // A failure is posted as a notification and stays in the status bar until a QSO gets there.
+    void qsoHandedOn(const QVariantMap& qso, const std::optional<QString>& failure) override;
 
     AppDelegate(const AppDelegate&) = delete;
     AppDelegate& operator=(const AppDelegate&) = delete;
@@ -155,6 +157,8 @@ private:
     std::vector<Settings::ObserverId> m_observers;
     bool m_restarting = false;
     bool m_restartQueued = false;
+    // QSOs that did not reach the logging program since the last one that did.
+    int m_qsosNotLogged = 0;
 };
 
 } // namespace qm

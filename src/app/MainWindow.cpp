@@ -5,6 +5,7 @@
 #include "CqTableModel.h"
 #include "CqTableView.h"
 #include "SettingsBinding.h"
+#include "StatusColors.h"
 #include "platform/Settings.h"
 
 #include <QAction>
@@ -62,6 +63,7 @@ MainWindow::MainWindow(Settings& settings, CqTableModel& model, QWidget* parent)
 
     buildMenus();
     buildUpdateInfo();
+    buildQsoInfo();
     resize(1100, 600);
 }
 
@@ -222,6 +224,30 @@ void MainWindow::buildUpdateInfo()
     m_updateInfo = new QLabel(this);
     m_updateInfo->setObjectName(QStringLiteral("updateInfo"));
     statusBar()->addWidget(m_updateInfo);
+}
+
+void MainWindow::buildQsoInfo()
+{
+    m_qsoInfo = new QLabel(this);
+    m_qsoInfo->setObjectName(QStringLiteral("qsoInfo"));
+    // A long reason is cut at the window's edge (the whole of it in the tool tip) rather than widening it.
+    m_qsoInfo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // In the red of the table's built-in "Not Worked" colour: something is missing from the log.
+    QPalette palette = m_qsoInfo->palette();
+    palette.setColor(QPalette::WindowText, StatusColors::defaultColor(StatusColor::NotWorked));
+    m_qsoInfo->setPalette(palette);
+    statusBar()->addWidget(m_qsoInfo, 2);
+}
+
+void MainWindow::setQsoInfo(const std::optional<QString>& text)
+{
+    m_qsoInfo->setText(text.value_or(QString()));
+    m_qsoInfo->setToolTip(text.value_or(QString()));
+}
+
+QString MainWindow::qsoInfoText() const
+{
+    return m_qsoInfo->text();
 }
 
 void MainWindow::setCheckingForUpdates(bool checking)

@@ -37,6 +37,9 @@ public:
     void setCatPort(const std::optional<QString>& text);
     QString wsjtxInfoText() const;
     QString catPortText() const;
+    // The line that says a QSO did not reach the logging program; absent clears it.
+    void setQsoInfo(const std::optional<QString>& text);
+    QString qsoInfoText() const;
     // While a check for updates that the operator asked for runs, its menu item is off and the window
     // says so.
     void setCheckingForUpdates(bool checking);
@@ -82,6 +85,7 @@ private:
     void buildMenus();
     QWidget* buildSwitches();
     void buildUpdateInfo();
+    void buildQsoInfo();
     void followLayoutChanges();
     void layoutChanged();
     QAction* addAction(QMenu* menu, const QString& title, void (MainWindow::*signal)(), const QString& name);
@@ -92,6 +96,7 @@ private:
     QLabel* m_wsjtxInfo = nullptr;
     QLabel* m_catPort = nullptr;
     QLabel* m_updateInfo = nullptr;
+    QLabel* m_qsoInfo = nullptr;
     QTimer m_layoutSave;
     std::unique_ptr<SettingsBinding> m_switches;
     bool m_layoutRestored = false;

@@ -4,6 +4,7 @@
 
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -34,6 +35,10 @@ QGroupBox* PrefDataModes::makeBox()
 {
     auto* box = new QGroupBox(QStringLiteral("Data modes"));
     auto* layout = new QVBoxLayout(box);
+    auto* purpose = new QLabel(QStringLiteral("modes counted as one group when checking by mode"));
+    purpose->setObjectName(QStringLiteral("dataModesPurpose"));
+    purpose->setWordWrap(true);
+    layout->addWidget(purpose);
     m_myTableView = new QListWidget;
     m_myTableView->setObjectName(QStringLiteral("myTableView"));
     m_myTableView->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -22,7 +22,8 @@ public:
 
     // Reads the rows from "Data modes" (none when it isn't a list of texts).
     void load();
-    // The "Data modes" group: the table showing the rows, "+" and "−". Made once, with the window.
+    // The "Data modes" group: a line saying what the list is for, the table showing the rows, "+" and "−".
+    // Made once, with the window.
     QGroupBox* makeBox();
 
     const QStringList& modes() const { return m_modes; }

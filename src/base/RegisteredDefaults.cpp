@@ -18,7 +18,9 @@ const QVariantMap& registeredDefaults()
     static const QVariantMap defaults = [] {
         QVariantMap d;
         d.insert(QStringLiteral("WSJTX directory"), defaultWsjtxDirectory());
-        d.insert(QStringLiteral("Data modes"), QVariantList{QStringLiteral("JT65"), QStringLiteral("JT9")});
+        // Without FT8 and FT4, the modes most QSOs are made in now, none of those QSOs would count by mode.
+        d.insert(QStringLiteral("Data modes"),
+                 QVariantList{QStringLiteral("JT65"), QStringLiteral("JT9"), QStringLiteral("FT8"), QStringLiteral("FT4")});
         d.insert(QStringLiteral("Log level"), QStringLiteral("Info"));
         d.insert(QStringLiteral("Skip version"), QString(""));
         d.insert(QStringLiteral("Logger"), QStringLiteral("None"));

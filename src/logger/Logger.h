@@ -62,8 +62,9 @@ public:
     std::optional<QVariantMap> RUMlogStatus(const QVariantMap& record) const;
     std::optional<QVariantMap> AetherStatus(const QVariantMap& record) const;
 
-    // Writes one QSO record (ADIF field names as keys) into the logging program.
-    virtual void logQSO(const QVariantMap& qso) const;
+    // Writes one QSO record (ADIF field names as keys) into the logging program. Answers why the QSO did
+    // not get there, in words for the operator; nothing when it did, or when no logging program is chosen.
+    virtual std::optional<QString> logQSO(const QVariantMap& qso) const;
 
     // Radio control through the logging program.
     virtual QString getRxFrequency() const;

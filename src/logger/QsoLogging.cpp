@@ -35,7 +35,7 @@ QString describe(const QVariantMap& record)
 
 } // namespace
 
-void Logger::logQSO(const QVariantMap& qso) const
+std::optional<QString> Logger::logQSO(const QVariantMap& qso) const
 {
     QHash<QString, QString> values;
     for (const QString& name : QsoTemplate::fieldNames())
@@ -51,20 +51,25 @@ void Logger::logQSO(const QVariantMap& qso) const
     case LoggingProgram::Aether:
         break;
     case LoggingProgram::None:
-        return;
+        return std::nullopt;
     }
 
     const auto templateText = QsoTemplate::load(m_loggerName);
     if (!templateText) {
         QM_ERROR(
             QStringLiteral("Cannot log QSO to ") + m_loggerName + QStringLiteral(" (no template): ") + describe(qso));
-        return;
+        return QStringLiteral("there is no QSO template for ") + m_loggerName;
     }
     const QString script = QsoTemplate::fill(*templateText, values);
     QM_DEBUG(script);
-    const ScriptResult result = m_platform.scriptRunner ? m_platform.scriptRunner->run(script) : ScriptResult {};
-    if (!result.succeeded)
-        QM_ERROR(QStringLiteral("Cannot log QSO to ") + m_loggerName + QStringLiteral(": ") + describe(qso));
+    const ScriptResult result = m_platform.scriptRunner
+        ? m_platform.scriptRunner->run(script)
+        : ScriptResult { false, std::nullopt, QStringLiteral("no script can be run") };
+    if (result.succeeded)
+        return std::nullopt;
+    QM_ERROR(QStringLiteral("Cannot log QSO to ") + m_loggerName + QStringLiteral(": ") + describe(qso)
+        + QStringLiteral(" (") + result.error + QStringLiteral(")"));
+    return m_loggerName + QStringLiteral("'s script failed: ") + result.error;
 }
 
 } // namespace qm

@@ -28,6 +28,22 @@ void killGroup(QProcess& process)
     process.waitForFinished();
 }
 
+ScriptResult failure(QString error)
+{
+    return { false, std::nullopt, std::move(error) };
+}
+
+// The last line osascript wrote to its error output ("execution error: … (-600)"); what it says first is
+// the script's own position.
+QString lastErrorLine(QProcess& process)
+{
+    const QStringList lines = QString::fromUtf8(process.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts);
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line)
+        if (!line->trimmed().isEmpty())
+            return line->trimmed();
+    return QString();
+}
+
 } // namespace
 
 ScriptRunner::ScriptRunner(std::chrono::milliseconds timeout)
@@ -45,7 +61,7 @@ ScriptResult ScriptRunner::run(const QString& source) const
 {
     const std::stop_token stop = Dispatch::stopToken();
     if (stop.stop_requested())
-        return {};
+        return failure(QStringLiteral("the program is ending"));
     const QDeadlineTimer deadline(m_timeout);
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
@@ -55,24 +71,32 @@ ScriptResult ScriptRunner::run(const QString& source) const
 #endif
     process.start(command(), { QStringLiteral("-") });
     if (!process.waitForStarted(int(m_timeout.count())))
-        return {};
+        return failure(QStringLiteral("%1 could not be started (%2)").arg(command(), process.errorString()));
     process.write(source.toUtf8());
     process.closeWriteChannel();
     while (process.state() != QProcess::NotRunning && !process.waitForFinished(kSliceMs)) {
         if (stop.stop_requested() || deadline.hasExpired()) {
             killGroup(process);
-            return {};
+            return failure(stop.stop_requested()
+                    ? QStringLiteral("the program is ending")
+                    : QStringLiteral("no answer within %1 s").arg(m_timeout.count() / 1000.0));
         }
     }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return {};
+    if (process.exitStatus() != QProcess::NormalExit)
+        return failure(QStringLiteral("%1 crashed").arg(command()));
+    if (process.exitCode() != 0) {
+        const QString said = lastErrorLine(process);
+        return failure(said.isEmpty()
+                ? QStringLiteral("%1 ended with exit status %2").arg(command()).arg(process.exitCode())
+                : said);
+    }
     // osascript prints the result followed by a line feed, and nothing at all when there is no result.
     QByteArray out = process.readAllStandardOutput();
     if (out.isEmpty())
-        return { true, std::nullopt };
+        return { true, std::nullopt, QString() };
     if (out.endsWith('\n'))
         out.chop(1);
-    return { true, QString::fromUtf8(out) };
+    return { true, QString::fromUtf8(out), QString() };
 }
 
 } // namespace qm

@@ -17,6 +17,9 @@ struct ScriptResult {
     bool succeeded = false;
     // The script's result as text; absent when the script gave no result.
     std::optional<QString> text;
+    // Why a run failed, in words for the operator (what the script or osascript said, where it said
+    // anything); empty when it succeeded.
+    QString error;
 };
 
 class ScriptRunner {

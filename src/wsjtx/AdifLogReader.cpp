@@ -3,9 +3,11 @@
 #include "BackwardLineReader.h"
 #include "base/SharedLog.h"
 
+#include <QDate>
 #include <QFile>
-
 #include <QStringList>
+#include <QTime>
+#include <QTimeZone>
 
 namespace qm {
 
@@ -63,6 +65,25 @@ QVariantMap AdifLogReader::fields(const QString& line)
     return record;
 }
 
+std::optional<QDateTime> AdifLogReader::endOf(const QVariantMap& qso)
+{
+    const auto text = [&qso](const char* key) { return qso.value(QString::fromLatin1(key)).toString().trimmed(); };
+    const bool off = !text("time_off").isEmpty();
+    const QString dayOff = text("qso_date_off");
+    QDate day = QDate::fromString(dayOff.isEmpty() ? text("qso_date") : dayOff, QStringLiteral("yyyyMMdd"));
+    const auto timeOf = [](const QString& t) {
+        return QTime::fromString(t, t.size() == 4 ? QStringLiteral("HHmm") : QStringLiteral("HHmmss"));
+    };
+    const QTime time = timeOf(off ? text("time_off") : text("time_on"));
+    if (!day.isValid() || !time.isValid())
+        return std::nullopt;
+    // A QSO that ran past midnight, written without its date of ending.
+    const QTime on = timeOf(text("time_on"));
+    if (off && dayOff.isEmpty() && on.isValid() && time < on)
+        day = day.addDays(1);
+    return QDateTime(day, time, QTimeZone::utc());
+}
+
 AdifLogReader::Records AdifLogReader::readNew()
 {
     Records records;
@@ -78,17 +99,25 @@ AdifLogReader::Records AdifLogReader::readNew()
     records.kind = Records::Kind::Read;
     QM_DEBUG(m_file.path() + QStringLiteral(" changed"));
     qint64 handedOnEnd = m_handedOnEnd;
+    std::optional<QDateTime> madeAgainAfter = m_madeAgainAfter;
     if (event.kind == FileTracker::Event::Kind::Other) {
-        // After the old log was seen gone, WSJT-X has started a new one: all its records are new. Any other
-        // file (one put in its place, the same one written anew) may hold QSOs handed on before.
+        // After the old log was seen gone, what is there now is WSJT-X's new log, or an older copy put back:
+        // every record is read, but only the QSOs that ended after the old log went are new. Any other file
+        // (one put in its place, the same one written anew) may hold QSOs handed on before.
         if (event.wasGone)
-            QM_DEBUG(m_file.path() + QStringLiteral(" is a new file: each of its records is handed on"));
+            QM_DEBUG(m_file.path()
+                + QStringLiteral(" is a new file: its records of QSOs that ended after %1 are handed on")
+                      .arg(event.goneAt->toString(Qt::ISODate)));
         else if (m_started)
             QM_DEBUG(m_file.path()
                 + QStringLiteral(" is another file now, or was written anew: only records finished from now on "
                                  "are handed on"));
         handedOnEnd = event.wasGone ? 0 : event.mark.size;
+        madeAgainAfter = std::nullopt;
     }
+    // Also the old file itself, moved away and back grown, or a copy of it that got its inode.
+    if (event.wasGone)
+        madeAgainAfter = event.goneAt;
 
     // Back from the end to the newest line handed on; the text after the last line feed is unfinished.
     struct Line {
@@ -108,18 +137,39 @@ AdifLogReader::Records AdifLogReader::readNew()
         records.error = reader.error();
         return records;
     }
+    const std::optional<QDateTime> endedAfter = madeAgainAfter
+        ? std::optional<QDateTime>(madeAgainAfter->addSecs(-std::chrono::seconds(kClockAllowance).count()))
+        : std::nullopt;
+    int passedOver = 0;
     for (qsizetype i = lines.size() - 1; i >= 0; --i) {
         const std::optional<QString> line = BackwardLineReader::decode(lines.at(i).bytes, lines.at(i).offset == 0);
         if (!line) {
             QM_ERROR(BackwardLineReader::skippedLineText(m_file.path(), lines.at(i).offset));
             continue;
         }
-        if (isRecordLine(*line))
-            records.qsos.append(fields(*line));
+        if (!isRecordLine(*line))
+            continue;
+        QVariantMap qso = fields(*line);
+        // A QSO that can't be shown to be new is taken as one of those the log already has.
+        if (endedAfter) {
+            const std::optional<QDateTime> end = endOf(qso);
+            if (!end || *end <= *endedAfter) {
+                ++passedOver;
+                continue;
+            }
+        }
+        records.qsos.append(std::move(qso));
     }
+    if (passedOver > 0)
+        QM_ERROR(m_file.path()
+            + QStringLiteral(" was made again: %1 of its QSOs ended before the old file went away (%2) and were "
+                             "passed over, as the logging program has them already")
+                  .arg(passedOver)
+                  .arg(madeAgainAfter->toString(Qt::ISODate)));
     m_file.end(event);
     m_handedOnEnd = event.mark.size;
     m_started = true;
+    m_madeAgainAfter = madeAgainAfter;
     return records;
 }
 

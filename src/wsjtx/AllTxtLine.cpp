@@ -63,17 +63,14 @@ QVariantMap newRecord(const QString& band, const QString& frequency)
     return record;
 }
 
-// "Call" and "Grid" from the words after the CQ word at 'cq', after a word that directs the call.
+// "Call" and "Grid" from the words after the CQ word at 'cq', by the rule of the UDP decodes.
 void addCallAndGrid(QVariantMap& record, const QStringList& w, qsizetype cq)
 {
-    const qsizetype n = w.size();
-    if (n <= cq + 1)
-        return;
-    const qsizetype call = isDirectedCallWord(w.at(cq + 1)) ? cq + 2 : cq + 1;
-    if (n > call)
-        record.insert(QStringLiteral("Call"), w.at(call));
-    if (n > call + 1)
-        record.insert(QStringLiteral("Grid"), w.at(call + 1));
+    const CallAndGrid found = callAndGridAfterCq(w, cq);
+    if (found.call)
+        record.insert(QStringLiteral("Call"), *found.call);
+    if (found.grid)
+        record.insert(QStringLiteral("Grid"), *found.grid);
 }
 
 } // namespace

@@ -32,6 +32,10 @@ public:
     virtual void sendNotification(const QString& title, const QString& text) = 0;
     // The shell's current Logger; it stays alive while the caller holds it. Safe from any thread.
     virtual std::shared_ptr<Logger> logger() const = 0;
+    // What became of a QSO handed to the logging program: 'failure' says why it did not get there, in words
+    // for the operator; none when it did, or when there is no logging program to write to. Safe from any
+    // thread; the operator is told on the GUI thread.
+    virtual void qsoHandedOn(const QVariantMap& qso, const std::optional<QString>& failure) = 0;
 };
 
 } // namespace qm

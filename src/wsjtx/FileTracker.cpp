@@ -2,6 +2,8 @@
 
 #include "platform/Utf8Text.h"
 
+#include <algorithm>
+
 namespace qm {
 
 FileTracker::FileTracker(QString path, std::optional<FileMark> start)
@@ -15,8 +17,13 @@ FileTracker::Event FileTracker::begin(QFile& file) const
     Event event;
     // Taken before the file is opened: a disappearance seen while this event reads the old file counts for
     // the next one.
-    event.gone = m_gone;
-    event.wasGone = event.gone != m_goneSeen;
+    {
+        std::lock_guard lock(m_goneMutex);
+        event.gone = m_gone.size();
+        if (!m_gone.isEmpty())
+            event.goneAt = m_gone.constFirst();
+    }
+    event.wasGone = event.gone > 0;
     if (!file.open(QIODevice::ReadOnly)) {
         event.error = Utf8Text::openErrorText(m_path);
         return event;
@@ -39,7 +46,14 @@ FileTracker::Event FileTracker::begin(QFile& file) const
 void FileTracker::end(const Event& event)
 {
     m_mark = event.mark;
-    m_goneSeen = event.gone;
+    std::lock_guard lock(m_goneMutex);
+    m_gone.remove(0, std::min(event.gone, m_gone.size()));
+}
+
+void FileTracker::fileGone(const QDateTime& at)
+{
+    std::lock_guard lock(m_goneMutex);
+    m_gone.append(at);
 }
 
 } // namespace qm

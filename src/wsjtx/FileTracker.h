@@ -6,10 +6,12 @@
 
 #include "FileMark.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QList>
 #include <QString>
 
-#include <atomic>
+#include <mutex>
 #include <optional>
 
 namespace qm {
@@ -30,7 +32,8 @@ public:
         QString error;
         FileMark mark; // of the file now
         bool wasGone = false; // the path was seen naming no file since the last event
-        int gone = 0;
+        std::optional<QDateTime> goneAt; // when it was first seen so since the last event
+        qsizetype gone = 0; // how often
     };
 
     // Opens 'file' (at the path) and tells what happened to it since the last event.
@@ -38,16 +41,16 @@ public:
     // The event has read the file: the next one is measured against it.
     void end(const Event& event);
 
-    // The path was seen naming no file. Any thread. A new file may get the inode of the old one, so this is
-    // what tells them apart.
-    void fileGone() { ++m_gone; }
+    // The path was seen naming no file at 'at'. Any thread. A new file may get the inode of the old one, so
+    // this is what tells them apart.
+    void fileGone(const QDateTime& at = QDateTime::currentDateTimeUtc());
     const QString& path() const { return m_path; }
 
 private:
     QString m_path;
     std::optional<FileMark> m_mark;
-    std::atomic<int> m_gone = 0; // times the path was seen naming no file
-    int m_goneSeen = 0; // of those, the ones an event has taken into account
+    mutable std::mutex m_goneMutex;
+    QList<QDateTime> m_gone; // when the path was seen naming no file, since an event last took them into account
 };
 
 } // namespace qm

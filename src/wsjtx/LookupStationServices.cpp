@@ -47,9 +47,9 @@ std::optional<QString> LookupStationServices::bearing(const QString& from, const
     return Maidenhead().bearing(from, to);
 }
 
-void LookupStationServices::logQSO(const QVariantMap& qso) const
+std::optional<QString> LookupStationServices::logQSO(const QVariantMap& qso) const
 {
-    m_logger->logQSO(qso);
+    return m_logger->logQSO(qso);
 }
 
 } // namespace qm

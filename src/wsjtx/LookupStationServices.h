@@ -30,7 +30,7 @@ public:
     std::optional<QVariantMap> callBookLookup(const QString& call) const override;
     std::optional<QString> distance(const QString& from, const QString& to) const override;
     std::optional<QString> bearing(const QString& from, const QString& to) const override;
-    void logQSO(const QVariantMap& qso) const override;
+    std::optional<QString> logQSO(const QVariantMap& qso) const override;
 
     const Logger& logger() const { return *m_logger; }
 

@@ -24,8 +24,9 @@ public:
     // Distance and bearing texts from one locator to another; nothing when either is not a locator.
     virtual std::optional<QString> distance(const QString& from, const QString& to) const = 0;
     virtual std::optional<QString> bearing(const QString& from, const QString& to) const = 0;
-    // Writes one QSO record into the logging program. May block: never called on the GUI thread.
-    virtual void logQSO(const QVariantMap& qso) const = 0;
+    // Writes one QSO record into the logging program: why it did not get there, or nothing when it did (or
+    // when there is no logging program to write to). May block: never called on the GUI thread.
+    virtual std::optional<QString> logQSO(const QVariantMap& qso) const = 0;
 };
 
 } // namespace qm

@@ -135,12 +135,11 @@ void WsjtxFile::adifLogChanged(
         return;
     // The shell's Logger of this moment; a replacement on the GUI thread leaves this one alive until done.
     const std::shared_ptr<Logger> logger = shell.logger();
-    if (!logger) {
+    if (!logger)
         QM_ERROR(QStringLiteral("No logging program to hand %1 QSO(s) to").arg(records.qsos.size()));
-        return;
-    }
+    // Whatever became of each QSO is told to the operator; nothing is tried again.
     for (const QVariantMap& qso : records.qsos)
-        logger->logQSO(qso);
+        shell.qsoHandedOn(qso, logger ? logger->logQSO(qso) : QStringLiteral("no logging program was ready"));
 }
 
 void WsjtxFile::takePeriod(const AllTxtPeriod& period, const QElapsedTimer& eventStart)

@@ -1,12 +1,14 @@
 #include "WsjtxRecords.h"
 
 #include "SenderAddress.h"
+#include "lookup/Maidenhead.h"
 
 #include <QDate>
 #include <QDebug>
 #include <QTimeZone>
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qm {
@@ -86,7 +88,12 @@ bool isCqCall(const QString& text)
 
 bool isDirectedCallWord(const QString& word)
 {
-    return word.size() < 3 || word == QLatin1String("000");
+    if (word.size() < 3)
+        return true;
+    const auto isAsciiLetter = [](QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
+    const auto isAsciiDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    return std::none_of(word.cbegin(), word.cend(), isAsciiLetter)
+        || std::none_of(word.cbegin(), word.cend(), isAsciiDigit);
 }
 
 std::optional<QString> modeOfMark(const QString& mark)
@@ -98,21 +105,24 @@ std::optional<QString> modeOfMark(const QString& mark)
     return std::nullopt;
 }
 
+CallAndGrid callAndGridAfterCq(const QStringList& words, qsizetype cq)
+{
+    CallAndGrid result;
+    qsizetype call = cq + 1;
+    while (call < words.size() && isDirectedCallWord(words.at(call)))
+        ++call;
+    if (call >= words.size())
+        return result;
+    result.call = words.at(call);
+    // Free text may follow the call ("CQ K1ABC DX"); only a locator is a grid.
+    if (call + 1 < words.size() && Maidenhead::checkedLocator(words.at(call + 1)))
+        result.grid = words.at(call + 1);
+    return result;
+}
+
 CallAndGrid callAndGrid(const QString& text)
 {
-    const QStringList words = splitWords(text);
-    CallAndGrid result;
-    if (words.size() < 3)
-        return result;
-    if (isDirectedCallWord(words.at(1))) {
-        result.call = words.at(2);
-        if (words.size() >= 4)
-            result.grid = words.at(3);
-    } else {
-        result.call = words.at(1);
-        result.grid = words.at(2);
-    }
-    return result;
+    return callAndGridAfterCq(splitWords(text), 0);
 }
 
 QVariantMap withHostText(const QVariantMap& record)

@@ -31,8 +31,8 @@ QStringList splitWords(const QString& text);
 // A message text calls CQ when its first two characters are exactly "CQ".
 bool isCqCall(const QString& text);
 
-// A word after CQ that directs the call ("DX", "NA": under three characters, or exactly "000"); the
-// station's call follows it.
+// A word after CQ that directs the call instead of naming a station ("DX", "NA", "POTA", "TEST", "000", "145"):
+// under three characters, or without a letter or without a digit, as every call sign has both.
 bool isDirectedCallWord(const QString& word);
 // The mode a decode's mode mark names: "JT65" for a mark holding "#", "JT9" for one holding "@"; none else.
 std::optional<QString> modeOfMark(const QString& mark);
@@ -41,8 +41,11 @@ struct CallAndGrid {
     std::optional<QString> call;
     std::optional<QString> grid;
 };
-// Word 1 is the call and word 2 the grid, unless word 1 is a short directed-call word (under three
-// characters, or exactly "000"): then words 2 and 3. Fewer than three words name nothing.
+// The station and its locator in a CQ message whose words are 'words', the word at 'cq' being CQ: the first
+// word after it that is no directing word is the call ("CQ PJ4/K1XYZ" names a call and no grid), and the
+// word after the call the grid when it is a Maidenhead locator. The same rule for UDP decodes and ALL.TXT.
+CallAndGrid callAndGridAfterCq(const QStringList& words, qsizetype cq);
+// The same of a message text whose word 0 is CQ.
 CallAndGrid callAndGrid(const QString& text);
 
 // The CQ record of a Decode message from 'sender' (socket-address bytes) on 'band'.

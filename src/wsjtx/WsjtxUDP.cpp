@@ -316,7 +316,10 @@ void WsjtxUDP::receiveDatagram(const QByteArray& datagram, const QByteArray& add
             return;
         if (m_qsoRepeats.isRepeat(logged))
             return;
-        m_qsoQueue->async([services = m_services, qso = qsoRecordFromLogged(logged)] { services->logQSO(qso); });
+        // Whatever became of the QSO is told to the operator; nothing is tried again.
+        m_qsoQueue->async([services = m_services, shell = &m_shell, qso = qsoRecordFromLogged(logged)] {
+            shell->qsoHandedOn(qso, services->logQSO(qso));
+        });
         break;
     }
     case MessageType::Close: {

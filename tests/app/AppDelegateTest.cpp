@@ -2,6 +2,7 @@
 #include "HttpStub.h"
 #include "PrefFakes.h"
 #include "TestSupport.h"
+#include "WsjtxMessageBuilder.h"
 #include "app/CqTableModel.h"
 #include "app/MainWindow.h"
 #include "app/PrefController.h"
@@ -14,6 +15,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Notifier.h"
 #include "platform/PropertyList.h"
+#include "platform/ScriptRunner.h"
 #include "wsjtx/WsjtxFile.h"
 #include "wsjtx/WsjtxUDP.h"
 
@@ -306,6 +308,93 @@ TEST_F(AppDelegateTest, ClosingTheWindowEndsObservationAndTerminates)
     settings().set(QStringLiteral("Listen Port"), QString::number(freeTcpPort()));
     EXPECT_EQ(interfacesMade, 1);
     EXPECT_EQ(delegate->catd(), nullptr);
+}
+
+// ---- QSOs that don't reach the logging program --------------------------------------------------
+
+TEST_F(AppDelegateTest, AQsoThatDidNotReachTheLoggingProgramIsShownOnBothRoads)
+{
+    // The logging program's script fails, as when it isn't running; osascript says why.
+    qm::test::EnvOverride command(
+        "QUELLMARK_OSASCRIPT", (qm::test::testTools() + QStringLiteral("/osascript-stub/osascript")).toUtf8());
+    std::optional<qm::test::EnvOverride> status;
+    std::optional<qm::test::EnvOverride> said;
+    const auto failing = [&](bool fail) {
+        status.reset();
+        said.reset();
+        if (!fail)
+            return;
+        status.emplace("OSASCRIPT_STUB_STATUS", "1");
+        said.emplace("OSASCRIPT_STUB_ERROR",
+            QByteArray("execution error: MacLoggerDX got an error: Application isn\xe2\x80\x99t running. (-600)"));
+    };
+    qm::ScriptRunner runner;
+    p.platform.scriptRunner = &runner;
+    settings().set(QStringLiteral("Logger"), QStringLiteral("MacLoggerDX"));
+    settings().set(QStringLiteral("Log QSOs"), true);
+    const QString reason = QString::fromUtf8("MacLoggerDX's script failed: execution error: MacLoggerDX got an error: "
+                                             "Application isn\u2019t running. (-600)");
+    const auto postedFor = [&](const QString& call) {
+        return std::count_if(notifier.posted.cbegin(), notifier.posted.cend(), [&](const qm::UserNotification& n) {
+            return n.title == QStringLiteral("QSO with ") + call + QStringLiteral(" not logged");
+        });
+    };
+
+    struct Road {
+        const char* name;
+        bool files;
+    };
+    for (const Road road : { Road { "UDP QSO Logged", false }, Road { "wsjtx_log.adi", true } }) {
+        SCOPED_TRACE(road.name);
+        notifier.posted.clear();
+        if (road.files)
+            useFileInterface();
+        auto delegate = launched();
+        QUdpSocket wsjtx;
+        const auto logQso = [&](const char* call) {
+            if (road.files) {
+                const QDateTime end = QDateTime::currentDateTimeUtc();
+                QFile log(home.path() + QStringLiteral("/wsjtx/wsjtx_log.adi"));
+                ASSERT_TRUE(log.open(QIODevice::WriteOnly | QIODevice::Append));
+                log.write(QByteArray("<call:5>") + call + " <band:3>20m <mode:3>FT8 <qso_date:8>"
+                    + end.toString(QStringLiteral("yyyyMMdd")).toLatin1() + " <time_on:6>"
+                    + end.toString(QStringLiteral("HHmmss")).toLatin1() + " <eor>\n");
+            } else {
+                qm::wsjtxmsg::QsoFields qso;
+                qso.call = QString::fromLatin1(call);
+                wsjtx.writeDatagram(qm::wsjtxmsg::qsoLogged(qso), QHostAddress::LocalHost, m_udpPort);
+            }
+        };
+
+        failing(true);
+        logQso("K1BAD");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return postedFor(QStringLiteral("K1BAD")) == 1; }, 15000));
+        const qm::UserNotification& shown = notifier.posted.back();
+        EXPECT_TRUE(shown.body.endsWith(QStringLiteral(" UTC: ") + reason)) << shown.body.toStdString();
+        EXPECT_TRUE(shown.body.startsWith(
+            road.files ? QStringLiteral("20m at ") : QStringLiteral("20M at 2015-01-01 12:34 UTC")))
+            << shown.body.toStdString();
+        EXPECT_TRUE(delegate->window().qsoInfoText().startsWith(QStringLiteral("QSO with K1BAD on 20")));
+        EXPECT_TRUE(delegate->window().qsoInfoText().endsWith(QStringLiteral(" not logged: ") + reason));
+
+        logQso("K2BAD");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return postedFor(QStringLiteral("K2BAD")) == 1; }, 15000));
+        EXPECT_TRUE(
+            delegate->window().qsoInfoText().startsWith(QStringLiteral("2 QSOs not logged, the last with K2BAD")));
+
+        // The next QSO that gets there clears the line; nothing is tried again.
+        failing(false);
+        logQso("K3ABC");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->window().qsoInfoText().isEmpty(); }, 15000));
+        QTest::qWait(200);
+        EXPECT_EQ(postedFor(QStringLiteral("K1BAD")), 1);
+        EXPECT_EQ(postedFor(QStringLiteral("K2BAD")), 1);
+        EXPECT_EQ(postedFor(QStringLiteral("K3ABC")), 0);
+        if (road.files)
+            delegate->wsjtxLog().wsjtxFile()->waitForHandlers();
+        else
+            delegate->wsjtxLog().wsjtxUDP()->waitForLoggedQsos();
+    }
 }
 
 // ---- observation --------------------------------------------------------------------------------

@@ -24,6 +24,8 @@
 #include <map>
 #include <thread>
 
+#include <QLabel>
+
 #include <gtest/gtest.h>
 
 namespace qm::test {
@@ -140,8 +142,12 @@ TEST_F(PrefControllerTest, LoadingWithNothingInstalledStoredOrKept)
     EXPECT_EQ(p.wsjtxPath(), home.path() + QStringLiteral("/.local/share/WSJT-X"));
     EXPECT_EQ(p.folderButton()->itemText(0), p.wsjtxPath());
     EXPECT_EQ(p.folderButton()->currentIndex(), 0);
-    EXPECT_EQ(p.modes(), (QStringList { QStringLiteral("JT65"), QStringLiteral("JT9") }));
-    EXPECT_EQ(p.myTableView()->count(), 2);
+    EXPECT_EQ(p.modes(),
+        (QStringList { QStringLiteral("JT65"), QStringLiteral("JT9"), QStringLiteral("FT8"), QStringLiteral("FT4") }));
+    EXPECT_EQ(p.myTableView()->count(), 4);
+    const auto* purpose = p.window()->findChild<QLabel*>(QStringLiteral("dataModesPurpose"));
+    ASSERT_NE(purpose, nullptr);
+    EXPECT_EQ(purpose->text(), QStringLiteral("modes counted as one group when checking by mode"));
     EXPECT_EQ(p.installedLoggers(), QStringList { QStringLiteral("None") });
     EXPECT_EQ(p.loggerButton()->currentIndex(), 0);
     EXPECT_EQ(p.dbFile(), QString()) << "an unset \"Log File\" shows the empty text, not nothing";
@@ -607,9 +613,9 @@ TEST_F(PrefControllerTest, EditingAModePrintsAndStoresTheList)
     PrefController& p = shown();
     testing::internal::CaptureStdout();
     p.myTableView()->item(1)->setText(QStringLiteral("JT9A"));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[JT65, JT9A]\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[JT65, JT9A, FT8, FT4]\n");
     EXPECT_EQ(settings().stringArray(QStringLiteral("Data modes")),
-        (QStringList { QStringLiteral("JT65"), QStringLiteral("JT9A") }));
+        (QStringList { QStringLiteral("JT65"), QStringLiteral("JT9A"), QStringLiteral("FT8"), QStringLiteral("FT4") }));
     EXPECT_EQ(p.objectValue(1), QStringLiteral("JT9A"));
 }
 
@@ -617,18 +623,19 @@ TEST_F(PrefControllerTest, AddedRowIsSavedOnlyWithTheNextEditOrRemoval)
 {
     PrefController& p = shown();
     p.addRow();
-    EXPECT_EQ(p.numberOfRows(), 3);
-    EXPECT_EQ(p.myTableView()->count(), 3);
-    EXPECT_EQ(p.myTableView()->currentRow(), 2);
-    EXPECT_EQ(settings().stringArray(QStringLiteral("Data modes"))->size(), 2) << "an added row is not stored yet";
+    EXPECT_EQ(p.numberOfRows(), 5);
+    EXPECT_EQ(p.myTableView()->count(), 5);
+    EXPECT_EQ(p.myTableView()->currentRow(), 4);
+    EXPECT_EQ(settings().stringArray(QStringLiteral("Data modes"))->size(), 4) << "an added row is not stored yet";
     // An abandoned edit gives the cell its old text back, which is no change.
-    p.myTableView()->item(2)->setText(QString());
+    p.myTableView()->item(4)->setText(QString());
     EXPECT_FALSE(settings().isStored(QStringLiteral("Data modes")));
 
     p.myTableView()->setCurrentRow(0);
     p.removeRow();
-    EXPECT_EQ(settings().stringArray(QStringLiteral("Data modes")), (QStringList { QStringLiteral("JT9"), QString() }));
-    EXPECT_EQ(p.myTableView()->count(), 2);
+    EXPECT_EQ(settings().stringArray(QStringLiteral("Data modes")),
+        (QStringList { QStringLiteral("JT9"), QStringLiteral("FT8"), QStringLiteral("FT4"), QString() }));
+    EXPECT_EQ(p.myTableView()->count(), 4);
 }
 
 TEST_F(PrefControllerTest, RemovingWithoutSelectionDoesNothingAndTheLastEntryLeavesAnEmptyList)

@@ -1,6 +1,7 @@
 #include "app/UserNotifications.h"
 #include "TestSupport.h"
 #include "app/NotificationRule.h"
+#include "app/QsoFailureText.h"
 #include "platform/Notifier.h"
 
 #include <QCoreApplication>
@@ -193,4 +194,42 @@ TEST(UserNotifications, AClickRaisesTheWindowAndRunsTheScript)
         QStringList(2,
             QStringLiteral("tell application \"Quellmark\" to activate\n"
                            "tell application \"wsjtx\" to activate")));
+}
+
+TEST(QsoFailureText, NamesCallBandTimeAndReason)
+{
+    const auto qso = [](std::initializer_list<std::pair<const char*, const char*>> fields) {
+        QVariantMap map;
+        for (const auto& [key, value] : fields)
+            map.insert(QString::fromLatin1(key), QString::fromLatin1(value));
+        return map;
+    };
+    struct Case {
+        QVariantMap qso;
+        const char* summary;
+        const char* text; // of the notification, the reason being "R"
+    };
+    const std::vector<Case> cases {
+        { qso({ { "call", "K1ABC" }, { "band", "20M" }, { "qso_date", "20150101" }, { "time_on", "1234" } }),
+            "K1ABC on 20M at 2015-01-01 12:34 UTC", "20M at 2015-01-01 12:34 UTC: R" },
+        { qso({ { "call", "K1ABC" }, { "band", "20m" }, { "qso_date", "20261217" }, { "time_on", "080555" } }),
+            "K1ABC on 20m at 2026-12-17 08:05 UTC", "20m at 2026-12-17 08:05 UTC: R" },
+        { qso({ { "call", "K1ABC" }, { "band", "20m" } }), "K1ABC on 20m", "20m: R" },
+        { qso({ { "call", "K1ABC" }, { "time_on", "1234" } }), "K1ABC at 12:34 UTC", "at 12:34 UTC: R" },
+        { qso({ { "call", "K1ABC" }, { "qso_date", "yesterday" }, { "time_on", "noon" } }),
+            "K1ABC at yesterday noon UTC", "at yesterday noon UTC: R" },
+        { qso({ { "call", "K1ABC" } }), "K1ABC", "R" },
+        { qso({}), "an unknown station", "R" },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(qm::QsoFailureText::summary(c.qso), QString::fromLatin1(c.summary));
+        EXPECT_EQ(qm::QsoFailureText::notification(c.qso, QStringLiteral("R")).text, QString::fromLatin1(c.text));
+    }
+    const QVariantMap k1abc = cases.front().qso;
+    EXPECT_EQ(qm::QsoFailureText::notification(k1abc, QStringLiteral("R")).title,
+        QStringLiteral("QSO with K1ABC not logged"));
+    EXPECT_EQ(qm::QsoFailureText::statusLine(k1abc, QStringLiteral("R"), 1),
+        QStringLiteral("QSO with K1ABC on 20M at 2015-01-01 12:34 UTC not logged: R"));
+    EXPECT_EQ(qm::QsoFailureText::statusLine(k1abc, QStringLiteral("R"), 3),
+        QStringLiteral("3 QSOs not logged, the last with K1ABC on 20M at 2015-01-01 12:34 UTC: R"));
 }

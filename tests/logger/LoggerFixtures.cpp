@@ -114,12 +114,13 @@ OsascriptStub::OsascriptStub()
     qunsetenv("OSASCRIPT_STUB_ANSWER");
     qunsetenv("OSASCRIPT_STUB_STATUS");
     qunsetenv("OSASCRIPT_STUB_SLEEP");
+    qunsetenv("OSASCRIPT_STUB_ERROR");
 }
 
 OsascriptStub::~OsascriptStub()
 {
     for (const char* name : { "QUELLMARK_OSASCRIPT", "OSASCRIPT_STUB_RECORD", "OSASCRIPT_STUB_RECORD_DIR",
-             "OSASCRIPT_STUB_ANSWER", "OSASCRIPT_STUB_STATUS", "OSASCRIPT_STUB_SLEEP" })
+             "OSASCRIPT_STUB_ANSWER", "OSASCRIPT_STUB_STATUS", "OSASCRIPT_STUB_SLEEP", "OSASCRIPT_STUB_ERROR" })
         qunsetenv(name);
 }
 
@@ -133,9 +134,10 @@ void OsascriptStub::noResult()
     qunsetenv("OSASCRIPT_STUB_ANSWER");
 }
 
-void OsascriptStub::fail(int status)
+void OsascriptStub::fail(int status, const QString& said)
 {
     qputenv("OSASCRIPT_STUB_STATUS", QByteArray::number(status));
+    qputenv("OSASCRIPT_STUB_ERROR", said.toUtf8());
 }
 
 void OsascriptStub::sleepFor(const QString& seconds)

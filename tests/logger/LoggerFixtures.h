@@ -39,7 +39,8 @@ public:
     ~OsascriptStub();
     void answer(const QString& text);
     void noResult();
-    void fail(int status = 1);
+    // Runs end with 'status'; 'said' goes to standard error, as osascript's reason.
+    void fail(int status = 1, const QString& said = QString());
     void sleepFor(const QString& seconds);
     // Each run also goes to a file of its own in this folder.
     QString recordDir() const { return m_dir.path() + QStringLiteral("/runs"); }

@@ -182,17 +182,19 @@ TEST(logQSO, FillRules)
     EXPECT_EQ(QsoTemplate::escape(QStringLiteral("a\\b\"c\rd\ne\tf")), QStringLiteral("a\\\\b\\\"c\\rd\\ne\tf"));
 }
 
-TEST(logQSO, FailureLogsOnceAfterTheScript)
+TEST(logQSO, FailureLogsOnceAfterTheScriptAndSaysWhy)
 {
     OsascriptStub stub;
-    stub.fail();
+    stub.fail(1, QStringLiteral("execution error: RUMlog got an error: Application isn\u2019t running. (-600)"));
     LogCapture log;
     TestPlatform p;
     p.platform.scriptRunner = &stub.runner;
     Logger logger(p.platform, QStringLiteral("RUMlog"), std::nullopt);
     QVariantMap qso = fullRecord();
     qso.insert(QStringLiteral("comment"), QStringLiteral("line\nbreak"));
-    logger.logQSO(qso);
+    EXPECT_EQ(logger.logQSO(qso),
+        std::optional<QString>(QStringLiteral(
+            "RUMlog's script failed: execution error: RUMlog got an error: Application isn\u2019t running. (-600)")));
     const QStringList lines = log.lines();
     const auto debugAt = lines.indexOf(QRegularExpression(QStringLiteral(".* DEBUG .*-- One QSO for RUMlog.*")));
     const auto errorAt
@@ -203,6 +205,19 @@ TEST(logQSO, FailureLogsOnceAfterTheScript)
     // The record is shown as it was passed in: the frequency in MHz, the line break escaped.
     EXPECT_TRUE(lines.contains(QStringLiteral("    freq = 14.0755;")));
     EXPECT_TRUE(lines.contains(QStringLiteral("    comment = \"line\\nbreak\";")));
+}
+
+TEST(logQSO, AWrittenQsoHasNoFailure)
+{
+    OsascriptStub stub;
+    TestPlatform p;
+    p.platform.scriptRunner = &stub.runner;
+    EXPECT_EQ(Logger(p.platform, QStringLiteral("Aether"), std::nullopt).logQSO(fullRecord()), std::nullopt);
+    EXPECT_EQ(Logger(p.platform, QStringLiteral("None"), std::nullopt).logQSO(fullRecord()), std::nullopt);
+    // No way to run a script at all.
+    TestPlatform bare;
+    EXPECT_EQ(Logger(bare.platform, QStringLiteral("Aether"), std::nullopt).logQSO(fullRecord()),
+        std::optional<QString>(QStringLiteral("Aether's script failed: no script can be run")));
 }
 
 TEST(logQSO, NoLoggingProgramDoesNothing)

@@ -323,15 +323,27 @@ TEST(ScriptRunner, RunsAndFailsCleanly)
     EXPECT_TRUE(r.succeeded);
     EXPECT_FALSE(r.text);
 
+    // A failed run says why: the last line osascript wrote to its error output, else its exit status.
     stub.fail(1);
-    EXPECT_FALSE(stub.runner.run(QStringLiteral("error")).succeeded);
+    r = stub.runner.run(QStringLiteral("error"));
+    EXPECT_FALSE(r.succeeded);
+    EXPECT_EQ(r.error, stub.runner.command() + QStringLiteral(" ended with exit status 1"));
+    stub.fail(1, QStringLiteral("12:20: syntax error\nexecution error: RUMlog got an error: not running. (-600)"));
+    EXPECT_EQ(stub.runner.run(QStringLiteral("error")).error,
+        QStringLiteral("execution error: RUMlog got an error: not running. (-600)"));
 
     // A run that takes longer than the time-out fails and leaves no process behind.
     qunsetenv("OSASCRIPT_STUB_STATUS");
+    qunsetenv("OSASCRIPT_STUB_ERROR");
     stub.sleepFor(QStringLiteral("5"));
-    EXPECT_FALSE(ScriptRunner(std::chrono::milliseconds(200)).run(QStringLiteral("delay 5")).succeeded);
+    r = ScriptRunner(std::chrono::milliseconds(200)).run(QStringLiteral("delay 5"));
+    EXPECT_FALSE(r.succeeded);
+    EXPECT_EQ(r.error, QStringLiteral("no answer within 0.2 s"));
 
     // Without osascript every run fails.
     qputenv("QUELLMARK_OSASCRIPT", "/nonexistent/osascript");
-    EXPECT_FALSE(stub.runner.run(QStringLiteral("beep")).succeeded);
+    r = stub.runner.run(QStringLiteral("beep"));
+    EXPECT_FALSE(r.succeeded);
+    EXPECT_TRUE(r.error.startsWith(QStringLiteral("/nonexistent/osascript could not be started")))
+        << r.error.toStdString();
 }

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -191,14 +192,20 @@ TEST(AdifLogReader, AFileWrittenAnewOrReplaced)
     const QList<Case> cases {
         { "written anew in place: only what is finished from then on", false, false, { "K7CC" } },
         { "replaced in one step (renamed over it): the same", true, false, { "K7CC" } },
-        { "a new log after the old one was gone: all of it", true, true, { "K8AA", "K9BB", "K7CC" } },
+        { "made again after the old one was gone: the QSOs that ended after that", true, true, { "K9BB", "K7CC" } },
+    };
+    const QDateTime gone = QDateTime(QDate(2026, 12, 17), QTime(8, 0), QTimeZone::utc());
+    // K8AA ended before the old log went, K9BB and K7CC after.
+    const auto record = [](const char* call, const char* timeOff) {
+        return QByteArray("<call:4>") + call + " <qso_date:8>20261217 <time_on:6>074500 <time_off:6>" + timeOff
+            + " <eor>\n";
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         const auto reader = startedOn(dir, kHeader + kRecord + "\n" + kRecord + "\n");
         const QString path = dir.filePath(QStringLiteral("wsjtx_log.adi"));
-        const QByteArray content = kHeader + "<call:4>K8AA <eor>\n<call:4>K9BB <eor>\n";
+        const QByteArray content = kHeader + record("K8AA", "074600") + record("K9BB", "080100");
         if (c.replace) {
             const QString other = dir.filePath(QStringLiteral("new.adi"));
             QFile made(other);
@@ -206,15 +213,68 @@ TEST(AdifLogReader, AFileWrittenAnewOrReplaced)
             made.write(content);
             made.close();
             if (c.seenGone)
-                reader->fileGone();
+                reader->fileGone(gone);
             ASSERT_TRUE(QFile::remove(path));
             ASSERT_TRUE(QFile::rename(other, path));
         } else {
             writeFile(dir, content);
         }
         QStringList got = calls(reader->readNew().qsos);
-        writeFile(dir, "<call:4>K7CC <eor>\n", QIODevice::Append);
+        writeFile(dir, record("K7CC", "080500"), QIODevice::Append);
         got += calls(reader->readNew().qsos);
         EXPECT_EQ(got, c.calls);
     }
+}
+
+TEST(AdifLogReader, OfAFileMadeAgainOnlyQsosThatEndedAfterTheOldOneWent)
+{
+    const QDateTime gone = QDateTime(QDate(2026, 12, 17), QTime(8, 0), QTimeZone::utc());
+    struct Case {
+        const char* name;
+        QByteArray record;
+        bool handedOn;
+    };
+    const QList<Case> cases {
+        { "ended an hour before", "<call:4>K1AA <qso_date:8>20261217 <time_on:6>065900 <time_off:6>070000 <eor>",
+            false },
+        { "ended the day before", "<call:4>K1AA <qso_date:8>20261216 <time_on:6>080000 <time_off:6>080100 <eor>",
+            false },
+        { "ended a minute after", "<call:4>K1AA <qso_date:8>20261217 <time_on:6>080000 <time_off:6>080100 <eor>",
+            true },
+        { "ended within the allowance for clocks",
+            "<call:4>K1AA <qso_date:8>20261217 <time_on:6>075400 <time_off:6>075600 <eor>", true },
+        { "ended just beyond it", "<call:4>K1AA <qso_date:8>20261217 <time_on:6>075300 <time_off:6>075459 <eor>",
+            false },
+        { "without time_off the start counts", "<call:4>K1AA <qso_date:8>20261217 <time_on:4>0801 <eor>", true },
+        { "qso_date_off names the day it ended",
+            "<call:4>K1AA <qso_date:8>20261216 <time_on:6>235900 <qso_date_off:8>20261217 <time_off:6>080100 <eor>",
+            true },
+        { "past midnight without qso_date_off: the next day",
+            "<call:4>K1AA <qso_date:8>20261217 <time_on:6>235900 <time_off:6>000100 <eor>", true },
+        { "no time: can't be new, passed over", "<call:4>K1AA <eor>", false },
+        { "a date that is none: passed over", "<call:4>K1AA <qso_date:8>2026-12- <time_on:6>080100 <eor>", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const auto reader = startedOn(dir, kHeader + kRecord + "\n");
+        const QString path = dir.filePath(QStringLiteral("wsjtx_log.adi"));
+        reader->fileGone(gone);
+        ASSERT_TRUE(QFile::remove(path));
+        writeFile(dir, kHeader + c.record + "\n");
+        EXPECT_EQ(reader->readNew().qsos.size(), c.handedOn ? 1 : 0);
+    }
+
+    // The old file itself moved away and back, grown meanwhile by an old QSO and a new one.
+    QTemporaryDir dir;
+    const auto reader = startedOn(dir, kHeader + kRecord + "\n");
+    const QString path = dir.filePath(QStringLiteral("wsjtx_log.adi"));
+    ASSERT_TRUE(QFile::rename(path, path + QStringLiteral(".away")));
+    reader->fileGone(gone);
+    QFile away(path + QStringLiteral(".away"));
+    ASSERT_TRUE(away.open(QIODevice::WriteOnly | QIODevice::Append));
+    away.write(cases.at(0).record + "\n" + cases.at(2).record + "\n");
+    away.close();
+    ASSERT_TRUE(QFile::rename(path + QStringLiteral(".away"), path));
+    EXPECT_EQ(reader->readNew().qsos.size(), 1);
 }

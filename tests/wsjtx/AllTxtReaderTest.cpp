@@ -107,8 +107,8 @@ TEST(AllTxtReader, PeriodsBandsAndRecordsFromFixtureFiles)
             { cq({ "1234", "-10", "1500", "JT65", "K1ABC", "FN42" }) }, 1 },
         { "\"000\" is a modifier", "1234 -10 0.2 1500 # CQ 000 K1ABC FN42\n",
             { cq({ "1234", "-10", "1500", "JT65", "K1ABC", "FN42" }) }, 1 },
-        { "a modifier of three characters or more is the call", "1234 -10 0.2 1500 # CQ POTA K1ABC FN42\n",
-            { cq({ "1234", "-10", "1500", "JT65", "POTA", "K1ABC" }) }, 1 },
+        { "a modifier without a digit directs the call too", "1234 -10 0.2 1500 # CQ POTA K1ABC FN42\n",
+            { cq({ "1234", "-10", "1500", "JT65", "K1ABC", "FN42" }) }, 1 },
         { "seven words: a call and no grid", "1234 -10 0.2 1500 # CQ K1ABC\n",
             { cq({ "1234", "-10", "1500", "JT65", "K1ABC", "-" }) }, 1 },
         { "a modifier and a call only: no grid", "1234 -10 0.2 1500 # CQ DX K1ABC\n",
@@ -346,13 +346,13 @@ TEST(AllTxtReader, LinesOfTheNewerForm)
             { cq({ "1234", "-13", "700", "JT65", "K1ABC", "FN42" }, "40m", "7.076"),
                 cq({ "1234", "-13", "700", "JT65", "G4XYZ", "IO91" }, "20m", "14.076") },
             2, "20m", "14.076" },
-        { "a short modifier moves call and grid one word on",
+        { "a directing word moves call and grid one word on",
             line2x("261217_1234", "14.076", "Rx", "JT65", "CQ DX K1ABC FN42")
                 + line2x("261217_1234", "14.076", "Rx", "JT65", "CQ 000 K2ABC FN43")
                 + line2x("261217_1234", "14.076", "Rx", "JT65", "CQ POTA K3ABC FN44"),
             { cq({ "1234", "-13", "700", "JT65", "K1ABC", "FN42" }, "20m", "14.076"),
                 cq({ "1234", "-13", "700", "JT65", "K2ABC", "FN43" }, "20m", "14.076"),
-                cq({ "1234", "-13", "700", "JT65", "POTA", "K3ABC" }, "20m", "14.076") },
+                cq({ "1234", "-13", "700", "JT65", "K3ABC", "FN44" }, "20m", "14.076") },
             3, "20m", "14.076" },
         { "CQ and one word: a call without a grid; CQ alone: no call",
             line2x("261217_1234", "14.076", "Rx", "JT65", "CQ K1ABC")

@@ -59,7 +59,7 @@ public:
     {
         return m_rest->bearing(from, to);
     }
-    void logQSO(const QVariantMap& qso) const override { m_rest->logQSO(qso); }
+    std::optional<QString> logQSO(const QVariantMap& qso) const override { return m_rest->logQSO(qso); }
 
     mutable std::atomic<int> read { 0 };
     mutable std::atomic<int> unread { 0 };

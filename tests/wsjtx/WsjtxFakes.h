@@ -73,12 +73,15 @@ public:
         return QStringLiteral("42°");
     }
 
-    void logQSO(const QVariantMap& qso) const override
+    std::optional<QString> logQSO(const QVariantMap& qso) const override
     {
         if (holdQsos)
             qsoGate.acquire(); // released by the test
         std::lock_guard lock(m_mutex);
         logged.push_back(qso);
+        if (qso.value(QStringLiteral("call")).toString() == failingCall)
+            return QStringLiteral("RUMlog's script failed: execution error: RUMlog got an error (-600)");
+        return std::nullopt;
     }
 
     std::vector<QVariantMap> loggedQsos() const
@@ -113,6 +116,7 @@ public:
     mutable QSemaphore held;
     bool holdQsos = false; // each logQSO waits for qsoGate.release()
     mutable QSemaphore qsoGate;
+    QString failingCall; // a QSO with this call doesn't reach the logging program
 
 private:
     mutable std::mutex m_mutex;
@@ -143,12 +147,27 @@ public:
         notifications.push_back({ title, text });
     }
     std::shared_ptr<Logger> logger() const override { return nullptr; }
+    // From the worker that handed the QSO on.
+    void qsoHandedOn(const QVariantMap& qso, const std::optional<QString>& failure) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_handedOn.push_back({ qso, failure });
+    }
+    std::vector<std::pair<QVariantMap, std::optional<QString>>> handedOn() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_handedOn;
+    }
 
     std::vector<std::optional<QString>> info;
     int reloads = 0;
     int scrolls = 0;
     std::vector<Notification> cqNotifications;
     std::vector<std::pair<QString, QString>> notifications;
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::pair<QVariantMap, std::optional<QString>>> m_handedOn;
 };
 
 inline QByteArray fixture(const QString& name)

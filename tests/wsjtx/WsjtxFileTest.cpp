@@ -30,15 +30,19 @@ namespace {
 const QString kFound = QStringLiteral("WSJTX files found");
 const QString kPlease = QStringLiteral("Please check your preferences");
 
-// Records the scripts that QSO logging runs.
+// Records the scripts that QSO logging runs; each fails while 'failing' says so, as when the logging
+// program refuses them.
 class RecordingScriptRunner final : public ScriptRunner {
 public:
     ScriptResult run(const QString& source) const override
     {
         std::lock_guard lock(m_mutex);
         m_scripts.append(source);
-        return { true, std::nullopt };
+        if (failing)
+            return { false, std::nullopt, QStringLiteral("MacLoggerDX got an error: not running (-600)") };
+        return { true, std::nullopt, QString() };
     }
+    std::atomic<bool> failing = false;
     QStringList scripts() const
     {
         std::lock_guard lock(m_mutex);
@@ -67,12 +71,26 @@ public:
         notifications.push_back({ title, text });
     }
     std::shared_ptr<Logger> logger() const override { return m_logger; }
+    // From the worker that handed the QSO on.
+    void qsoHandedOn(const QVariantMap& qso, const std::optional<QString>& failure) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_handedOn.push_back({ qso.value(QStringLiteral("call")).toString(), failure });
+    }
+    // The call of each QSO handed on so far, with why it did not reach the logging program.
+    std::vector<std::pair<QString, std::optional<QString>>> handedOn() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_handedOn;
+    }
 
     std::vector<std::optional<QString>> info;
     std::vector<std::pair<QString, QString>> notifications;
 
 private:
     std::shared_ptr<Logger> m_logger;
+    mutable std::mutex m_mutex;
+    std::vector<std::pair<QString, std::optional<QString>>> m_handedOn;
 };
 
 Platform withScripts(Platform platform, ScriptRunner* runner)
@@ -91,6 +109,25 @@ void append(const QString& path, const QByteArray& bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append));
     file.write(bytes);
+}
+
+// A record line as WSJT-X writes it for a QSO with 'call' that began a minute before 'end' (UTC).
+QByteArray qsoLine(const char* call, const QDateTime& end)
+{
+    const QDateTime start = end.addSecs(-60);
+    const auto field = [](const char* name, const QString& value) {
+        return QByteArray("<") + name + ':' + QByteArray::number(value.size()) + '>' + value.toLatin1() + ' ';
+    };
+    return field("call", QString::fromLatin1(call)) + field("mode", QStringLiteral("FT8"))
+        + field("qso_date", start.toString(QStringLiteral("yyyyMMdd")))
+        + field("time_on", start.toString(QStringLiteral("HHmmss")))
+        + field("qso_date_off", end.toString(QStringLiteral("yyyyMMdd")))
+        + field("time_off", end.toString(QStringLiteral("HHmmss"))) + "<eor>\n";
+}
+
+QDateTime nowUtc()
+{
+    return QDateTime::currentDateTimeUtc();
 }
 
 class WsjtxFileTest : public ::testing::Test {
@@ -183,7 +220,7 @@ TEST_F(WsjtxFileTest, AFileDeletedOrRenamedIsWatchedAgainWhenWsjtxWritesANewOne)
 
         const QByteArray fresh = c.allTxt
             ? QByteArray("2015-Jan-01 12:01  7.076 MHz  JT9\n1201 -10 0.2 1500 @ CQ K1NEW FN42\n")
-            : QByteArray("WSJT-X ADIF Export<eoh>\n<call:5>K1NEW <eor>\n");
+            : QByteArray("WSJT-X ADIF Export<eoh>\n") + qsoLine("K1NEW", nowUtc());
         if (c.how == Case::RenameOver) {
             const QString made = dir.filePath(QStringLiteral("made"));
             append(made, fresh);
@@ -205,10 +242,10 @@ TEST_F(WsjtxFileTest, AFileDeletedOrRenamedIsWatchedAgainWhenWsjtxWritesANewOne)
             append(path, "1201 -11 0.2 1600 @ CQ K2NEW FN42\n");
             ASSERT_TRUE(QTest::qWaitFor([&] { return file->cqList().size() == 2; }, 10000));
         } else {
-            // A new log after the old one went: its records were all finished after the watch began.
+            // A new log after the old one went: its QSO ended after that.
             ASSERT_TRUE(QTest::qWaitFor([&] { return scripts.scripts().size() == scriptsBefore + 1; }, 10000));
             EXPECT_TRUE(scripts.scripts().back().contains(QStringLiteral("set call of newQSO to \"K1NEW\"")));
-            append(path, "<call:5>K2NEW <eor>\n");
+            append(path, qsoLine("K2NEW", nowUtc()));
             ASSERT_TRUE(QTest::qWaitFor([&] { return scripts.scripts().size() == scriptsBefore + 2; }, 10000));
             EXPECT_TRUE(scripts.scripts().back().contains(QStringLiteral("set call of newQSO to \"K2NEW\"")));
         }
@@ -385,6 +422,80 @@ TEST_F(WsjtxFileTest, ALoggedQsoIsHandedOnOnceThroughTheRealWatch)
     append(adifLog(), "<call:5>K3GHI <eor>\n");
     settle(*file, adifLog(), events + 1);
     EXPECT_EQ(scripts.scripts().size(), 2);
+}
+
+TEST_F(WsjtxFileTest, AWsjtxLogMadeAgainHandsOnOnlyTheQsosThatEndedAfterTheOldOneWent)
+{
+    // An older copy put back after the log was deleted, its last part written by a slow copier, then a new QSO
+    // logged by WSJT-X into it; and WSJT-X's own erase followed by a new QSO.
+    settings().set(QStringLiteral("Log QSOs"), true);
+    writeBoth();
+    append(adifLog(), qsoLine("K1OLD", nowUtc().addDays(-1)) + qsoLine("K2OLD", nowUtc().addSecs(-20 * 60)));
+    auto file = make();
+    const auto count = [&](const QString& text) { return log.lines().filter(text).size(); };
+    const auto deleteLog = [&] {
+        const qsizetype gone = count(adifLog() + QStringLiteral(" is gone"));
+        ASSERT_TRUE(QFile::remove(adifLog()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return count(adifLog() + QStringLiteral(" is gone")) > gone; }, 10000));
+    };
+    const auto handedOn = [&](qsizetype count) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shell.handedOn().size() >= static_cast<size_t>(count); }, 10000));
+        QTest::qWait(300); // room for a hand-on too many
+        file->waitForHandlers();
+        QStringList calls;
+        for (const auto& [call, failure] : shell.handedOn())
+            calls.append(call);
+        return calls;
+    };
+
+    // Made whole elsewhere (while the old file is there, so it is another file) and moved into place once the
+    // old one is gone, so that one event reads all of it.
+    const QString copy = folder.filePath(QStringLiteral("copy.adi"));
+    append(copy, "WSJT-X ADIF Export<eoh>\n");
+    deleteLog();
+    const QDateTime deleted = nowUtc();
+    append(copy,
+        qsoLine("K1OLD", deleted.addDays(-1)) + qsoLine("K2OLD", deleted.addSecs(-20 * 60))
+            + qsoLine("K3NEW", deleted.addSecs(1)));
+    ASSERT_TRUE(QFile::rename(copy, adifLog()));
+    EXPECT_EQ(handedOn(1), QStringList { QStringLiteral("K3NEW") });
+    EXPECT_EQ(
+        count(adifLog() + QStringLiteral(" was made again: 2 of its QSOs ended before the old file went away")), 1);
+
+    // Written into the file made again later: an old QSO still copied in is passed over, a new one isn't.
+    append(adifLog(), qsoLine("K4OLD", deleted.addSecs(-60 * 60)));
+    append(adifLog(), qsoLine("K5NEW", nowUtc()));
+    EXPECT_EQ(handedOn(2), (QStringList { QStringLiteral("K3NEW"), QStringLiteral("K5NEW") }));
+    EXPECT_EQ(count(QStringLiteral(" was made again: 1 of its QSOs")), 1);
+
+    // WSJT-X's "Erase wsjtx_log.adi", then a QSO: handed on.
+    deleteLog();
+    append(adifLog(), "WSJT-X ADIF Export<eoh>\n" + qsoLine("K6NEW", nowUtc()));
+    EXPECT_EQ(handedOn(3), (QStringList { QStringLiteral("K3NEW"), QStringLiteral("K5NEW"), QStringLiteral("K6NEW") }));
+    EXPECT_EQ(count(QStringLiteral("passed over")), 2);
+    EXPECT_EQ(scripts.scripts().size(), 3);
+}
+
+TEST_F(WsjtxFileTest, AQsoThatDidNotReachTheLoggingProgramIsToldToTheShell)
+{
+    settings().set(QStringLiteral("Log QSOs"), true);
+    writeBoth();
+    auto file = make();
+    scripts.failing = true;
+    append(adifLog(), qsoLine("K1BAD", nowUtc()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.handedOn().size() == 1; }, 10000));
+    scripts.failing = false;
+    append(adifLog(), qsoLine("K2ABC", nowUtc()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.handedOn().size() == 2; }, 10000));
+    file->waitForHandlers();
+    const auto handedOn = shell.handedOn();
+    EXPECT_EQ(handedOn[0].first, QStringLiteral("K1BAD"));
+    EXPECT_EQ(handedOn[0].second,
+        std::optional<QString>(
+            QStringLiteral("MacLoggerDX's script failed: MacLoggerDX got an error: not running (-600)")));
+    EXPECT_EQ(handedOn[1].first, QStringLiteral("K2ABC"));
+    EXPECT_EQ(handedOn[1].second, std::nullopt);
+    EXPECT_EQ(scripts.scripts().size(), 2); // nothing is tried again
 }
 
 namespace {

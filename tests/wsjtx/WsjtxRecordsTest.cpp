@@ -67,11 +67,12 @@ TEST(WsjtxRecords, CallAndGridRule)
         { "CQ DX CALL1 FN42", "CALL1", "FN42" },
         { "CQ 000 CALL1 FN42", "CALL1", "FN42" },
         { "CQ DX CALL1", "CALL1", nullptr },
-        { "CQ CALL1", nullptr, nullptr },
-        { "CQ 145 CALL1 FN42", "145", "CALL1" },
+        { "CQ CALL1", "CALL1", nullptr },
+        { "CQ 145 CALL1 FN42", "CALL1", "FN42" },
         { "CQ   DX \t CALL1    FN42", "CALL1", "FN42" },
         { "CQ\u00a0CALL1\u2003FN42", "CALL1", "FN42" }, // Unicode space separators split too
-        { "CQ POTA CALL1 FN42", "POTA", "CALL1" },
+        { "CQ POTA CALL1 FN42", "CALL1", "FN42" },
+        { "CQ", nullptr, nullptr },
     };
     for (const Case& c : cases) {
         const CallAndGrid found = callAndGrid(QString::fromUtf8(c.text));

@@ -71,7 +71,7 @@ TEST_F(WsjtxUDPTest, DecodesCountOnlyAfterStatus)
     wsjtx.send(msg::status(QStringLiteral("WSJT-X"), 14076000));
     wsjtx.send(msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("CQ K1ABC FN42")));
     wsjtx.send(msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("cq W1AW FN31"))); // no CQ call
-    wsjtx.send(msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("CQ W1AW"))); // no call: dropped
+    wsjtx.send(msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("CQ TEST"))); // no call: dropped
     wsjtx.sendAndSettle(msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("W9XYZ K1ABC FN42")));
     ASSERT_EQ(udp->cqList().size(), 1);
     const QVariantMap& r = udp->cqList().at(0);
@@ -285,11 +285,37 @@ TEST_F(WsjtxUDPTest, QsosKeepTheirOrderAndNeverHoldTheGuiThread)
     udp.reset(); // a restart doesn't wait for the logging program either
     EXPECT_TRUE(services->loggedQsos().empty());
     services->qsoGate.release(3);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return services->loggedQsos().size() == 3; }, 10000));
+    // What became of each is told to the shell, which outlives the interface.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell.handedOn().size() == 3; }, 10000));
     const auto logged = services->loggedQsos();
     EXPECT_EQ(logged[0].value(QStringLiteral("call")), QStringLiteral("K1AAA"));
     EXPECT_EQ(logged[1].value(QStringLiteral("call")), QStringLiteral("K1BBB"));
     EXPECT_EQ(logged[2].value(QStringLiteral("call")), QStringLiteral("K1CCC"));
+}
+
+TEST_F(WsjtxUDPTest, WhatBecameOfEachQsoIsToldToTheShellAndNothingIsTriedAgain)
+{
+    settings().set(QStringLiteral("Log QSOs"), true);
+    services->failingCall = QStringLiteral("K2BAD");
+    auto udp = start();
+    const QByteArray sender = SenderAddress::fromEndpoint(QHostAddress::LocalHost, 2237);
+    for (const char* call : { "K1ABC", "K2BAD", "K3DEF" }) {
+        msg::QsoFields qso;
+        qso.call = QString::fromLatin1(call);
+        udp->receiveDatagram(msg::qsoLogged(qso), sender);
+    }
+    udp->waitForLoggedQsos();
+    const auto handedOn = shell.handedOn();
+    ASSERT_EQ(handedOn.size(), 3u);
+    EXPECT_EQ(handedOn[0].first.value(QStringLiteral("call")), QStringLiteral("K1ABC"));
+    EXPECT_EQ(handedOn[0].second, std::nullopt);
+    EXPECT_EQ(handedOn[1].first.value(QStringLiteral("call")), QStringLiteral("K2BAD"));
+    EXPECT_EQ(handedOn[1].first.value(QStringLiteral("band")), QStringLiteral("20M"));
+    EXPECT_EQ(handedOn[1].first.value(QStringLiteral("time_on")), QStringLiteral("1234"));
+    EXPECT_EQ(handedOn[1].second,
+        std::optional<QString>(QStringLiteral("RUMlog's script failed: execution error: RUMlog got an error (-600)")));
+    EXPECT_EQ(handedOn[2].second, std::nullopt);
+    EXPECT_EQ(services->loggedQsos().size(), 3u);
 }
 
 TEST_F(WsjtxUDPTest, ReplyGoesBackToTheDecodingSender)

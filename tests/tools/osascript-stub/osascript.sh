@@ -6,6 +6,7 @@
 #   OSASCRIPT_STUB_ANSWER      when set (even empty), printed with a line feed as the script's result;
 #                              when unset, nothing is printed (a script without result)
 #   OSASCRIPT_STUB_STATUS      exit status; non-zero makes the run fail
+#   OSASCRIPT_STUB_ERROR       written with a line feed to standard error, as osascript says why a script failed
 #   OSASCRIPT_STUB_SLEEP       seconds to wait before answering
 [ "$#" -eq 1 ] && [ "$1" = "-" ] || { echo "osascript-stub: expected the single argument '-'" >&2; exit 64; }
 script=$(mktemp) || exit 70
@@ -22,5 +23,8 @@ if [ -n "$OSASCRIPT_STUB_SLEEP" ]; then
 fi
 if [ "${OSASCRIPT_STUB_ANSWER+set}" = set ]; then
     printf '%s\n' "$OSASCRIPT_STUB_ANSWER"
+fi
+if [ -n "$OSASCRIPT_STUB_ERROR" ]; then
+    printf '%s\n' "$OSASCRIPT_STUB_ERROR" >&2
 fi
 exit "${OSASCRIPT_STUB_STATUS:-0}"

@@ -330,7 +330,6 @@ void WsjtxUDP::removeCQsFromClient(const QString& id, const QByteArray& client)
         return recordId.typeId() == QMetaType::QString && recordId.toString() == id
             && host.typeId() == QMetaType::QByteArray && host.toByteArray() == client;
     });
-    m_shell.reloadTable();
 }
 
 } // namespace qm

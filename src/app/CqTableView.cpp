@@ -1,9 +1,12 @@
 #include "CqTableView.h"
 
 #include "ColumnLayout.h"
+#include "CqCellDelegate.h"
 #include "CqColumns.h"
 #include "CqTableModel.h"
+#include "FramePacer.h"
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QStyle>
@@ -12,6 +15,7 @@
 #include <QToolTip>
 
 #include <cmath>
+#include <utility>
 
 namespace qm {
 
@@ -22,6 +26,7 @@ CqTableView::CqTableView(CqTableModel& model, QWidget* parent)
     , m_lineHeight(model.rowHeight())
 {
     setModel(&m_model);
+    setItemDelegate(new CqCellDelegate(this));
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setDefaultSectionSize(m_lineHeight);
@@ -126,6 +131,62 @@ void CqTableView::sectionResized(int column, int, int newSize)
         return;
     m_widths[column] = newSize;
     m_sized[column] = true;
+}
+
+void CqTableView::setFramePacer(FramePacer* pacer)
+{
+    if (m_pacer)
+        disconnect(m_pacer, nullptr, this, nullptr);
+    m_pacer = pacer;
+    if (m_pacer)
+        connect(m_pacer, &FramePacer::aboutToPaint, this, &CqTableView::beginFrame);
+}
+
+void CqTableView::beginFrame()
+{
+    m_inFrame = true;
+    if (std::exchange(m_layoutPending, false))
+        QTableView::doItemsLayout();
+    if (std::exchange(m_scrollPending, false))
+        scrollToBottom();
+    m_inFrame = false;
+}
+
+void CqTableView::doItemsLayout()
+{
+    if (!m_pacer || m_inFrame) {
+        QTableView::doItemsLayout();
+        return;
+    }
+    m_layoutPending = true;
+    m_pacer->requestFrame();
+}
+
+void CqTableView::scrollToLastRow()
+{
+    if (!m_pacer) {
+        scrollToBottom();
+        return;
+    }
+    m_scrollPending = true;
+    m_pacer->requestFrame();
+}
+
+void CqTableView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    // Screen readers are told of changes by the base class.
+    if (QAccessible::isActive() || !topLeft.isValid() || !bottomRight.isValid()) {
+        QTableView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    const int top = rowViewportPosition(topLeft.row());
+    const int bottom = rowViewportPosition(bottomRight.row()) + rowHeight(bottomRight.row());
+    viewport()->update(QRect(0, top, viewport()->width(), bottom - top));
+}
+
+void CqTableView::verticalScrollbarValueChanged(int)
+{
+    // The model fetches nothing more, and neither the entered() signal nor status tips are used.
 }
 
 bool CqTableView::viewportEvent(QEvent* event)

@@ -35,15 +35,18 @@ void CqCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
-    // Any other cell of the CQ table shows nothing but its text (no background, no check, no icon).
+    // Any other cell of the CQ table shows its panel as the style draws it (nothing, in most styles) and
+    // its text; no check and no icon.
+    const QWidget* widget = option.widget;
+    const QStyle* style = widget ? widget->style() : QApplication::style();
     const QString text = index.data(Qt::DisplayRole).toString();
-    if (text.isEmpty())
+    if (text.isEmpty()) {
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, painter, widget);
         return;
+    }
     QFont font = option.font;
     if (const QVariant cellFont = index.data(Qt::FontRole); cellFont.isValid())
         font = qvariant_cast<QFont>(cellFont).resolve(font);
-    const QWidget* widget = option.widget;
-    const QStyle* style = widget ? widget->style() : QApplication::style();
     // The style's own margins of an item's text.
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     const QRect textRect = option.rect.adjusted(margin, 0, -margin, 0);
@@ -52,6 +55,7 @@ void CqCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, painter, widget);
     QColor color;
     if (const QVariant brush = index.data(Qt::ForegroundRole); brush.isValid()) {
         color = qvariant_cast<QBrush>(brush).color();

@@ -28,8 +28,9 @@ std::chrono::milliseconds FramePacer::untilNextFrame() const
 
 void FramePacer::requestFrame()
 {
+    // Asked while painting, the next frame counts from this repaint's end.
     if (!m_next.isActive())
-        m_next.start(untilNextFrame());
+        m_next.start(m_painting ? m_frame : untilNextFrame());
 }
 
 bool FramePacer::eventFilter(QObject* watched, QEvent* event)

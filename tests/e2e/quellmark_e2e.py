@@ -1452,6 +1452,7 @@ def run_rates(run):
         time.sleep(1)
         run.require(udp_drops(fixture.wsjtx_port) is not None,
                     "the program's WSJT-X socket is found in /proc/net/udp")
+        log("rates: VmRSS before the decodes %d KiB" % vm_rss_kib(pid))
         first = 0
         figures = []
         for rate in RATES:
@@ -1484,9 +1485,9 @@ def run_rates(run):
             run.require(run.program.poll() is None, "the program still runs after %d CQ decodes a second" % rate)
             figures.append((rate, cpu, ping, taken, count))
             log("rates: %d CQ decodes a second for %.1f s: CPU %.0f %% of one core, GUI ping worst %s ms (median "
-                "%s ms), %d of %d datagrams taken (%.1f %%)"
+                "%s ms), %d of %d datagrams taken (%.1f %%), VmRSS %d KiB"
                 % (rate, took, 100 * cpu, "%.1f" % ping["worst_ms"] if ping else "?",
-                   "%.1f" % ping["median_ms"] if ping else "?", taken, count, 100.0 * taken / count))
+                   "%.1f" % ping["median_ms"] if ping else "?", taken, count, 100.0 * taken / count, vm_rss_kib(pid)))
         run.check(all(p is not None and p["pings"] > 0 for _, _, p, _, _ in figures),
                   "wm-stub measured _NET_WM_PING round trips at every rate")
         cat = CatClient(fixture.listen_port)

@@ -19,7 +19,6 @@
 #include "wsjtx/StationServices.h"
 #include "wsjtx/WsjtxUDP.h"
 
-#include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -230,14 +229,3 @@ void BM_GuiPathPerCq(benchmark::State& state)
 BENCHMARK(BM_GuiPathPerCq)->ArgName("reset")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1125,6 +1125,17 @@ def check_cat_client_gone_while_keyed(run):
         cat.close()
 
 
+def check_cat_answers(run, after):
+    """The program still answers a CAT question after 'after'."""
+    cat = CatClient(run.fixture.listen_port)
+    try:
+        reply = cat.ask("CmdGetFreq")
+    finally:
+        cat.close()
+    run.check(reply == "<CmdFreq:%d>%s" % (len(OSASCRIPT_ANSWER), OSASCRIPT_ANSWER),
+              "a CAT question after %s is answered (%r)" % (after, reply))
+
+
 def ping_figures(output):
     """{"pings", "worst_ms", "median_ms", "unanswered_ms"} from wm-stub ping's line, or None."""
     match = re.search(r"pings=(\d+) worst_ms=([\d.]+) median_ms=([\d.]+) unanswered_ms=([\d.]+)", output)
@@ -1279,14 +1290,7 @@ def soak(run, stand_in):
               "VmRSS grew by no more than %d KiB from the full list at %d s to the end: %d -> %d KiB (%+d KiB)"
               % (SOAK_RSS_GROWTH_BOUND_KIB, SOAK_WARMUP_SECONDS, rss_warm, rss_after, rss_after - rss_warm))
 
-    # Still answers.
-    cat = CatClient(fixture.listen_port)
-    try:
-        reply = cat.ask("CmdGetFreq")
-    finally:
-        cat.close()
-    run.check(reply == "<CmdFreq:%d>%s" % (len(OSASCRIPT_ANSWER), OSASCRIPT_ANSWER),
-              "a CAT question after the soak is answered (%r)" % reply)
+    check_cat_answers(run, "the soak")
 
     # The table holds the newest LIST_SIZE records: its first row is the LIST_SIZE-th newest CQ, its last
     # row the newest. A double-click on a row sends that row's Reply back to the instance's port.
@@ -1490,13 +1494,7 @@ def run_rates(run):
                    "%.1f" % ping["median_ms"] if ping else "?", taken, count, 100.0 * taken / count, vm_rss_kib(pid)))
         run.check(all(p is not None and p["pings"] > 0 for _, _, p, _, _ in figures),
                   "wm-stub measured _NET_WM_PING round trips at every rate")
-        cat = CatClient(fixture.listen_port)
-        try:
-            reply = cat.ask("CmdGetFreq")
-        finally:
-            cat.close()
-        run.check(reply == "<CmdFreq:%d>%s" % (len(OSASCRIPT_ANSWER), OSASCRIPT_ANSWER),
-                  "a CAT question after the rates is answered (%r)" % reply)
+        check_cat_answers(run, "the rates")
         log("rates figures: " + "; ".join(
             "%d/s: CPU %.0f %%, ping worst %s ms, taken %.1f %%"
             % (rate, 100 * cpu, "%.1f" % p["worst_ms"] if p else "?", 100.0 * taken / count)

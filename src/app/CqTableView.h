@@ -35,6 +35,7 @@ public:
     void setFramePacer(FramePacer* pacer);
     // Scrolls to the last row: at once without a pacer, else just before the next repaint.
     void scrollToLastRow();
+    // With a pacer, made just before the next repaint.
     void doItemsLayout() override;
 
 protected Q_SLOTS:
@@ -61,6 +62,8 @@ private:
     void fitColumns();
     void setWidth(int column, double width);
     void sectionResized(int column, int oldSize, int newSize);
+    // Just before a paced repaint: the layout and the scroll asked for since the last one.
+    void beginFrame();
 
     CqTableModel& m_model;
     QFont m_font;
@@ -70,7 +73,6 @@ private:
     // Sized by the operator or by the saved layout, as opposed to the first-launch width.
     QList<bool> m_sized;
     bool m_settingWidth = false;
-    void beginFrame();
 
     QPointer<FramePacer> m_pacer;
     bool m_inFrame = false;

@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTextDocument>
@@ -41,6 +42,12 @@ CqTableView::CqTableView(CqTableModel& model, QWidget* parent)
     }
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, &CqTableView::sectionResized);
     connect(&m_model, &QAbstractItemModel::modelReset, this, &CqTableView::followFont);
+    // After the base class has followed them.
+    connect(&m_model, &QAbstractItemModel::rowsInserted, this,
+        [this](const QModelIndex&, int first, int last) { followRowsInserted(first, last); });
+    connect(&m_model, &QAbstractItemModel::rowsRemoved, this,
+        [this](const QModelIndex&, int first, int last) { followRowsRemoved(first, last); });
+    connect(&m_model, &QAbstractItemModel::modelReset, this, [this] { m_repaintAll = true; });
 }
 
 int CqTableView::fitWidth(const QString& text, const QFont& font) const
@@ -145,11 +152,47 @@ void CqTableView::setFramePacer(FramePacer* pacer)
 void CqTableView::beginFrame()
 {
     m_inFrame = true;
-    if (std::exchange(m_layoutPending, false))
-        QTableView::doItemsLayout();
+    if (std::exchange(m_layoutPending, false)) {
+        if (std::exchange(m_repaintAll, false)) {
+            QTableView::doItemsLayout();
+        } else {
+            // Rows came at the end and left above the rows shown, which were moved as they left: the scroll
+            // bar follows, and what the rows changed on screen is already marked for the repaint.
+            updateGeometries();
+            if (!verticalHeader()->updatesEnabled())
+                verticalHeader()->setUpdatesEnabled(true);
+        }
+    }
     if (std::exchange(m_scrollPending, false))
         scrollToBottom();
     m_inFrame = false;
+}
+
+void CqTableView::followRowsInserted(int first, int last)
+{
+    if (!m_pacer)
+        return;
+    if (last != model()->rowCount() - 1) {
+        m_repaintAll = true;
+        return;
+    }
+    // Rows added at the end show where nothing was shown, if they come into view at all.
+    const int top = rowViewportPosition(first);
+    if (top < viewport()->height())
+        viewport()->update(QRect(0, top, viewport()->width(), viewport()->height() - top));
+}
+
+void CqTableView::followRowsRemoved(int first, int last)
+{
+    if (!m_pacer)
+        return;
+    // Rows that leave above the first row shown move every row shown up: the pixels move with them, and
+    // only what comes into view at the bottom is painted anew.
+    if (verticalScrollMode() != ScrollPerItem || last >= verticalScrollBar()->value()) {
+        m_repaintAll = true;
+        return;
+    }
+    viewport()->scroll(0, -(last - first + 1) * verticalHeader()->defaultSectionSize());
 }
 
 void CqTableView::doItemsLayout()

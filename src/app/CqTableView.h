@@ -7,7 +7,10 @@
 //
 // With a frame pacer, what rows coming and going ask of the view is done once a repaint, just before it:
 // the layout (scroll bar range, header geometry), which then sees the rows of a whole frame at once, and
-// the scroll to the newest row that every new record asks for.
+// the scroll to the newest row that every new record asks for. And a repaint paints only what changed on
+// screen: rows appended at the end where they come into view, the rows that come into view from below
+// when rows above them leave (the rest are moved, not painted again), and changed rows; anything else
+// that moves rows repaints the whole table.
 
 #include <QFont>
 #include <QList>
@@ -64,6 +67,8 @@ private:
     void sectionResized(int column, int oldSize, int newSize);
     // Just before a paced repaint: the layout and the scroll asked for since the last one.
     void beginFrame();
+    void followRowsInserted(int first, int last);
+    void followRowsRemoved(int first, int last);
 
     CqTableModel& m_model;
     QFont m_font;
@@ -77,6 +82,7 @@ private:
     QPointer<FramePacer> m_pacer;
     bool m_inFrame = false;
     bool m_layoutPending = false;
+    bool m_repaintAll = false;
     bool m_scrollPending = false;
 };
 

@@ -31,6 +31,8 @@ public:
     void requestFrame();
     // Repaints let through so far.
     int frames() const { return m_frames; }
+    // Whether a repaint waits for its frame.
+    bool framePending() const { return m_next.isActive(); }
 
 Q_SIGNALS:
     void aboutToPaint();

@@ -4,7 +4,10 @@
 #include "app/CqTableView.h"
 #include "wsjtx/CqList.h"
 
+#include <QGuiApplication>
+#include <QImage>
 #include <QPaintEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -12,6 +15,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -120,4 +124,135 @@ TEST(FramePacer, TableScrollsOnceARepaint)
     }));
     EXPECT_LE(scrolls.count(), frames.count());
     EXPECT_EQ(model.index(list.size() - 1, 1).data().toString(), QStringLiteral("K299X"));
+}
+
+namespace {
+
+QVariantMap cq(int n, const QString& time)
+{
+    return { { QStringLiteral("Time"), time }, { QStringLiteral("Call"), QStringLiteral("K%1X").arg(n) },
+        { QStringLiteral("dB"), QString::number(-n % 30) },
+        { QStringLiteral("Entity"), QStringLiteral("United States") }, { QStringLiteral("uuid"), QString::number(n) } };
+}
+
+} // namespace
+
+// What the window shows after the frames have run equals what painting it anew shows, whatever the rows
+// did: the table moves rows on screen instead of painting them again where it can.
+TEST(FramePacer, TableShowsWhatAFreshPaintShowsAfterEveryChange)
+{
+    qm::test::TestPlatform p;
+    qm::CqList list;
+    qm::CqTableModel model(*p.settings, [&] { return &list; });
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* view = new qm::CqTableView(model);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    layout->addWidget(view);
+    window.resize(700, 320);
+    qm::FramePacer pacer(window, 20ms);
+    view->setFramePacer(&pacer);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    int next = 0;
+    QString time = QStringLiteral("1200");
+    const auto newRecord = [&](bool scroll) {
+        list.append(cq(next++, time));
+        list.cutToNewest();
+        if (scroll)
+            view->scrollToLastRow();
+    };
+    const auto uuidAt = [&](int row) { return list.at(row).value(QStringLiteral("uuid")).toString(); };
+    const auto firstShown = [&] { return view->verticalScrollBar()->value(); };
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+    };
+    const std::vector<Step> steps {
+        { "rows come into an empty table",
+            [&] {
+                for (int i = 0; i < 5; ++i)
+                    newRecord(true);
+            } },
+        { "the table fills and scrolls",
+            [&] {
+                for (int i = 0; i < 120; ++i) {
+                    newRecord(true);
+                    if (i % 7 == 0)
+                        QCoreApplication::processEvents();
+                }
+            } },
+        { "a record a frame at the bottom of a full table",
+            [&] {
+                for (int i = 0; i < 5; ++i) {
+                    newRecord(true);
+                    QTest::qWait(25);
+                }
+            } },
+        { "a shown row gets its status",
+            [&] {
+                list.merge(uuidAt(list.size() - 2), { { QStringLiteral("CallConfirmed"), true } });
+            } },
+        { "a row above the shown ones gets its status",
+            [&] {
+                list.merge(uuidAt(0), { { QStringLiteral("CallWorked"), true } });
+            } },
+        { "a new period greys the last one",
+            [&] {
+                time = QStringLiteral("1201");
+                newRecord(true);
+            } },
+        { "rows leave above the shown ones",
+            [&] {
+                list.removeIf([&](const QVariantMap& r) { return r.value(QStringLiteral("uuid")) == uuidAt(2); });
+            } },
+        { "shown rows leave",
+            [&] {
+                const QString gone = uuidAt(list.size() - 3);
+                list.removeIf([&](const QVariantMap& r) { return r.value(QStringLiteral("uuid")) == gone; });
+            } },
+        { "the operator scrolls up and records come",
+            [&] {
+                view->verticalScrollBar()->setValue(10);
+                for (int i = 0; i < 4; ++i)
+                    newRecord(false);
+            } },
+        { "a row is selected and moves up",
+            [&] {
+                view->selectRow(firstShown() + 2);
+                newRecord(false);
+                newRecord(true);
+            } },
+        { "a bigger font",
+            [&] {
+                QFont font = model.font();
+                font.setPointSize(font.pointSize() + 3);
+                model.setFont(font);
+                model.reloadData();
+                newRecord(true);
+            } },
+        { "a bigger window",
+            [&] {
+                window.resize(760, 420);
+                newRecord(true);
+            } },
+        { "the list empties", [&] { list.clear(); } },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.run();
+        // Every frame asked for has come, and what it posted has been handled.
+        for (int settled = 0; settled < 3; ++settled) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !pacer.framePending(); }));
+            QTest::qWait(50);
+        }
+        const QImage shown = QGuiApplication::primaryScreen()
+                                 ->grabWindow(window.winId())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
+        const QImage fresh = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), fresh.size());
+        EXPECT_TRUE(shown == fresh);
+    }
 }

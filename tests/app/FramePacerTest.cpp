@@ -44,6 +44,35 @@ bool shownAndPainted(QWidget& window, const Counter& counter)
     return QTest::qWaitForWindowExposed(&window) && QTest::qWaitFor([&] { return counter.paints > 0; });
 }
 
+QVariantMap cq(int n, const QString& time)
+{
+    return { { QStringLiteral("Time"), time }, { QStringLiteral("Call"), QStringLiteral("K%1X").arg(n) },
+        { QStringLiteral("dB"), QString::number(-n % 30) },
+        { QStringLiteral("Entity"), QStringLiteral("United States") }, { QStringLiteral("uuid"), QString::number(n) } };
+}
+
+// A window with the CQ table, its repaints paced by 'frame'.
+struct PacedTable {
+    PacedTable(QSize size, std::chrono::milliseconds frame)
+        : pacer(window, frame)
+    {
+        auto* layout = new QVBoxLayout(&window);
+        view = new qm::CqTableView(model);
+        view->setSelectionBehavior(QAbstractItemView::SelectRows);
+        layout->addWidget(view);
+        window.resize(size);
+        view->setFramePacer(&pacer);
+        window.show();
+    }
+
+    qm::test::TestPlatform p;
+    qm::CqList list;
+    qm::CqTableModel model { *p.settings, [this] { return &list; } };
+    QWidget window;
+    qm::FramePacer pacer;
+    qm::CqTableView* view = nullptr;
+};
+
 } // namespace
 
 // Within a frame of the last repaint, however much is asked for, nothing is painted.
@@ -94,25 +123,16 @@ TEST(FramePacer, PaintsWhatWaitedAtTheFramesEnd)
 // The table scrolls to its newest row once a repaint, just before it, however many records came.
 TEST(FramePacer, TableScrollsOnceARepaint)
 {
-    qm::test::TestPlatform p;
-    qm::CqList list;
-    qm::CqTableModel model(*p.settings, [&] { return &list; });
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* view = new qm::CqTableView(model);
-    layout->addWidget(view);
-    window.resize(600, 300);
-    qm::FramePacer pacer(window, 50ms);
-    view->setFramePacer(&pacer);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    PacedTable t(QSize(600, 300), 50ms);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.window));
+    qm::CqList& list = t.list;
+    qm::CqTableView* view = t.view;
+    qm::FramePacer& pacer = t.pacer;
 
     QSignalSpy scrolls(view->verticalScrollBar(), &QScrollBar::valueChanged);
     QSignalSpy frames(&pacer, &qm::FramePacer::aboutToPaint);
     for (int i = 0; i < 300; ++i) {
-        list.append({ { QStringLiteral("Time"), QStringLiteral("1200") },
-            { QStringLiteral("Call"), QStringLiteral("K%1X").arg(i) },
-            { QStringLiteral("uuid"), QString::number(i) } });
+        list.append(cq(i, QStringLiteral("1200")));
         list.cutToNewest();
         view->scrollToLastRow();
         if (i % 10 == 0)
@@ -123,37 +143,20 @@ TEST(FramePacer, TableScrollsOnceARepaint)
             && view->verticalScrollBar()->maximum() > 0;
     }));
     EXPECT_LE(scrolls.count(), frames.count());
-    EXPECT_EQ(model.index(list.size() - 1, 1).data().toString(), QStringLiteral("K299X"));
+    EXPECT_EQ(t.model.index(list.size() - 1, 1).data().toString(), QStringLiteral("K299X"));
 }
-
-namespace {
-
-QVariantMap cq(int n, const QString& time)
-{
-    return { { QStringLiteral("Time"), time }, { QStringLiteral("Call"), QStringLiteral("K%1X").arg(n) },
-        { QStringLiteral("dB"), QString::number(-n % 30) },
-        { QStringLiteral("Entity"), QStringLiteral("United States") }, { QStringLiteral("uuid"), QString::number(n) } };
-}
-
-} // namespace
 
 // What the window shows after the frames have run equals what painting it anew shows, whatever the rows
 // did: the table moves rows on screen instead of painting them again where it can.
 TEST(FramePacer, TableShowsWhatAFreshPaintShowsAfterEveryChange)
 {
-    qm::test::TestPlatform p;
-    qm::CqList list;
-    qm::CqTableModel model(*p.settings, [&] { return &list; });
-    QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    auto* view = new qm::CqTableView(model);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    layout->addWidget(view);
-    window.resize(700, 320);
-    qm::FramePacer pacer(window, 20ms);
-    view->setFramePacer(&pacer);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    PacedTable t(QSize(700, 320), 20ms);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.window));
+    qm::CqList& list = t.list;
+    qm::CqTableModel& model = t.model;
+    qm::CqTableView* view = t.view;
+    qm::FramePacer& pacer = t.pacer;
+    QWidget& window = t.window;
 
     int next = 0;
     QString time = QStringLiteral("1200");

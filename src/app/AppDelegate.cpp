@@ -348,7 +348,7 @@ void AppDelegate::reloadTable()
 void AppDelegate::scrollToLastRow()
 {
     if (m_window)
-        m_window->tableView()->scrollToBottom();
+        m_window->tableView()->scrollToLastRow();
 }
 
 bool AppDelegate::isMainWindowKey() const

@@ -101,9 +101,11 @@ public:
     Commander* catd() const { return m_catd.get(); }
     bool isObservingSettings() const { return !m_observers.empty(); }
 
+    // The table shows the current interface's CQ list anew (after a restart of the interface).
+    void reloadTable();
+
     // AppShell
     void setWsjtxInfo(const std::optional<QString>& text) override;
-    void reloadTable() override;
     void scrollToLastRow() override;
     bool isMainWindowKey() const override;
     void sendNotificationForCQ(const QVariantMap& record, const QStringList& items) override;

@@ -3,6 +3,8 @@
 #include "platform/Settings.h"
 #include "wsjtx/CqList.h"
 
+#include <array>
+
 namespace qm {
 
 namespace {
@@ -13,28 +15,57 @@ QString textOf(const QVariantMap& record, const QString& key)
     return value.typeId() == QMetaType::QString ? value.toString() : QString();
 }
 
-bool isStatusColumn(const QString& identifier)
+bool isStatusColumn(CqColumn column)
 {
-    static const QStringList statusColumns {
-        QStringLiteral("Entity"),
-        QStringLiteral("Call"),
-        QStringLiteral("CQ"),
-        QStringLiteral("ITU"),
-        QStringLiteral("State"),
-        QStringLiteral("IOTA"),
-        QStringLiteral("Grid"),
-    };
-    return statusColumns.contains(identifier);
+    switch (column) {
+    case CqColumn::Entity:
+    case CqColumn::Call:
+    case CqColumn::CQ:
+    case CqColumn::ITU:
+    case CqColumn::State:
+    case CqColumn::IOTA:
+    case CqColumn::Grid:
+        return true;
+    default:
+        return false;
+    }
 }
 
-QColor statusColor(bool worked, bool confirmed, const StatusColors& colors)
+CqCellStyle statusStyle(bool worked, bool confirmed)
 {
     // Confirmed comes last: a confirmed key alone gives the confirmed colour.
     if (confirmed)
-        return colors.color(StatusColor::Confirmed);
+        return CqCellStyle::Confirmed;
     if (worked)
-        return colors.color(StatusColor::NotConfirmed);
-    return colors.color(StatusColor::NotWorked);
+        return CqCellStyle::NotConfirmed;
+    return CqCellStyle::NotWorked;
+}
+
+// The worked and the confirmed key of every column and every suffix, made once: a cell is styled without
+// putting texts together.
+struct StatusKeys {
+    std::array<std::array<std::array<QString, 2>, 4>, kCqColumnCount> keys;
+
+    StatusKeys()
+    {
+        for (int column = 0; column < kCqColumnCount; ++column)
+            for (int suffix = 0; suffix < 4; ++suffix) {
+                const QString tail = CqCellRule::statusSuffix(suffix & 1, suffix & 2);
+                const QString id = cqColumnIdentifier(static_cast<CqColumn>(column));
+                keys[column][suffix]
+                    = { id + QStringLiteral("Worked") + tail, id + QStringLiteral("Confirmed") + tail };
+            }
+    }
+    const std::array<QString, 2>& of(CqColumn column, bool checkBand, bool checkMode) const
+    {
+        return keys[static_cast<std::size_t>(column)][(checkBand ? 1 : 0) | (checkMode ? 2 : 0)];
+    }
+};
+
+const StatusKeys& statusKeys()
+{
+    static const StatusKeys keys;
+    return keys;
 }
 
 } // namespace
@@ -79,26 +110,50 @@ CqCell CqCellRule::cell(const CqList& list, int row, const QString& identifier, 
 CqCell CqCellRule::cell(
     const QVariantMap& record, bool newestPeriod, const QString& identifier, const CqCellSettings& settings)
 {
+    const std::optional<CqColumn> column = cqColumnFromIdentifier(identifier);
     const QVariant value = record.value(identifier);
     if (value.typeId() != QMetaType::QString)
         return {};
+    // A key that names no column of the table is coloured by the period, as the other columns are.
+    const CqCellStyle style = column ? CqCellRule::style(record, *column, settings) : CqCellStyle::Period;
+    return { value.toString(), color(style, newestPeriod, settings.colors) };
+}
 
-    CqCell cell { value.toString(), std::nullopt };
-    if (identifier == QLatin1String("Band") || identifier == QLatin1String("Mode")) {
+CqCellStyle CqCellRule::style(const QVariantMap& record, CqColumn column, const CqCellSettings& settings)
+{
+    const auto value = record.constFind(cqColumnIdentifier(column));
+    if (value == record.cend() || value->typeId() != QMetaType::QString)
+        return CqCellStyle::Plain;
+    if (column == CqColumn::Band || column == CqColumn::Mode) {
         // Both cells show the entity's status in the data modes, not on the band.
-        if (settings.dxccStatusForBandAndMode)
-            cell.color = statusColor(isSet(record, QStringLiteral("EntityWorkedOnMode")),
-                isSet(record, QStringLiteral("EntityConfirmedOnMode")), settings.colors);
-        else
-            cell.color = periodColor(newestPeriod);
-    } else if (isStatusColumn(identifier)) {
-        const QString suffix = statusSuffix(settings.checkBand, settings.checkMode);
-        cell.color = statusColor(isSet(record, identifier + QStringLiteral("Worked") + suffix),
-            isSet(record, identifier + QStringLiteral("Confirmed") + suffix), settings.colors);
-    } else {
-        cell.color = periodColor(newestPeriod);
+        if (!settings.dxccStatusForBandAndMode)
+            return CqCellStyle::Period;
+        static const QString worked = QStringLiteral("EntityWorkedOnMode");
+        static const QString confirmed = QStringLiteral("EntityConfirmedOnMode");
+        return statusStyle(isSet(record, worked), isSet(record, confirmed));
     }
-    return cell;
+    if (isStatusColumn(column)) {
+        const auto& keys = statusKeys().of(column, settings.checkBand, settings.checkMode);
+        return statusStyle(isSet(record, keys[0]), isSet(record, keys[1]));
+    }
+    return CqCellStyle::Period;
+}
+
+std::optional<QColor> CqCellRule::color(CqCellStyle style, bool newestPeriod, const StatusColors& colors)
+{
+    switch (style) {
+    case CqCellStyle::Plain:
+        return std::nullopt;
+    case CqCellStyle::NotWorked:
+        return colors.color(StatusColor::NotWorked);
+    case CqCellStyle::NotConfirmed:
+        return colors.color(StatusColor::NotConfirmed);
+    case CqCellStyle::Confirmed:
+        return colors.color(StatusColor::Confirmed);
+    case CqCellStyle::Period:
+        break;
+    }
+    return periodColor(newestPeriod);
 }
 
 QString CqCellRule::statusSuffix(bool checkBand, bool checkMode)
@@ -120,8 +175,8 @@ QColor CqCellRule::periodColor(bool newestPeriod)
 
 bool CqCellRule::isSet(const QVariantMap& record, const QString& key)
 {
-    const QVariant value = record.value(key);
-    return value.typeId() == QMetaType::Bool && value.toBool();
+    const auto value = record.constFind(key);
+    return value != record.cend() && value->typeId() == QMetaType::Bool && value->toBool();
 }
 
 } // namespace qm

@@ -4,6 +4,7 @@
 // status in the data modes ("Band" and "Mode"), or from whether the row belongs to the newest decode
 // period (every other column).
 
+#include "CqColumns.h"
 #include "StatusColors.h"
 
 #include <QColor>
@@ -30,6 +31,9 @@ struct CqCellSettings {
     static const QStringList& keys();
 };
 
+// What decides a cell's colour: none (no text), one of the three statuses, or the row's decode period.
+enum class CqCellStyle { Plain, NotWorked, NotConfirmed, Confirmed, Period };
+
 struct CqCell {
     QString text;
     // Absent for the plain empty cell (no text for the column): no colour and no font.
@@ -47,6 +51,10 @@ public:
     // The same for a record whose period is already known.
     static CqCell cell(
         const QVariantMap& record, bool newestPeriod, const QString& identifier, const CqCellSettings& settings);
+    // What the record shows in 'column': its text (the plain empty text when it has none) and what decides the
+    // colour. Everything but the period comes from the record and the settings alone.
+    static CqCellStyle style(const QVariantMap& record, CqColumn column, const CqCellSettings& settings);
+    static std::optional<QColor> color(CqCellStyle style, bool newestPeriod, const StatusColors& colors);
 
     // "", "OnBand", "OnMode" or "OnBandAndMode".
     static QString statusSuffix(bool checkBand, bool checkMode);

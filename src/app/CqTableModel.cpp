@@ -1,44 +1,112 @@
 #include "CqTableModel.h"
 
 #include "CqCellRule.h"
+#include "platform/Dispatch.h"
 #include "platform/Settings.h"
-#include "wsjtx/CqList.h"
 
 #include <QBrush>
 #include <QFontMetrics>
+#include <QPointer>
+
+#include <algorithm>
 
 namespace qm {
+
+namespace {
+
+constexpr std::size_t kBlack = 3;
+constexpr std::size_t kDarkGrey = 4;
+
+} // namespace
 
 CqTableModel::CqTableModel(Settings& settings, ListProvider list, QObject* parent)
     : QAbstractTableModel(parent)
     , m_settings(settings)
     , m_list(std::move(list))
     , m_font(defaultFont())
+    , m_fontValue(m_font)
 {
+    m_brushes[kBlack] = QBrush(CqCellRule::periodColor(true));
+    m_brushes[kDarkGrey] = QBrush(CqCellRule::periodColor(false));
+    // A changed setting shows at the next cell asked for; the view is told on the GUI thread.
+    const QPointer<CqTableModel> self = this;
     for (const QString& key : CqCellSettings::keys())
-        m_observers.push_back(m_settings.observe(
-            key, [changed = m_cellSettingsChanged](const QVariant&, const QVariant&) { changed->store(true); }));
+        m_observers.push_back(
+            m_settings.observe(key, [changed = m_cellSettingsChanged, self](const QVariant&, const QVariant&) {
+                changed->store(true);
+                Dispatch::main([self] {
+                    if (self)
+                        self->refreshCells();
+                });
+            }));
+    show(m_list ? m_list() : nullptr);
 }
 
 CqTableModel::~CqTableModel()
 {
     for (const quint64 id : m_observers)
         m_settings.unobserve(id);
+    if (m_shown && m_shown->observer() == this)
+        m_shown->setObserver(nullptr);
 }
 
-const CqCellSettings& CqTableModel::cellSettings() const
+void CqTableModel::show(const CqList* list)
+{
+    if (list != m_shown) {
+        if (m_shown && m_shown->observer() == this)
+            m_shown->setObserver(nullptr);
+        m_shown = list;
+        if (m_shown)
+            m_shown->setObserver(this);
+    }
+    m_rows.assign(m_shown ? static_cast<std::size_t>(m_shown->size()) : 0, RowCells {});
+    m_newestFirst = m_shown ? CqCellRule::firstRowOfNewestPeriod(*m_shown) : 0;
+}
+
+void CqTableModel::followCellSettings() const
 {
     // Cleared before reading: a change made while the settings are read marks them changed again.
-    if (m_cellSettingsChanged->exchange(false))
-        m_cellSettings = CqCellSettings::fromSettings(m_settings);
-    return m_cellSettings;
+    if (!m_cellSettingsChanged->exchange(false))
+        return;
+    m_cellSettings = CqCellSettings::fromSettings(m_settings);
+    m_brushes[0] = QBrush(m_cellSettings.colors.color(StatusColor::NotWorked));
+    m_brushes[1] = QBrush(m_cellSettings.colors.color(StatusColor::NotConfirmed));
+    m_brushes[2] = QBrush(m_cellSettings.colors.color(StatusColor::Confirmed));
+    for (RowCells& row : m_rows)
+        row.valid = false;
 }
 
-bool CqTableModel::inNewestPeriod(const CqList& list, int row) const
+const CqTableModel::RowCells& CqTableModel::rowCells(int row) const
 {
-    if (!m_newestPeriod || m_newestPeriod->list != &list || m_newestPeriod->revision != list.revision())
-        m_newestPeriod = NewestPeriod { &list, list.revision(), CqCellRule::firstRowOfNewestPeriod(list) };
-    return row >= m_newestPeriod->firstRow;
+    RowCells& cells = m_rows[static_cast<std::size_t>(row)];
+    if (cells.valid)
+        return cells;
+    const QVariantMap& record = m_shown->at(row);
+    for (int column = 0; column < kCqColumnCount; ++column) {
+        Cell& cell = cells.cells[static_cast<std::size_t>(column)];
+        const auto value = record.constFind(cqColumnIdentifier(static_cast<CqColumn>(column)));
+        cell.text = value != record.cend() && value->typeId() == QMetaType::QString ? *value : QVariant(QString());
+        cell.style = CqCellRule::style(record, static_cast<CqColumn>(column), m_cellSettings);
+    }
+    cells.valid = true;
+    return cells;
+}
+
+QVariant CqTableModel::brush(CqCellStyle style, int row) const
+{
+    switch (style) {
+    case CqCellStyle::Plain:
+        return {};
+    case CqCellStyle::NotWorked:
+        return m_brushes[0];
+    case CqCellStyle::NotConfirmed:
+        return m_brushes[1];
+    case CqCellStyle::Confirmed:
+        return m_brushes[2];
+    case CqCellStyle::Period:
+        break;
+    }
+    return m_brushes[row >= m_newestFirst ? kBlack : kDarkGrey];
 }
 
 QFont CqTableModel::defaultFont()
@@ -46,12 +114,15 @@ QFont CqTableModel::defaultFont()
     return QFont(QStringLiteral("Helvetica"), 13);
 }
 
+void CqTableModel::setFont(const QFont& font)
+{
+    m_font = font;
+    m_fontValue = font;
+}
+
 int CqTableModel::rowCount(const QModelIndex& parent) const
 {
-    if (parent.isValid())
-        return 0;
-    const CqList* list = m_list ? m_list() : nullptr;
-    return list ? list->size() : 0;
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
 }
 
 int CqTableModel::columnCount(const QModelIndex& parent) const
@@ -65,22 +136,20 @@ QVariant CqTableModel::data(const QModelIndex& index, int role) const
         return {};
     if (role != Qt::DisplayRole && role != Qt::ForegroundRole && role != Qt::FontRole)
         return {};
-    const CqList* list = m_list ? m_list() : nullptr;
-    if (!list)
-        return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
-
+    // The rows are those the view was told of, so a view never asks beyond them; an index kept from before
+    // a change still reads nothing outside the list.
     const int row = index.row();
-    if (row >= list->size())
-        return role == Qt::DisplayRole ? QVariant(QString()) : QVariant();
-    const CqCell cell = CqCellRule::cell(list->at(row), inNewestPeriod(*list, row),
-        cqColumnIdentifier(static_cast<CqColumn>(index.column())), cellSettings());
+    if (!m_shown || row < 0 || row >= rowCount() || row >= m_shown->size())
+        return {};
+    followCellSettings();
+    const Cell& cell = rowCells(row).cells[static_cast<std::size_t>(index.column())];
     switch (role) {
     case Qt::DisplayRole:
         return cell.text;
     case Qt::ForegroundRole:
-        return cell.color ? QVariant(QBrush(*cell.color)) : QVariant();
+        return brush(cell.style, row);
     case Qt::FontRole:
-        return cell.color ? QVariant(m_font) : QVariant();
+        return cell.style == CqCellStyle::Plain ? QVariant() : m_fontValue;
     default:
         return {};
     }
@@ -115,18 +184,91 @@ QList<bool> CqTableModel::shownColumns() const
 
 void CqTableModel::reloadData()
 {
-    m_newestPeriod.reset();
     beginResetModel();
+    show(m_list ? m_list() : nullptr);
     endResetModel();
+}
+
+void CqTableModel::refreshCells()
+{
+    for (RowCells& row : m_rows)
+        row.valid = false;
+    if (!m_rows.empty())
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, kCqColumnCount - 1));
 }
 
 void CqTableModel::doubleClick(int row)
 {
-    const CqList* list = m_list ? m_list() : nullptr;
     // The reply takes the record without a bound check of its own.
-    if (!list || row < 0 || row >= list->size() || !m_reply)
+    if (!m_shown || row < 0 || row >= rowCount() || row >= m_shown->size() || !m_reply)
         return;
     m_reply(row);
+}
+
+void CqTableModel::followNewestPeriod(int before, int fresh)
+{
+    const int first = std::min(before, m_newestFirst);
+    const int end = std::min({ std::max(before, m_newestFirst), fresh, rowCount() });
+    if (first < end)
+        Q_EMIT dataChanged(index(first, 0), index(end - 1, kCqColumnCount - 1), { Qt::ForegroundRole });
+}
+
+void CqTableModel::cqRowsAboutToBeAppended(int first, int last)
+{
+    m_pendingFirst = first;
+    m_pendingLast = last;
+    beginInsertRows({}, first, last);
+}
+
+void CqTableModel::cqRowsAppended()
+{
+    const int first = m_pendingFirst;
+    m_rows.insert(m_rows.begin() + first, static_cast<std::size_t>(m_pendingLast - first + 1), RowCells {});
+    const int before = m_newestFirst;
+    m_newestFirst = CqCellRule::firstRowOfNewestPeriod(*m_shown);
+    endInsertRows();
+    followNewestPeriod(before, first);
+}
+
+void CqTableModel::cqRowsAboutToBeRemoved(int first, int last)
+{
+    m_pendingFirst = first;
+    m_pendingLast = last;
+    beginRemoveRows({}, first, last);
+}
+
+void CqTableModel::cqRowsRemoved()
+{
+    const int first = m_pendingFirst;
+    const int last = m_pendingLast;
+    m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
+    // The first newest row among those that stay, counted as they stand now.
+    int before = m_newestFirst;
+    if (before > last)
+        before -= last - first + 1;
+    else if (before > first)
+        before = first;
+    m_newestFirst = CqCellRule::firstRowOfNewestPeriod(*m_shown);
+    endRemoveRows();
+    followNewestPeriod(before, rowCount());
+}
+
+void CqTableModel::cqRowChanged(int row)
+{
+    m_rows[static_cast<std::size_t>(row)].valid = false;
+    const int before = m_newestFirst;
+    m_newestFirst = CqCellRule::firstRowOfNewestPeriod(*m_shown);
+    Q_EMIT dataChanged(index(row, 0), index(row, kCqColumnCount - 1));
+    followNewestPeriod(before, rowCount());
+}
+
+void CqTableModel::cqListDestroyed()
+{
+    beginResetModel();
+    m_shown = nullptr;
+    m_rows.clear();
+    m_newestFirst = 0;
+    endResetModel();
 }
 
 } // namespace qm

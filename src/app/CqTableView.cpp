@@ -1,17 +1,22 @@
 #include "CqTableView.h"
 
 #include "ColumnLayout.h"
+#include "CqCellDelegate.h"
 #include "CqColumns.h"
 #include "CqTableModel.h"
+#include "FramePacer.h"
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTextDocument>
 #include <QToolTip>
 
 #include <cmath>
+#include <utility>
 
 namespace qm {
 
@@ -22,6 +27,7 @@ CqTableView::CqTableView(CqTableModel& model, QWidget* parent)
     , m_lineHeight(model.rowHeight())
 {
     setModel(&m_model);
+    setItemDelegate(new CqCellDelegate(this));
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setDefaultSectionSize(m_lineHeight);
@@ -36,6 +42,12 @@ CqTableView::CqTableView(CqTableModel& model, QWidget* parent)
     }
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, &CqTableView::sectionResized);
     connect(&m_model, &QAbstractItemModel::modelReset, this, &CqTableView::followFont);
+    // After the base class has followed them.
+    connect(&m_model, &QAbstractItemModel::rowsInserted, this,
+        [this](const QModelIndex&, int first, int last) { followRowsInserted(first, last); });
+    connect(&m_model, &QAbstractItemModel::rowsRemoved, this,
+        [this](const QModelIndex&, int first, int last) { followRowsRemoved(first, last); });
+    connect(&m_model, &QAbstractItemModel::modelReset, this, [this] { m_repaintAll = true; });
 }
 
 int CqTableView::fitWidth(const QString& text, const QFont& font) const
@@ -126,6 +138,98 @@ void CqTableView::sectionResized(int column, int, int newSize)
         return;
     m_widths[column] = newSize;
     m_sized[column] = true;
+}
+
+void CqTableView::setFramePacer(FramePacer* pacer)
+{
+    if (m_pacer)
+        disconnect(m_pacer, nullptr, this, nullptr);
+    m_pacer = pacer;
+    if (m_pacer)
+        connect(m_pacer, &FramePacer::aboutToPaint, this, &CqTableView::beginFrame);
+}
+
+void CqTableView::beginFrame()
+{
+    m_inFrame = true;
+    if (std::exchange(m_layoutPending, false)) {
+        if (std::exchange(m_repaintAll, false)) {
+            QTableView::doItemsLayout();
+        } else {
+            // Rows came at the end and left above the rows shown, which were moved as they left: the scroll
+            // bar follows, and what the rows changed on screen is already marked for the repaint.
+            updateGeometries();
+            if (!verticalHeader()->updatesEnabled())
+                verticalHeader()->setUpdatesEnabled(true);
+        }
+    }
+    if (std::exchange(m_scrollPending, false))
+        scrollToBottom();
+    m_inFrame = false;
+}
+
+void CqTableView::followRowsInserted(int first, int last)
+{
+    if (!m_pacer)
+        return;
+    if (last != model()->rowCount() - 1) {
+        m_repaintAll = true;
+        return;
+    }
+    // Rows added at the end show where nothing was shown, if they come into view at all.
+    const int top = rowViewportPosition(first);
+    if (top < viewport()->height())
+        viewport()->update(QRect(0, top, viewport()->width(), viewport()->height() - top));
+}
+
+void CqTableView::followRowsRemoved(int first, int last)
+{
+    if (!m_pacer)
+        return;
+    // Rows that leave above the first row shown move every row shown up: the pixels move with them, and
+    // only what comes into view at the bottom is painted anew.
+    if (verticalScrollMode() != ScrollPerItem || last >= verticalScrollBar()->value()) {
+        m_repaintAll = true;
+        return;
+    }
+    viewport()->scroll(0, -(last - first + 1) * verticalHeader()->defaultSectionSize());
+}
+
+void CqTableView::doItemsLayout()
+{
+    if (!m_pacer || m_inFrame) {
+        QTableView::doItemsLayout();
+        return;
+    }
+    m_layoutPending = true;
+    m_pacer->requestFrame();
+}
+
+void CqTableView::scrollToLastRow()
+{
+    if (!m_pacer) {
+        scrollToBottom();
+        return;
+    }
+    m_scrollPending = true;
+    m_pacer->requestFrame();
+}
+
+void CqTableView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    // Screen readers are told of changes by the base class.
+    if (QAccessible::isActive() || !topLeft.isValid() || !bottomRight.isValid()) {
+        QTableView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    const int top = rowViewportPosition(topLeft.row());
+    const int bottom = rowViewportPosition(bottomRight.row()) + rowHeight(bottomRight.row());
+    viewport()->update(QRect(0, top, viewport()->width(), bottom - top));
+}
+
+void CqTableView::verticalScrollbarValueChanged(int)
+{
+    // The model fetches nothing more, and neither the entered() signal nor status tips are used.
 }
 
 bool CqTableView::viewportEvent(QEvent* event)

@@ -4,14 +4,23 @@
 // line height, up or down, and a column that then can't hold its title or its widest cell (nor, while
 // nobody has sized it, the texts it is made for) is widened to fit. A cell whose text is cut all the
 // same shows the whole text as its tool tip.
+//
+// With a frame pacer, what rows coming and going ask of the view is done once a repaint, just before it:
+// the layout (scroll bar range, header geometry), which then sees the rows of a whole frame at once, and
+// the scroll to the newest row that every new record asks for. And a repaint paints only what changed on
+// screen: rows appended at the end where they come into view, the rows that come into view from below
+// when rows above them leave (the rest are moved, not painted again), and changed rows; anything else
+// that moves rows repaints the whole table.
 
 #include <QFont>
 #include <QList>
+#include <QPointer>
 #include <QTableView>
 
 namespace qm {
 
 class CqTableModel;
+class FramePacer;
 
 class CqTableView final : public QTableView {
     Q_OBJECT
@@ -25,8 +34,23 @@ public:
     // Each column's width by column, a hidden column's too.
     const QList<double>& layoutWidths() const { return m_widths; }
 
+    // The pacer of the window's repaints; null: none (the scroll is made at once).
+    void setFramePacer(FramePacer* pacer);
+    // Scrolls to the last row: at once without a pacer, else just before the next repaint.
+    void scrollToLastRow();
+    // With a pacer, made just before the next repaint.
+    void doItemsLayout() override;
+
+protected Q_SLOTS:
+    // Repaints the changed rows only; the base class repaints the whole table for a change of more than one
+    // cell, and a record's new status or call-book data changes a row.
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles = {}) override;
+
 protected:
     bool viewportEvent(QEvent* event) override;
+    // Without asking the display where the pointer is: the base class does so at every scroll, a round trip
+    // to the display server each time, for the item under the pointer, which nothing here uses.
+    void verticalScrollbarValueChanged(int value) override;
 
 private:
     // Width a column needs to show 'text' whole when drawn in 'font'.
@@ -41,6 +65,10 @@ private:
     void fitColumns();
     void setWidth(int column, double width);
     void sectionResized(int column, int oldSize, int newSize);
+    // Just before a paced repaint: the layout and the scroll asked for since the last one.
+    void beginFrame();
+    void followRowsInserted(int first, int last);
+    void followRowsRemoved(int first, int last);
 
     CqTableModel& m_model;
     QFont m_font;
@@ -50,6 +78,12 @@ private:
     // Sized by the operator or by the saved layout, as opposed to the first-launch width.
     QList<bool> m_sized;
     bool m_settingWidth = false;
+
+    QPointer<FramePacer> m_pacer;
+    bool m_inFrame = false;
+    bool m_layoutPending = false;
+    bool m_repaintAll = false;
+    bool m_scrollPending = false;
 };
 
 } // namespace qm

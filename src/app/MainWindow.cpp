@@ -4,6 +4,7 @@
 #include "CqColumns.h"
 #include "CqTableModel.h"
 #include "CqTableView.h"
+#include "FramePacer.h"
 #include "SettingsBinding.h"
 #include "StatusColors.h"
 #include "platform/Settings.h"
@@ -44,6 +45,8 @@ MainWindow::MainWindow(Settings& settings, CqTableModel& model, QWidget* parent)
     m_table->horizontalHeader()->setSectionsMovable(true);
     m_table->horizontalHeader()->setHighlightSections(false);
     m_table->viewport()->installEventFilter(this);
+    // Decodes may come faster than a screen shows them: the window paints at most once a frame.
+    m_table->setFramePacer(new FramePacer(*this));
     followLayoutChanges();
 
     auto* central = new QWidget(this);

@@ -24,6 +24,8 @@ struct WorkerPool::Core {
         std::function<void()> run;
         std::function<void()> dropped;
     };
+    // What queueing a task asks of the caller, outside the lock.
+    enum class Needs { Nothing, Wake, NewThread };
 
     Core(QString name, int maxThreads, int maxDroppable, AtQuit atQuit)
         : name(std::move(name))
@@ -33,14 +35,15 @@ struct WorkerPool::Core {
     {
     }
 
-    // Queues the task; true when a further drain loop is to be started. 'gone' receives what must be
-    // destroyed, or called as dropped, outside the lock.
-    bool enqueue(Task task, std::vector<Task>& gone)
+    // Queues the task. A thread is woken only when one is idle and not yet woken for an earlier task; a
+    // busy thread takes the next task itself once it is done. 'gone' receives what must be destroyed, or
+    // called as dropped, outside the lock.
+    Needs enqueue(Task task, std::vector<Task>& gone)
     {
         std::lock_guard lock(mutex);
         if (quitting && atQuit == AtQuit::Drop) {
             gone.push_back({ std::move(task.run), {} });
-            return false;
+            return Needs::Nothing;
         }
         if (task.dropped)
             ++droppable;
@@ -55,10 +58,17 @@ struct WorkerPool::Core {
                 }
             }
         }
-        if (running >= maxThreads)
-            return false;
-        ++running;
-        return true;
+        if (idle > woken) {
+            ++woken;
+            ++wakeUps;
+            return Needs::Wake;
+        }
+        if (threads < maxThreads && waiting.size() > static_cast<std::size_t>(woken)) {
+            ++threads;
+            ++wakeUps;
+            return Needs::NewThread;
+        }
+        return Needs::Nothing;
     }
 
     std::vector<Task> beginQuit()
@@ -84,38 +94,60 @@ struct WorkerPool::Core {
         stop.request_stop();
     }
 
+    bool done() const { return busy == 0 && waiting.empty(); }
+
     bool waitUntil(Clock::time_point deadline)
     {
         std::unique_lock lock(mutex);
-        return idle.wait_until(lock, deadline, [this] { return running == 0 && waiting.empty(); });
+        return finished.wait_until(lock, deadline, [this] { return done(); });
     }
 
     void waitForDone()
     {
         std::unique_lock lock(mutex);
-        idle.wait(lock, [this] { return running == 0 && waiting.empty(); });
+        finished.wait(lock, [this] { return done(); });
     }
 
-    static void drain(const std::shared_ptr<Core>& core)
+    // Ends the threads once they are idle (the pool goes).
+    void end()
+    {
+        {
+            std::lock_guard lock(mutex);
+            ending = true;
+        }
+        work.notify_all();
+    }
+
+    // One thread's life: it takes tasks while there are any, then waits, idle, until it is woken for more.
+    static void serve(const std::shared_ptr<Core>& core)
     {
         currentToken = core->stop.get_token();
+        std::unique_lock lock(core->mutex);
         for (;;) {
-            Task task;
-            {
-                std::lock_guard lock(core->mutex);
-                if (core->waiting.empty()) {
-                    --core->running;
-                    if (core->running == 0)
-                        core->idle.notify_all();
-                    break;
-                }
-                task = std::move(core->waiting.front());
+            if (!core->waiting.empty()) {
+                Task task = std::move(core->waiting.front());
                 core->waiting.pop_front();
                 if (task.dropped)
                     --core->droppable;
+                ++core->busy;
+                lock.unlock();
+                task.run();
+                task = {};
+                lock.lock();
+                --core->busy;
+                continue;
             }
-            task.run();
+            if (core->done())
+                core->finished.notify_all();
+            if (core->ending)
+                break;
+            ++core->idle;
+            core->work.wait(lock, [&] { return core->woken > 0 || core->ending; });
+            --core->idle;
+            if (core->woken > 0)
+                --core->woken;
         }
+        --core->threads;
         currentToken = {};
     }
 
@@ -125,11 +157,17 @@ struct WorkerPool::Core {
     const AtQuit atQuit;
     std::stop_source stop;
     std::mutex mutex;
-    std::condition_variable idle;
+    std::condition_variable work; // idle threads wait here for tasks
+    std::condition_variable finished; // waitForDone() and the quit wait here
     std::deque<Task> waiting;
     int droppable = 0; // waiting tasks that have a 'dropped' handler
-    int running = 0; // drain loops on worker threads
+    int threads = 0; // threads serving the pool
+    int idle = 0; // of those, waiting for work
+    int woken = 0; // idle threads woken for a task that haven't yet looked for it
+    int busy = 0; // tasks running
+    int wakeUps = 0;
     bool quitting = false;
+    bool ending = false;
 };
 
 namespace {
@@ -206,13 +244,23 @@ WorkerPool::WorkerPool(QString name, int maxThreads, int maxDroppable, AtQuit at
 WorkerPool::~WorkerPool()
 {
     m_core->waitForDone();
+    m_core->end();
+    m_threads.waitForDone();
 }
 
 void WorkerPool::start(std::function<void()> task, std::function<void()> dropped)
 {
     std::vector<Core::Task> gone;
-    if (m_core->enqueue({ std::move(task), std::move(dropped) }, gone))
-        m_threads.start([core = m_core] { Core::drain(core); });
+    switch (m_core->enqueue({ std::move(task), std::move(dropped) }, gone)) {
+    case Core::Needs::Wake:
+        m_core->work.notify_one();
+        break;
+    case Core::Needs::NewThread:
+        m_threads.start([core = m_core] { Core::serve(core); });
+        break;
+    case Core::Needs::Nothing:
+        break;
+    }
     if (!gone.empty() && gone.front().dropped)
         QM_VERBOSE(QStringLiteral("Too much work waits for %1: the oldest is dropped").arg(m_core->name));
     for (Core::Task& task : gone) {
@@ -225,6 +273,12 @@ void WorkerPool::start(std::function<void()> task, std::function<void()> dropped
 void WorkerPool::waitForDone()
 {
     m_core->waitForDone();
+}
+
+int WorkerPool::wakeUps() const
+{
+    std::lock_guard lock(m_core->mutex);
+    return m_core->wakeUps;
 }
 
 bool WorkerPool::quit(std::chrono::milliseconds grace, std::chrono::milliseconds bound)

@@ -3,6 +3,10 @@
 // Qt's global pool: Qt's raster painter splits large fills into tasks there and waits for them on the GUI
 // thread, so a blocking task of ours there stalls painting.
 //
+// Its threads are made as work needs them, up to the bound, and stay. Queueing a task wakes a thread only
+// when one is idle: while all are busy the task waits, and the first to be done takes it without sleeping
+// in between, so a stream of short tasks costs no wake-up apiece.
+//
 // The queue is bounded where its producers aren't: a task queued with a 'dropped' handler gives way to
 // newer ones when too many such tasks wait; the oldest goes and its handler runs instead, on the thread
 // that queued the newer one. Tasks without a handler (coalesced or operator-driven work) always run.
@@ -38,6 +42,8 @@ public:
     void start(std::function<void()> task, std::function<void()> dropped = {});
     // Returns when no task waits or runs.
     void waitForDone();
+    // How often queueing a task woke an idle thread or made a new one.
+    int wakeUps() const;
 
     // Ends this pool as the program's end does (quitAll): true when no task is left after 'bound'.
     bool quit(std::chrono::milliseconds grace, std::chrono::milliseconds bound);

@@ -19,9 +19,8 @@ public:
 
     // The status line of the WSJT-X interface; nothing clears it.
     virtual void setWsjtxInfo(const std::optional<QString>& text) = 0;
-    // Reloads the CQ table when it exists.
-    virtual void reloadTable() = 0;
-    // Scrolls the CQ table to its last row when it exists.
+    // Scrolls the CQ table to its last row when it exists, at the latest with its next repaint. (What the
+    // table shows follows the CQ list itself, which tells the table of every change.)
     virtual void scrollToLastRow() = 0;
     // Whether the main window is the key window.
     virtual bool isMainWindowKey() const = 0;

@@ -72,7 +72,6 @@ void CqIntake::list(QVariantMap& record, std::optional<QElapsedTimer> fileEvent)
 {
     merge(record, m_services->dxccData(record.value(kCall).toString()));
     m_list.append(record);
-    m_shell.reloadTable();
     m_shell.scrollToLastRow();
     StatusWait wait;
     wait.owed = kFirstItems;
@@ -131,14 +130,11 @@ void CqIntake::statusArrived(
     }
     settle(key, *record, version, status.has_value());
     if (!first) {
-        if (status) {
-            m_shell.reloadTable();
+        if (status)
             QM_DEBUG(QStringLiteral("QSL status added to CQ with uuid ") + uuidText(record->value(kUuid)));
-        }
         forgetIfDone(key);
         return;
     }
-    m_shell.reloadTable();
     if (fileEvent)
         QM_DEBUG(QStringLiteral("CQ displayed after ") + fileTiming(*fileEvent, QStringLiteral("s. ")));
     else if (status)
@@ -293,7 +289,6 @@ void CqIntake::callBookArrived(quint64 generation, const QString& key, const std
     else if (wait.answered == wait.version)
         notifyOwed(key, *record);
     // Otherwise the first answer is still awaited; whatever reads the log next raises these with it.
-    m_shell.reloadTable();
     if (fileEvent)
         QM_DEBUG(QStringLiteral("Call book data added to CQ at ") + fileTiming(*fileEvent, QStringLiteral(". ")));
     else

@@ -1,5 +1,8 @@
 #include "CqList.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace qm {
 
 namespace {
@@ -26,6 +29,12 @@ bool touchesIndexedKeys(const QVariantMap& values)
 }
 
 } // namespace
+
+CqList::~CqList()
+{
+    if (m_observer)
+        m_observer->cqListDestroyed();
+}
 
 CqList::DuplicateKey CqList::duplicateKey(const QVariantMap& record)
 {
@@ -67,7 +76,6 @@ bool CqList::merge(const QString& uuid, const QVariantMap& values)
     const int row = indexOfUuid(uuid);
     if (row < 0)
         return false;
-    ++m_revision;
     const bool moves = touchesIndexedKeys(values);
     if (moves)
         unindex(row);
@@ -76,44 +84,71 @@ bool CqList::merge(const QString& uuid, const QVariantMap& values)
         record.insert(it.key(), it.value());
     if (moves)
         index(row);
+    if (m_observer)
+        m_observer->cqRowChanged(row);
     return true;
 }
 
 void CqList::append(const QVariantMap& record)
 {
-    ++m_revision;
+    const int row = size();
+    if (m_observer)
+        m_observer->cqRowsAboutToBeAppended(row, row);
     m_records.append(record);
-    index(size() - 1);
+    index(row);
+    if (m_observer)
+        m_observer->cqRowsAppended();
 }
 
 void CqList::cutToNewest(int keep)
 {
-    const int cut = size() - keep;
+    const int cut = size() - std::max(keep, 0);
     if (cut <= 0)
         return;
-    ++m_revision;
+    if (m_observer)
+        m_observer->cqRowsAboutToBeRemoved(0, cut - 1);
     for (int row = 0; row < cut; ++row)
         unindex(row);
     m_records.remove(0, cut);
     m_firstSerial += cut;
+    if (m_observer)
+        m_observer->cqRowsRemoved();
+}
+
+void CqList::removeRows(int first, int last)
+{
+    if (m_observer)
+        m_observer->cqRowsAboutToBeRemoved(first, last);
+    m_records.remove(first, last - first + 1);
+    reindexAll();
+    if (m_observer)
+        m_observer->cqRowsRemoved();
 }
 
 int CqList::removeIf(const std::function<bool(const QVariantMap&)>& belongs)
 {
-    const auto removed = static_cast<int>(m_records.removeIf(belongs));
-    if (removed > 0) {
-        ++m_revision;
-        reindexAll();
+    // Each record is asked once, before anything moves.
+    std::vector<bool> leaving(m_records.size());
+    for (int row = 0; row < size(); ++row)
+        leaving[row] = belongs(m_records.at(row));
+    int removed = 0;
+    for (int last = size() - 1; last >= 0; --last) {
+        if (!leaving[last])
+            continue;
+        int first = last;
+        while (first > 0 && leaving[first - 1])
+            --first;
+        removeRows(first, last);
+        removed += last - first + 1;
+        last = first;
     }
     return removed;
 }
 
 void CqList::clear()
 {
-    ++m_revision;
-    m_records.clear();
-    m_serialByUuid.clear();
-    m_duplicates.clear();
+    if (!isEmpty())
+        removeRows(0, size() - 1);
 }
 
 void CqList::index(int row)

@@ -4,6 +4,10 @@
 // Two indexes keep the look-ups of every datagram off the records: the duplicate test and the search by
 // "uuid" are hash look-ups, not scans that read six keys of every listed record. So that the indexes stay
 // true, a listed record changes only through merge().
+//
+// The list tells one observer (the table) of every change, before and after it: rows appended, rows
+// removed, one record changed. So the table follows change by change instead of reading the whole list
+// again, and keeps what the operator selected.
 
 #include <QHash>
 #include <QList>
@@ -15,18 +19,43 @@
 
 namespace qm {
 
+// Calls come from the list's own changes, on the GUI thread. Between an "about to" call and the one that
+// follows it the list is as it was before the change; at every other call it is as it is after.
+class CqListObserver {
+public:
+    // Rows 'first' to 'last' (newest last) are about to be appended at the end / have been.
+    virtual void cqRowsAboutToBeAppended(int first, int last) = 0;
+    virtual void cqRowsAppended() = 0;
+    // Rows 'first' to 'last' are about to be removed / have been.
+    virtual void cqRowsAboutToBeRemoved(int first, int last) = 0;
+    virtual void cqRowsRemoved() = 0;
+    // The record at 'row' was changed by a merge.
+    virtual void cqRowChanged(int row) = 0;
+    // The list is going; nothing more comes from it.
+    virtual void cqListDestroyed() = 0;
+
+protected:
+    ~CqListObserver() = default;
+};
+
 class CqList {
 public:
     static constexpr int kKeep = 100;
+
+    CqList() = default;
+    ~CqList();
+    CqList(const CqList&) = delete;
+    CqList& operator=(const CqList&) = delete;
+
+    // The one observer; null for none. Observing changes nothing of the list, so a reader that holds the list
+    // as const may observe it.
+    void setObserver(CqListObserver* observer) const { m_observer = observer; }
+    CqListObserver* observer() const { return m_observer; }
 
     int size() const { return static_cast<int>(m_records.size()); }
     bool isEmpty() const { return m_records.isEmpty(); }
     const QVariantMap& at(int row) const { return m_records.at(row); }
     const QList<QVariantMap>& records() const { return m_records; }
-    // Changes with every change of the list or of a listed record, so that a reader may keep what it worked
-    // out from the records until the next change.
-    quint64 revision() const { return m_revision; }
-
     // Two records are equal when "Time", "dB", "Offset", "Mode", "Call" and "Grid" hold the same texts;
     // a missing key, or one whose value is no text, counts as the empty text.
     static bool sameCq(const QVariantMap& a, const QVariantMap& b);
@@ -45,7 +74,8 @@ public:
     void append(const QVariantMap& record);
     // Keeps the newest 'keep' records.
     void cutToNewest(int keep = kKeep);
-    // Removes every record for which 'belongs' is true; returns how many left.
+    // Removes every record for which 'belongs' is true; returns how many left. Neighbouring rows leave
+    // together, the runs from the newest end on.
     int removeIf(const std::function<bool(const QVariantMap&)>& belongs);
     void clear();
 
@@ -66,9 +96,11 @@ private:
     void index(int row);
     void unindex(int row);
     void reindexAll();
+    // Removes rows 'first' to 'last', telling the observer; the indexes are made again by the caller.
+    void removeRows(int first, int last);
 
     QList<QVariantMap> m_records;
-    quint64 m_revision = 0;
+    mutable CqListObserver* m_observer = nullptr;
     qint64 m_firstSerial = 0;
     QHash<QString, qint64> m_serialByUuid;
     // How many listed records have each key (the intake lists no two equal ones, but append() allows it).

@@ -367,7 +367,6 @@ void WsjtxUDP::removeCQsFromClient(const QString& id, const QByteArray& client)
         return recordId.typeId() == QMetaType::QString && recordId.toString() == id
             && host.typeId() == QMetaType::QByteArray && m_senders.of(host.toByteArray()) == sender;
     });
-    m_shell.reloadTable();
 }
 
 } // namespace qm

@@ -8,7 +8,13 @@
 
 #include <QAbstractItemModelTester>
 #include <QBrush>
+#include <QCoreApplication>
+#include <QItemSelectionModel>
+#include <QSignalSpy>
 #include <QTableView>
+
+#include <functional>
+#include <optional>
 
 #include <thread>
 
@@ -267,7 +273,7 @@ TEST(CqTableModel, NewestPeriodFollowsTheListWithoutAReload)
     EXPECT_EQ(f.color(0, qm::CqColumn::Time), kBlack);
     EXPECT_EQ(f.color(1, qm::CqColumn::Time), kBlack);
 
-    // Another list in place of this one (a restart) is read afresh.
+    // Another list in place of this one (a restart) is read afresh by the reload that follows it.
     qm::CqList other;
     other.append(record(QStringLiteral("1300")));
     other.append(record(QStringLiteral("1301")));
@@ -277,6 +283,7 @@ TEST(CqTableModel, NewestPeriodFollowsTheListWithoutAReload)
         = [&](int row) { return model.data(model.index(row, 0), Qt::ForegroundRole).value<QBrush>().color(); };
     EXPECT_EQ(color(0), kBlack);
     shown = &other;
+    model.reloadData();
     EXPECT_EQ(color(0), kGrey);
 }
 
@@ -299,17 +306,228 @@ TEST(CqTableModel, RowsFollowTheListAndEmptyWithoutOne)
     EXPECT_EQ(replies, 0);
 }
 
-TEST(CqTableModel, PassesTheItemModelTester)
+namespace {
+
+QVariantMap station(const QString& call, const QString& time, const QVariantMap& extra = {})
+{
+    QVariantMap r = record(time, extra);
+    r.insert(QStringLiteral("Call"), call);
+    r.insert(QStringLiteral("uuid"), call + time);
+    return r;
+}
+
+// The table as a view knows it: built only from what the model signalled, each changed cell read anew.
+struct SignalledTable {
+    explicit SignalledTable(qm::CqTableModel& model)
+        : model(model)
+    {
+        QObject::connect(&model, &QAbstractItemModel::rowsInserted, [this](const QModelIndex&, int first, int last) {
+            for (int row = first; row <= last; ++row)
+                rows.insert(rows.begin() + row, read(row));
+        });
+        QObject::connect(&model, &QAbstractItemModel::rowsRemoved, [this](const QModelIndex&, int first, int last) {
+            rows.erase(rows.begin() + first, rows.begin() + last + 1);
+        });
+        QObject::connect(&model, &QAbstractItemModel::dataChanged,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+                    for (int column = topLeft.column(); column <= bottomRight.column(); ++column)
+                        rows[row][column] = cell(row, column);
+            });
+        QObject::connect(&model, &QAbstractItemModel::modelReset, [this] {
+            ++resets;
+            fill();
+        });
+        fill();
+    }
+
+    using Cell = std::pair<QString, std::optional<QColor>>;
+    Cell cell(int row, int column) const
+    {
+        const QModelIndex index = model.index(row, column);
+        const QVariant brush = index.data(Qt::ForegroundRole);
+        return { index.data(Qt::DisplayRole).toString(),
+            brush.isValid() ? std::optional<QColor>(brush.value<QBrush>().color()) : std::nullopt };
+    }
+    std::vector<Cell> read(int row) const
+    {
+        std::vector<Cell> cells;
+        for (int column = 0; column < model.columnCount(); ++column)
+            cells.push_back(cell(row, column));
+        return cells;
+    }
+    void fill()
+    {
+        rows.clear();
+        for (int row = 0; row < model.rowCount(); ++row)
+            rows.push_back(read(row));
+    }
+
+    qm::CqTableModel& model;
+    std::vector<std::vector<Cell>> rows;
+    int resets = 0;
+};
+
+// What a reset would show: every cell by the cell rule, from the list and the settings as they are.
+std::vector<std::vector<SignalledTable::Cell>> ruleTable(const qm::CqList& list, const qm::Settings& settings)
+{
+    std::vector<std::vector<SignalledTable::Cell>> rows;
+    const auto cellSettings = qm::CqCellSettings::fromSettings(settings);
+    for (int row = 0; row < list.size(); ++row) {
+        rows.emplace_back();
+        for (const QString& id : qm::cqColumnIdentifiers()) {
+            const qm::CqCell cell = qm::CqCellRule::cell(list, row, id, cellSettings);
+            rows.back().push_back({ cell.text, cell.color });
+        }
+    }
+    return rows;
+}
+
+} // namespace
+
+// Every change of the list reaches the view as the change it is, and what the view then holds is what a
+// reset would show: the texts and colours of every cell, the decode periods included.
+TEST(CqTableModel, ChangesReachTheViewAsTheyAreWithoutAReset)
 {
     Fixture f;
     QAbstractItemModelTester tester(&f.model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    for (int i = 0; i < 5; ++i)
-        f.list.append(record(QString::number(1200 + i / 2)));
+    SignalledTable view(f.model);
+    QSignalSpy inserted(&f.model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&f.model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(&f.model, &QAbstractItemModel::dataChanged);
+    const auto calls = [&] {
+        QStringList calls;
+        for (int row = 0; row < f.list.size(); ++row)
+            calls.append(f.list.at(row).value(QStringLiteral("Call")).toString());
+        return calls;
+    };
+    const auto onCall = [](const QString& call) {
+        return [call](const QVariantMap& r) { return r.value(QStringLiteral("Call")) == call; };
+    };
+
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+        QStringList calls; // the list after the step
+        int inserts, removals; // signals the step sends
+        bool cellsChange; // whether it sends dataChanged
+    };
+    const std::vector<Step> steps {
+        { "three records of one period",
+            [&] {
+                for (const char* call : { "K1A", "K1B", "K1C" })
+                    f.list.append(station(QString::fromLatin1(call), QStringLiteral("1200")));
+            },
+            { "K1A", "K1B", "K1C" }, 3, 0, false },
+        { "a record of the next period greys the others",
+            [&] { f.list.append(station(QStringLiteral("K1D"), QStringLiteral("1201"))); },
+            { "K1A", "K1B", "K1C", "K1D" }, 1, 0, true },
+        { "a status makes a cell confirmed",
+            [&] {
+                f.list.merge(QStringLiteral("K1B1200"),
+                    { { QStringLiteral("CallConfirmed"), true }, { QStringLiteral("EntityWorked"), true } });
+            },
+            { "K1A", "K1B", "K1C", "K1D" }, 0, 0, true },
+        { "call-book data and distance",
+            [&] {
+                f.list.merge(QStringLiteral("K1D1201"),
+                    { { QStringLiteral("Name"), QStringLiteral("Ann") },
+                        { QStringLiteral("Distance"), QStringLiteral("5 km") },
+                        { QStringLiteral("GridWorked"), true } });
+            },
+            { "K1A", "K1B", "K1C", "K1D" }, 0, 0, true },
+        { "a record of the newest period",
+            [&] { f.list.append(station(QStringLiteral("K1E"), QStringLiteral("1201"))); },
+            { "K1A", "K1B", "K1C", "K1D", "K1E" }, 1, 0, false },
+        { "the cut takes the oldest", [&] { f.list.cutToNewest(3); }, { "K1C", "K1D", "K1E" }, 0, 1, false },
+        { "a merged time moves the newest period",
+            [&] {
+                f.list.merge(QStringLiteral("K1E1201"), { { QStringLiteral("Time"), QStringLiteral("1202") } });
+            },
+            { "K1C", "K1D", "K1E" }, 0, 0, true },
+        { "an instance's records leave from the middle and the end",
+            [&] {
+                f.list.append(station(QStringLiteral("K1F"), QStringLiteral("1202")));
+                f.list.append(station(QStringLiteral("K1G"), QStringLiteral("1202")));
+                f.list.removeIf([](const QVariantMap& r) {
+                    const QString call = r.value(QStringLiteral("Call")).toString();
+                    return call == QLatin1String("K1D") || call == QLatin1String("K1G");
+                });
+            },
+            { "K1C", "K1E", "K1F" }, 2, 2, false },
+        { "the newest period leaves: the one before it is newest",
+            [&] {
+                f.list.removeIf(
+                    [](const QVariantMap& r) { return r.value(QStringLiteral("Time")) == QLatin1String("1202"); });
+            },
+            { "K1C" }, 0, 1, true },
+        { "a last record without a time: no row is newest",
+            [&] {
+                QVariantMap last = station(QStringLiteral("K1H"), QStringLiteral("1203"));
+                last.remove(QStringLiteral("Time"));
+                f.list.append(last);
+            },
+            { "K1C", "K1H" }, 1, 0, true },
+        { "\"Check Band\" changes the status cells",
+            [&] {
+                f.p.settings->set(QStringLiteral("Check Band"), true);
+                QCoreApplication::processEvents();
+            },
+            { "K1C", "K1H" }, 0, 0, true },
+        { "one record leaves", [&] { f.list.removeIf(onCall(QStringLiteral("K1C"))); }, { "K1H" }, 0, 1, false },
+        { "the list is emptied", [&] { f.list.clear(); }, {}, 0, 1, false },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        inserted.clear();
+        removed.clear();
+        changed.clear();
+        step.run();
+        EXPECT_EQ(calls(), step.calls);
+        EXPECT_EQ(inserted.count(), step.inserts);
+        EXPECT_EQ(removed.count(), step.removals);
+        EXPECT_EQ(!changed.isEmpty(), step.cellsChange);
+        EXPECT_EQ(view.resets, 0);
+        EXPECT_EQ(view.rows, ruleTable(f.list, *f.p.settings));
+    }
+    // A reload is the one reset, and shows the same.
+    f.list.append(station(QStringLiteral("K1J"), QStringLiteral("1300")));
     f.model.reloadData();
-    f.model.checkBand();
-    f.list.cutToNewest(2);
-    f.model.reloadData();
-    EXPECT_EQ(f.model.rowCount(), 2);
+    EXPECT_EQ(view.resets, 1);
+    EXPECT_EQ(view.rows, ruleTable(f.list, *f.p.settings));
+}
+
+// The selection is on a station, not on a row number: it follows the station up the table as new records
+// come and old ones are cut, and leaves with it.
+TEST(CqTableModel, SelectionStaysOnItsStationUntilItIsCut)
+{
+    Fixture f;
+    QTableView view;
+    view.setModel(&f.model);
+    view.setSelectionBehavior(QAbstractItemView::SelectRows);
+    for (int i = 0; i < qm::CqList::kKeep; ++i)
+        f.list.append(station(QStringLiteral("K%1A").arg(i), QStringLiteral("1200")));
+    const QString chosen = QStringLiteral("K50A");
+    view.selectRow(50);
+    const auto selectedCalls = [&] {
+        QStringList calls;
+        for (const QModelIndex& row : view.selectionModel()->selectedRows(static_cast<int>(qm::CqColumn::Call)))
+            calls.append(row.data().toString());
+        return calls;
+    };
+    ASSERT_EQ(selectedCalls(), QStringList { chosen });
+
+    for (int i = 0; i < 200; ++i) {
+        SCOPED_TRACE(i);
+        f.list.append(station(QStringLiteral("N%1B").arg(i), QStringLiteral("1201")));
+        f.list.cutToNewest();
+        const bool listed = f.list.indexOfUuid(chosen + QStringLiteral("1200")) >= 0;
+        EXPECT_EQ(listed, i < 50);
+        EXPECT_EQ(selectedCalls(), listed ? QStringList { chosen } : QStringList {});
+        if (listed) {
+            EXPECT_EQ(view.selectionModel()->selectedRows().value(0).row(), 49 - i);
+        }
+    }
 }
 
 TEST(CqTableModel, ShownColumnsFollowTheirSettings)

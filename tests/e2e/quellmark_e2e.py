@@ -3,6 +3,7 @@
 
   quellmark_e2e.py e2e  --program P --sim S --osascript O [--sanitize ON|OFF] [--keep]
   quellmark_e2e.py soak --program P --sim S --osascript O --wm W [--sanitize ON|OFF] [--keep]
+  quellmark_e2e.py rates --program P --sim S --osascript O --wm W [--sanitize ON|OFF] [--keep]
   quellmark_e2e.py quit --program P --sim S --osascript O --wm W [--sanitize ON|OFF] [--keep]
 
 e2e:  one simulated WSJT-X instance (wsjtx-sim) sends Heartbeat, Status and CQ decodes of a confirmed, a
@@ -13,7 +14,13 @@ soak: three simulated instances send about 50 CQ decodes a second in total for 6
       server is polled and the call book answers each request only after 12 s; meanwhile the GUI thread's
       responsiveness is sampled by _NET_WM_PING round trips to the main window (wm-stub), whose worst must
       stay under a stated bound. Afterwards the program still answers, its table holds the newest 100
-      records and its resident memory grew by no more than a stated bound. Skipped in a sanitizer build.
+      records and its resident memory grew by no more than a stated bound. The program's CPU time and the
+      datagrams the kernel dropped on its socket meanwhile are printed too. Skipped in a sanitizer build.
+rates: three WSJT-X instances (three sockets, three ids, played by the test itself: the simulator waits in
+      whole milliseconds) send CQ decodes for 10 s at each of 100, 2,000 and 10,000 a second; the test prints the program's CPU time, the worst and median _NET_WM_PING round trip
+      and the share of the datagrams taken from the program's socket (the kernel drops the rest when the
+      socket's queue is full). Nothing is asserted of these figures; the program must still run and answer
+      afterwards. Skipped in a sanitizer build.
 quit: with call-book requests that are never answered and a QSO script that hangs, closing the main
       window ends the program within 2 s with exit status 0 and no child process left; so does SIGTERM.
       The settings file keeps the column layout. Runs in the sanitizer build too.
@@ -69,6 +76,13 @@ SOAK_CALL_BOOK_DELAY = 12   # seconds the call book takes for every answer while
 SOAK_PING_INTERVAL_MS = 100
 SOAK_PING_BOUND_MS = 250    # worst _NET_WM_PING round trip to the main window during the decodes
 LIST_SIZE = 100
+
+# The rates run.
+RATES = (100, 2000, 10000)  # CQ decodes a second, all instances together
+RATE_SECONDS = 10
+RATE_INSTANCES = 3
+RATE_PING_INTERVAL_MS = 50
+RATE_SETTLE_SECONDS = 3     # after the decodes, for the socket's queue to drain before the drops are read
 
 # The quit runs.
 QUIT_BOUND = 2.0            # seconds from the close (or SIGTERM) to the end of the process
@@ -201,7 +215,7 @@ class Fixture:
     """The temporary HOME and everything the program finds there. With a call book (the URL of a stand-in),
     "Call Book" chooses QRZ there; the account must then be in the keychain (SessionBus)."""
 
-    def __init__(self, root, args, wsjtx_port, listen_port, call_book=None):
+    def __init__(self, root, args, wsjtx_port, listen_port, call_book=None, settings_changes=None):
         self.root = root
         self.home = os.path.join(root, "home")
         self.config = os.path.join(self.home, ".config")
@@ -247,6 +261,11 @@ class Fixture:
         }
         if call_book:
             settings["Call Book"] = 1
+        for key, value in (settings_changes or {}).items():
+            if value is None:
+                settings.pop(key, None)
+            else:
+                settings[key] = value
         self.settings_file = os.path.join(self.config, "Quellmark", "org.quellmark.quellmark.plist")
         os.makedirs(os.path.dirname(self.settings_file), exist_ok=True)
         with open(self.settings_file, "wb") as f:
@@ -728,13 +747,13 @@ class Run:
         if not self.check(condition, text):
             raise Failure(text)
 
-    def start_program(self, call_book=None, program_env=None):
+    def start_program(self, call_book=None, program_env=None, settings_changes=None):
         """The fixture, the display and the program. 'call_book': the URL of a call-book stand-in, whose
         account a private session bus with gnome-keyring then holds; 'program_env': further environment of
-        the program only."""
+        the program only; 'settings_changes': settings that differ from the fixture's (None removes one)."""
         wsjtx_port = free_port(socket.SOCK_DGRAM)
         listen_port = free_port(socket.SOCK_STREAM)
-        self.fixture = Fixture(self.workdir, self.args, wsjtx_port, listen_port, call_book)
+        self.fixture = Fixture(self.workdir, self.args, wsjtx_port, listen_port, call_book, settings_changes)
         base = dict(os.environ)
         base.pop("QT_QPA_PLATFORM", None)
         self.display = Display(self.processes, base)
@@ -1106,6 +1125,17 @@ def check_cat_client_gone_while_keyed(run):
         cat.close()
 
 
+def check_cat_answers(run, after):
+    """The program still answers a CAT question after 'after'."""
+    cat = CatClient(run.fixture.listen_port)
+    try:
+        reply = cat.ask("CmdGetFreq")
+    finally:
+        cat.close()
+    run.check(reply == "<CmdFreq:%d>%s" % (len(OSASCRIPT_ANSWER), OSASCRIPT_ANSWER),
+              "a CAT question after %s is answered (%r)" % (after, reply))
+
+
 def ping_figures(output):
     """{"pings", "worst_ms", "median_ms", "unanswered_ms"} from wm-stub ping's line, or None."""
     match = re.search(r"pings=(\d+) worst_ms=([\d.]+) median_ms=([\d.]+) unanswered_ms=([\d.]+)", output)
@@ -1166,6 +1196,8 @@ def soak(run, stand_in):
     sim_ports = [free_port(socket.SOCK_DGRAM) for _ in range(SOAK_INSTANCES)]
     sims = []
     sent = 0
+    drops_before = udp_drops(fixture.wsjtx_port) or 0
+    cpu_before = cpu_seconds(pid)
     for i in range(SOAK_INSTANCES):
         script = ["id SOAK-%d" % (i + 1), "heartbeat", "status %d JT65" % DIAL_HZ]
         for k in range(per_instance):
@@ -1195,7 +1227,11 @@ def soak(run, stand_in):
         if run.program.poll() is None:
             samples.append(vm_rss_kib(pid))
     run.require(all(s.finished() for s in sims), "the simulators finished their scripts")
-    log("soak: the decodes went out over %.0f s" % (time.monotonic() - started))
+    took = time.monotonic() - started
+    cpu = (cpu_seconds(pid) - cpu_before) / took
+    dropped = (udp_drops(fixture.wsjtx_port) or 0) - drops_before
+    log("soak: the decodes went out over %.0f s; the program used %.0f %% of one core meanwhile, and the kernel "
+        "dropped %d datagrams on its socket" % (took, 100 * cpu, dropped))
     pinger.send_signal(signal.SIGTERM)
     try:
         ping_output = pinger.communicate(timeout=STEP_TIMEOUT)[0].decode(errors="replace")
@@ -1254,14 +1290,7 @@ def soak(run, stand_in):
               "VmRSS grew by no more than %d KiB from the full list at %d s to the end: %d -> %d KiB (%+d KiB)"
               % (SOAK_RSS_GROWTH_BOUND_KIB, SOAK_WARMUP_SECONDS, rss_warm, rss_after, rss_after - rss_warm))
 
-    # Still answers.
-    cat = CatClient(fixture.listen_port)
-    try:
-        reply = cat.ask("CmdGetFreq")
-    finally:
-        cat.close()
-    run.check(reply == "<CmdFreq:%d>%s" % (len(OSASCRIPT_ANSWER), OSASCRIPT_ANSWER),
-              "a CAT question after the soak is answered (%r)" % reply)
+    check_cat_answers(run, "the soak")
 
     # The table holds the newest LIST_SIZE records: its first row is the LIST_SIZE-th newest CQ, its last
     # row the newest. A double-click on a row sends that row's Reply back to the instance's port.
@@ -1321,10 +1350,158 @@ def soak(run, stand_in):
 
     run.figures = {"idle": rss_idle, "warm": rss_warm, "after": rss_after, "max": max(samples),
                    "sent": sent, "listed": len(listed), "cat": polls["ok"], "ping_worst": ping["worst_ms"],
-                   "ping_median": ping["median_ms"]}
+                   "ping_median": ping["median_ms"], "cpu": 100 * cpu, "dropped": dropped}
     log("soak figures: VmRSS idle %(idle)d KiB, at %(warm)d KiB after warm-up, %(after)d KiB after the soak "
-        "(highest %(max)d KiB); %(sent)d CQ decodes sent, %(listed)d listed; %(cat)d CAT replies; "
-        "GUI ping worst %(ping_worst).1f ms, median %(ping_median).1f ms" % run.figures)
+        "(highest %(max)d KiB); %(sent)d CQ decodes sent, %(listed)d listed, %(dropped)d datagrams dropped by the "
+        "kernel; %(cat)d CAT replies; CPU %(cpu).0f %% of one core; GUI ping worst %(ping_worst).1f ms, median "
+        "%(ping_median).1f ms" % run.figures)
+
+
+# ---------------------------------------------------------------------------------------------------------
+# The rates run: WSJT-X datagrams built here, sent faster than the simulator's millisecond waits allow.
+
+
+def _wsjtx_text(text):
+    data = text.encode("utf-8")
+    return struct.pack(">I", len(data)) + data
+
+
+def _wsjtx_header(kind):
+    return struct.pack(">III", 0xADBCCBDA, 2, kind)
+
+
+def heartbeat_datagram(instance):
+    return _wsjtx_header(0) + _wsjtx_text(instance) + struct.pack(">I", 3) + _wsjtx_text("2.6.1") + _wsjtx_text("")
+
+
+def status_datagram(instance, dial_hz, mode):
+    none = struct.pack(">I", 0xFFFFFFFF)
+    return (_wsjtx_header(1) + _wsjtx_text(instance) + struct.pack(">Q", dial_hz) + _wsjtx_text(mode) + none
+            + _wsjtx_text("-15") + _wsjtx_text(mode) + b"\0\0\0" + struct.pack(">II", 1500, 1500)
+            + _wsjtx_text("W9XYZ") + _wsjtx_text("EN52") + none + b"\0" + none + b"\0\0")
+
+
+def decode_datagram(instance, ms, snr, dt, df, mode, message):
+    return (_wsjtx_header(2) + _wsjtx_text(instance) + b"\1" + struct.pack(">Iid", ms, snr, dt)
+            + struct.pack(">I", df) + _wsjtx_text(mode) + _wsjtx_text(message) + b"\0\0")
+
+
+def cpu_seconds(pid):
+    """User and system time of the whole process (every thread) so far."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def udp_drops(port):
+    """Datagrams the kernel dropped so far on the UDP socket bound to 127.0.0.1:port (its receive queue was
+    full), or None when there is no such socket."""
+    local = "0100007F:%04X" % port
+    with open("/proc/net/udp") as f:
+        for line in f.read().splitlines()[1:]:
+            fields = line.split()
+            if len(fields) >= 13 and fields[1] == local:
+                return int(fields[-1])
+    return None
+
+
+def send_at_rate(sockets, port, datagrams, rate):
+    """Sends the datagrams round the sockets, 'rate' a second, evenly paced; returns the seconds it took."""
+    started = time.monotonic()
+    target = ("127.0.0.1", port)
+    sent = 0
+    while sent < len(datagrams):
+        due = min(len(datagrams), int((time.monotonic() - started) * rate) + 1)
+        while sent < due:
+            sockets[sent % len(sockets)].sendto(datagrams[sent], target)
+            sent += 1
+        time.sleep(0.001)
+    return time.monotonic() - started
+
+
+def rate_calls(first, count):
+    """'count' distinct call signs of one pattern (a letter, a digit, four letters), from number 'first' on."""
+    letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+    calls = []
+    for n in range(first, first + count):
+        suffix = ""
+        k = n // 10
+        for _ in range(4):
+            suffix = letters[k % 26] + suffix
+            k //= 26
+        calls.append("%s%d%s" % ("WKN"[n % 3], n % 10, suffix))
+    return calls
+
+
+def run_rates(run):
+    """CQ decodes from three WSJT-X instances (three sockets, three ids) for RATE_SECONDS at each rate; prints
+    the program's CPU time, the GUI thread's _NET_WM_PING round trips and the share of the datagrams that the
+    program took from its socket (the kernel drops the rest when the socket's queue is full)."""
+    # Every column shown in the built-in font, as the table looks unless the operator changes it; no line per
+    # datagram in the log.
+    shown = {"Show " + c: True for c in ("Entity", "CQ", "ITU", "State", "IOTA", "Grid")}
+    shown.update({"Bold": None, "Font Size": None, "Log level": "Info"})
+    run.start_program(settings_changes=shown)
+    fixture = run.fixture
+    pid = run.program.pid
+    sockets = []
+    try:
+        for i in range(RATE_INSTANCES):
+            s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+            s.bind(("127.0.0.1", 0))
+            sockets.append(s)
+        for i, s in enumerate(sockets):
+            s.sendto(heartbeat_datagram("RATE-%d" % (i + 1)), ("127.0.0.1", fixture.wsjtx_port))
+            s.sendto(status_datagram("RATE-%d" % (i + 1), DIAL_HZ, "JT65"), ("127.0.0.1", fixture.wsjtx_port))
+        time.sleep(1)
+        run.require(udp_drops(fixture.wsjtx_port) is not None,
+                    "the program's WSJT-X socket is found in /proc/net/udp")
+        log("rates: VmRSS before the decodes %d KiB" % vm_rss_kib(pid))
+        first = 0
+        figures = []
+        for rate in RATES:
+            count = rate * RATE_SECONDS
+            calls = rate_calls(first, count)
+            first += count
+            datagrams = []
+            for n, call in enumerate(calls):
+                second = n // rate
+                datagrams.append(decode_datagram("RATE-%d" % (n % RATE_INSTANCES + 1), (12 * 3600 + 60 * second) * 1000,
+                                                 -20 + n % 25, (n % 7) / 10, 300 + (n * 37) % 2000, "#",
+                                                 "CQ %s FN%02d" % (call, n % 100)))
+            pinger = run.processes.start("wm-stub ping", [run.args.wm, "ping", run.window, "--interval-ms",
+                                                          str(RATE_PING_INTERVAL_MS)], run.env, stdout=subprocess.PIPE)
+            time.sleep(0.5)
+            drops_before = udp_drops(fixture.wsjtx_port)
+            cpu_before = cpu_seconds(pid)
+            took = send_at_rate(sockets, fixture.wsjtx_port, datagrams, rate)
+            cpu = (cpu_seconds(pid) - cpu_before) / took
+            pinger.send_signal(signal.SIGTERM)
+            try:
+                ping = ping_figures(pinger.communicate(timeout=STEP_TIMEOUT)[0].decode(errors="replace"))
+            except subprocess.TimeoutExpired:
+                pinger.kill()
+                ping = None
+            # What is still queued is taken once the program catches up; only what was dropped is lost.
+            time.sleep(RATE_SETTLE_SECONDS)
+            dropped = (udp_drops(fixture.wsjtx_port) or 0) - (drops_before or 0)
+            taken = count - dropped
+            run.require(run.program.poll() is None, "the program still runs after %d CQ decodes a second" % rate)
+            figures.append((rate, cpu, ping, taken, count))
+            log("rates: %d CQ decodes a second for %.1f s: CPU %.0f %% of one core, GUI ping worst %s ms (median "
+                "%s ms), %d of %d datagrams taken (%.1f %%), VmRSS %d KiB"
+                % (rate, took, 100 * cpu, "%.1f" % ping["worst_ms"] if ping else "?",
+                   "%.1f" % ping["median_ms"] if ping else "?", taken, count, 100.0 * taken / count, vm_rss_kib(pid)))
+        run.check(all(p is not None and p["pings"] > 0 for _, _, p, _, _ in figures),
+                  "wm-stub measured _NET_WM_PING round trips at every rate")
+        check_cat_answers(run, "the rates")
+        log("rates figures: " + "; ".join(
+            "%d/s: CPU %.0f %%, ping worst %s ms, taken %.1f %%"
+            % (rate, 100 * cpu, "%.1f" % p["worst_ms"] if p else "?", 100.0 * taken / count)
+            for rate, cpu, p, taken, count in figures))
+    finally:
+        for s in sockets:
+            s.close()
 
 
 def marked_processes(mark):
@@ -1432,7 +1609,7 @@ def _interrupt(*_):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("mode", choices=["e2e", "soak", "quit"])
+    parser.add_argument("mode", choices=["e2e", "soak", "rates", "quit"])
     parser.add_argument("--program", required=True, help="the quellmark executable")
     parser.add_argument("--sim", required=True, help="the wsjtx-sim executable")
     parser.add_argument("--osascript", required=True, help="the recording osascript stand-in")
@@ -1444,12 +1621,13 @@ def main():
     if not shutil.which("Xvfb"):
         log("SKIPPED: Xvfb is not installed")
         return 0
-    if args.mode == "soak" and args.sanitize.upper() in ("ON", "1", "TRUE", "YES"):
-        log("SKIPPED: the soak runs only in the plain build")
+    if args.mode in ("soak", "rates") and args.sanitize.upper() in ("ON", "1", "TRUE", "YES"):
+        log("SKIPPED: the %s runs only in the plain build" % args.mode)
         return 0
     needed = ["import", "xdotool"]
     if args.mode in ("soak", "quit"):
         needed += ["dbus-daemon", "gnome-keyring-daemon", "secret-tool"]
+    if args.mode in ("soak", "rates", "quit"):
         if not args.wm:
             log("FAIL: --wm (the wm-stub tool) is needed for the %s" % args.mode)
             return 1
@@ -1463,7 +1641,7 @@ def main():
     # A CTest time-out or an interrupt still runs the clean-up below.
     signal.signal(signal.SIGTERM, _interrupt)
     try:
-        {"e2e": run_e2e, "soak": run_soak, "quit": run_quit}[args.mode](run)
+        {"e2e": run_e2e, "soak": run_soak, "rates": run_rates, "quit": run_quit}[args.mode](run)
     except Failure:
         pass  # already reported
     except (OSError, subprocess.SubprocessError) as error:

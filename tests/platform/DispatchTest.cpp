@@ -168,6 +168,35 @@ TEST(WorkerPool, RunsAtMostItsThreadsAtOnce)
     EXPECT_LE(most, 3);
 }
 
+// A stream of tasks while every thread is busy wakes nobody: each thread takes the next task when it is done.
+// An idle pool wakes one thread for one task.
+TEST(WorkerPool, WakesAThreadOnlyWhenOneIsIdle)
+{
+    WorkerPool pool(QStringLiteral("test"), 2, 0, WorkerPool::AtQuit::Drop);
+    Gate gate;
+    std::atomic<int> blocked { 0 };
+    std::atomic<int> ran { 0 };
+    for (int i = 0; i < 2; ++i)
+        pool.start([&] {
+            ++blocked;
+            gate.wait();
+        });
+    ASSERT_TRUE(eventually([&] { return blocked == 2; }));
+    EXPECT_EQ(pool.wakeUps(), 2);
+    for (int i = 0; i < 100; ++i)
+        pool.start([&] { ++ran; });
+    EXPECT_EQ(pool.wakeUps(), 2);
+    gate.open();
+    pool.waitForDone();
+    EXPECT_EQ(ran, 100);
+    EXPECT_EQ(pool.wakeUps(), 2);
+
+    pool.start([&] { ++ran; });
+    pool.waitForDone();
+    EXPECT_EQ(ran, 101);
+    EXPECT_EQ(pool.wakeUps(), 3);
+}
+
 TEST(WorkerPool, TheOldestDroppableWorkGivesWayWhenTooMuchWaits)
 {
     WorkerPool pool(QStringLiteral("test"), 1, 2, WorkerPool::AtQuit::Drop);

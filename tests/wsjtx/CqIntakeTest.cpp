@@ -16,6 +16,7 @@
 
 using namespace qm;
 using qm::test::FakeStationServices;
+using qm::test::RecordingListObserver;
 using qm::test::RecordingShell;
 
 namespace {
@@ -101,7 +102,9 @@ TEST_F(CqIntakeTest, FullRoadOfOneRecord)
             { QStringLiteral("CQ"), QStringLiteral("05") }, { QStringLiteral("Grid"), QStringLiteral("FN31") },
             { QStringLiteral("LoTW"), QStringLiteral("LoTW") } });
     test::LogCapture log;
+    RecordingListObserver table; // outlives the intake, whose list tells it when it goes
     auto intake = makeIntake();
+    intake->cqList().setObserver(&table);
     const QVariantMap record = cq(QStringLiteral("K1ABC"), QStringLiteral("1200"), QStringLiteral("FN42"));
     intake->take(record);
 
@@ -136,7 +139,9 @@ TEST_F(CqIntakeTest, FullRoadOfOneRecord)
         QStringList({ QStringLiteral("CQ"), QStringLiteral("ITU"), QStringLiteral("State"), QStringLiteral("IOTA"),
             QStringLiteral("Grid") }));
     EXPECT_TRUE(shell.cqNotifications[1].record.contains(QStringLiteral("Distance")));
-    EXPECT_EQ(shell.reloads, 3);
+    // The table is told of the new row, of the first status and of the call book's data with the locator.
+    const QStringList told { QStringLiteral("append 0-0"), QStringLiteral("change 0"), QStringLiteral("change 0") };
+    EXPECT_EQ(table.changes, told);
 
     const QString uuid = record.value(QStringLiteral("uuid")).toUuid().toString(QUuid::WithoutBraces).toUpper();
     EXPECT_TRUE(log.contains(QStringLiteral("New CQ with uuid ") + uuid));

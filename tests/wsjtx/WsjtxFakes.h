@@ -2,6 +2,7 @@
 // Recording stand-ins for the services and the window side of the WSJT-X link.
 
 #include "wsjtx/AppShell.h"
+#include "wsjtx/CqList.h"
 #include "wsjtx/StationServices.h"
 
 #include <QFile>
@@ -135,7 +136,6 @@ public:
     };
 
     void setWsjtxInfo(const std::optional<QString>& text) override { info.push_back(text); }
-    void reloadTable() override { ++reloads; }
     void scrollToLastRow() override { ++scrolls; }
     bool isMainWindowKey() const override { return true; }
     void sendNotificationForCQ(const QVariantMap& record, const QStringList& items) override
@@ -160,7 +160,6 @@ public:
     }
 
     std::vector<std::optional<QString>> info;
-    int reloads = 0;
     int scrolls = 0;
     std::vector<Notification> cqNotifications;
     std::vector<std::pair<QString, QString>> notifications;
@@ -168,6 +167,41 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::vector<std::pair<QVariantMap, std::optional<QString>>> m_handedOn;
+};
+
+// What a CQ list told its observer, one line a change: "append 3-3", "remove 0-1", "change 2", "gone". An
+// "about to" call followed by anything but its own end is recorded as "unfinished".
+class RecordingListObserver final : public CqListObserver {
+public:
+    void cqRowsAboutToBeAppended(int first, int last) override { open(QStringLiteral("append %1-%2"), first, last); }
+    void cqRowsAppended() override { close(QStringLiteral("append")); }
+    void cqRowsAboutToBeRemoved(int first, int last) override { open(QStringLiteral("remove %1-%2"), first, last); }
+    void cqRowsRemoved() override { close(QStringLiteral("remove")); }
+    void cqRowChanged(int row) override { record(QStringLiteral("change %1").arg(row)); }
+    void cqListDestroyed() override { record(QStringLiteral("gone")); }
+
+    QStringList changes;
+
+private:
+    void open(const QString& format, int first, int last)
+    {
+        if (!m_open.isEmpty())
+            changes.append(QStringLiteral("unfinished"));
+        m_open = format.arg(first).arg(last);
+    }
+    void close(const QString& kind)
+    {
+        changes.append(m_open.startsWith(kind) ? m_open : QStringLiteral("unfinished"));
+        m_open.clear();
+    }
+    void record(const QString& change)
+    {
+        if (!m_open.isEmpty())
+            changes.append(QStringLiteral("unfinished"));
+        changes.append(change);
+    }
+
+    QString m_open;
 };
 
 inline QByteArray fixture(const QString& name)

@@ -62,7 +62,6 @@ public:
     {
     }
     void setWsjtxInfo(const std::optional<QString>& text) override { info.push_back(text); }
-    void reloadTable() override { }
     void scrollToLastRow() override { }
     bool isMainWindowKey() const override { return false; }
     void sendNotificationForCQ(const QVariantMap&, const QStringList&) override { }

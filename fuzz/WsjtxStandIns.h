@@ -18,7 +18,6 @@ namespace qm::fuzz {
 class QuietShell final : public AppShell {
 public:
     void setWsjtxInfo(const std::optional<QString>&) override {}
-    void reloadTable() override {}
     void scrollToLastRow() override {}
     bool isMainWindowKey() const override { return false; }
     void sendNotificationForCQ(const QVariantMap&, const QStringList&) override {}

@@ -67,7 +67,7 @@ public:
         return QStringLiteral("1,234 km");
     }
     std::optional<QString> bearing(const QString&, const QString&) const override { return QStringLiteral("42°"); }
-    void logQSO(const QVariantMap&) const override { }
+    std::optional<QString> logQSO(const QVariantMap&) const override { return std::nullopt; }
 };
 
 class BenchShell final : public AppShell {
@@ -80,6 +80,7 @@ public:
     void sendNotificationForCQ(const QVariantMap&, const QStringList&) override { }
     void sendNotification(const QString&, const QString&) override { }
     std::shared_ptr<Logger> logger() const override { return nullptr; }
+    void qsoHandedOn(const QVariantMap&, const std::optional<QString>&) override { }
 };
 
 // The way before: every step of a record reloaded the whole model once it was done (a step that appends

@@ -152,6 +152,9 @@ void CqTableView::setFramePacer(FramePacer* pacer)
 void CqTableView::beginFrame()
 {
     m_inFrame = true;
+    // Rows that changed since the base class's own layout timer last ran leave a layout pending there, which
+    // the scroll below would make in full, repainting the whole table: it is made here, as this frame's.
+    executeDelayedItemsLayout();
     if (std::exchange(m_layoutPending, false)) {
         if (std::exchange(m_repaintAll, false)) {
             QTableView::doItemsLayout();
@@ -197,12 +200,13 @@ void CqTableView::followRowsRemoved(int first, int last)
 
 void CqTableView::doItemsLayout()
 {
-    if (!m_pacer || m_inFrame) {
+    if (!m_pacer) {
         QTableView::doItemsLayout();
         return;
     }
     m_layoutPending = true;
-    m_pacer->requestFrame();
+    if (!m_inFrame)
+        m_pacer->requestFrame();
 }
 
 void CqTableView::scrollToLastRow()

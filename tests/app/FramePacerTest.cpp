@@ -5,6 +5,7 @@
 #include "wsjtx/CqList.h"
 
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QImage>
 #include <QPaintEvent>
 #include <QScreen>
@@ -71,6 +72,24 @@ struct PacedTable {
     QWidget window;
     qm::FramePacer pacer;
     qm::CqTableView* view = nullptr;
+};
+
+// The regions of a widget's paint events.
+class PaintedRegions final : public QObject {
+public:
+    explicit PaintedRegions(QWidget& widget)
+    {
+        widget.installEventFilter(this);
+    }
+    QList<QRegion> regions;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            regions.append(static_cast<QPaintEvent*>(event)->region());
+        return false;
+    }
 };
 
 } // namespace
@@ -258,4 +277,38 @@ TEST(FramePacer, TableShowsWhatAFreshPaintShowsAfterEveryChange)
         ASSERT_EQ(shown.size(), fresh.size());
         EXPECT_TRUE(shown == fresh);
     }
+}
+
+// A record a frame at the bottom of a full table, scrolled to its end, paints the row that comes into view;
+// the rows already shown are moved, not painted again.
+TEST(FramePacer, TablePaintsOnlyWhatComesIntoView)
+{
+    PacedTable t(QSize(700, 320), 20ms);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.window));
+    qm::CqList& list = t.list;
+    qm::CqTableView* view = t.view;
+    int next = 0;
+    const auto newRecord = [&] {
+        list.append(cq(next++, QStringLiteral("1200")));
+        list.cutToNewest();
+        view->scrollToLastRow();
+    };
+    for (int i = 0; i < 120; ++i)
+        newRecord();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !t.pacer.framePending(); }));
+    QTest::qWait(50);
+
+    PaintedRegions painted(*view->viewport());
+    const int rowHeight = view->verticalHeader()->defaultSectionSize();
+    for (int i = 0; i < 5; ++i) {
+        // Each record comes when its frame is due, so it is painted at once.
+        QTest::qWait(40);
+        newRecord();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !t.pacer.framePending(); }));
+    }
+    QTest::qWait(50);
+    ASSERT_FALSE(painted.regions.isEmpty());
+    for (const QRegion& region : painted.regions)
+        EXPECT_LE(region.boundingRect().height(), 2 * rowHeight) << "of " << view->viewport()->height();
+    EXPECT_EQ(t.model.index(list.size() - 1, 1).data().toString(), QStringLiteral("K124X"));
 }

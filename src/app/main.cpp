@@ -14,16 +14,36 @@
 #include <chrono>
 #include <cstdlib>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
 // The program ends within 2 s of the close, whatever work is in flight: this long is left for that work to
 // finish or to be cancelled (half of it for QSOs on their way to the logging program).
 constexpr std::chrono::milliseconds kQuitBound { 1500 };
 
+// Every status query opens a connection of its own to the log, whose caches (a few hundred KiB) are
+// allocated at the open and freed at the close. By default glibc gives the free top of a thread's heap back
+// to the system from 128 KiB on (a bound it also moves as it goes), so with a stream of decodes each query
+// faulted its memory in anew: some 6,000 page faults a second at 100 CQs a second, and a TLB flush on every
+// core each time memory went back. With fixed bounds, up to 8 MiB left free at the top of a heap (a large
+// log's page cache) stays for the next query, and blocks of 1 MiB and more are still mapped on their own
+// and given back as soon as they are freed.
+void keepFreedMemoryForReuse()
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_TRIM_THRESHOLD, 8 << 20);
+#endif
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    keepFreedMemoryForReuse();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quellmark"));
     QApplication::setApplicationVersion(QStringLiteral(QUELLMARK_VERSION));

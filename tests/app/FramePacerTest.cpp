@@ -77,10 +77,7 @@ struct PacedTable {
 // The regions of a widget's paint events.
 class PaintedRegions final : public QObject {
 public:
-    explicit PaintedRegions(QWidget& widget)
-    {
-        widget.installEventFilter(this);
-    }
+    explicit PaintedRegions(QWidget& widget) { widget.installEventFilter(this); }
     QList<QRegion> regions;
 
 protected:

@@ -40,6 +40,10 @@ CqTableView::CqTableView(CqTableModel& model, QWidget* parent)
         m_widths.append(defaultWidth(column));
         setWidth(column, m_widths.last());
     }
+    // The column titles are not the cells, and no column sizes itself to its contents; yet the header
+    // measures every title again at the next layout after any change of a cell it hears of: one a frame
+    // while records come.
+    disconnect(&m_model, &QAbstractItemModel::dataChanged, horizontalHeader(), nullptr);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, &CqTableView::sectionResized);
     connect(&m_model, &QAbstractItemModel::modelReset, this, &CqTableView::followFont);
     // After the base class has followed them.

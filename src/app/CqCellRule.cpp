@@ -131,11 +131,32 @@ int CqCellRule::firstRowOfNewestPeriodAfterAppend(const CqList& list, int first,
     return textOf(list.at(first - 1), kTime) == newest ? before : first;
 }
 
+namespace {
+
+// The last row, the one a status or call-book answer most often changes, may have another time now.
+int firstRowOfNewestPeriodAfterLastChange(const CqList& list, int before)
+{
+    const int n = list.size();
+    if (!hasTimeText(list.at(n - 1)))
+        return n;
+    const QString newest = textOf(list.at(n - 1), kTime);
+    if (n == 1 || textOf(list.at(n - 2), kTime) != newest)
+        return n - 1;
+    // Rows 'before' to n - 2 had the newest time before, and row n - 2 shows that it still is.
+    if (before <= n - 2)
+        return before;
+    return firstRowOfRun(list, n - 2, newest);
+}
+
+} // namespace
+
 int CqCellRule::firstRowOfNewestPeriodAfterChange(const CqList& list, int row, int before)
 {
     const int n = list.size();
-    if (row < 0 || row >= n - 1 || before > n)
+    if (row < 0 || row >= n || before > n)
         return firstRowOfNewestPeriod(list);
+    if (row == n - 1)
+        return firstRowOfNewestPeriodAfterLastChange(list, before);
     // The last row is as it was: so is its time, and with no time text no row is newest.
     if (before == n)
         return n;

@@ -556,12 +556,21 @@ TEST(CqTableModel, NewestPeriodAfterEachChangeIsWhatAFullScanFinds)
             },
             1 },
         { "the last row's time changes", [&] { setTime(QStringLiteral("K1F"), c); }, 5 },
+        { "the last row takes the time of the rows ahead of it", [&] { setTime(QStringLiteral("K1F"), b); }, 1 },
+        { "and its own again", [&] { setTime(QStringLiteral("K1F"), c); }, 5 },
         { "rows of the newest period and ahead of it",
             [&] {
                 add("K1G", c);
                 add("K1H", c);
             },
             5 },
+        { "the last row gets its status",
+            [&] {
+                f.list.merge(QStringLiteral("K1Hx"), { { QStringLiteral("CallWorked"), true } });
+            },
+            5 },
+        { "the last row loses its time", [&] { setTime(QStringLiteral("K1H"), QVariant()); }, 8 },
+        { "and gets it back", [&] { setTime(QStringLiteral("K1H"), c); }, 5 },
         { "a row leaves from within the newest period", [&] { remove({ QStringLiteral("K1G") }); }, 5 },
         { "rows ahead of the row before the newest period leave", [&] { remove({ QStringLiteral("K1B") }); }, 4 },
         { "the row before the newest period leaves: a row ahead of it meets it",

@@ -10,6 +10,7 @@
 #include "platform/TerminationSignals.h"
 
 #include <QApplication>
+#include <QThreadPool>
 
 #include <chrono>
 #include <cstdlib>
@@ -39,12 +40,22 @@ void keepFreedMemoryForReuse()
 #endif
 }
 
+// Qt's raster engine hands a fill of more than about a hundred lines to its global thread pool in pieces
+// of 64 lines and waits for them, whatever the fill's width. The table's scroll bar is such a fill, painted
+// anew whenever rows come or go; its pieces woke a thread each, costing far more than the painting. One
+// helper thread takes the pieces in turn, woken once; nothing else here uses that pool.
+void paintFillsOnOneHelperThread()
+{
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     keepFreedMemoryForReuse();
     QApplication app(argc, argv);
+    paintFillsOnOneHelperThread();
     QApplication::setApplicationName(QStringLiteral("Quellmark"));
     QApplication::setApplicationVersion(QStringLiteral(QUELLMARK_VERSION));
     QApplication::setOrganizationDomain(QStringLiteral("quellmark.org"));

@@ -5,6 +5,10 @@
 // hands on: the own-call check of each line and the period's records into a CQ intake with its worker
 // enrichment. The backward reader (with a small first read, so its reads straddle line and UTF-8
 // boundaries) must hand out exactly the pieces of the whole decoded file.
+//
+// What every input needs (the application, the settings, the services, the scratch file's place in memory)
+// is made once; the worker road runs on the input's own thread (InlineDispatch.cpp), and each input leaves
+// no work behind it.
 
 #include "FuzzSupport.h"
 #include "WsjtxStandIns.h"
@@ -12,6 +16,8 @@
 #include "wsjtx/AllTxtReader.h"
 #include "wsjtx/BackwardLineReader.h"
 #include "wsjtx/WsjtxRecords.h"
+#include "platform/Dispatch.h"
+#include "platform/Utf8Text.h"
 
 #include <QFile>
 
@@ -22,11 +28,12 @@ using namespace qm;
 namespace {
 
 Settings* settings = nullptr;
+std::shared_ptr<const StationServices> services;
 
-void checkPieces(const QString& path)
+// 'bytes' are what the file at 'path' holds.
+void checkPieces(const QString& path, const QByteArray& bytes)
 {
-    QString error;
-    const std::optional<QString> whole = BackwardLineReader::readWhole(path, &error);
+    const std::optional<QString> whole = Utf8Text::decode(bytes, Utf8Text::InitialBom::Drop);
     if (!whole)
         return;
     BackwardLineReader reader(path, 7);
@@ -58,8 +65,11 @@ bool samePeriod(const AllTxtPeriod& a, const AllTxtPeriod& b)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzz::setUp();
+    // The detailed lines carry each line read, and a whole record several times over for each record: at that
+    // level they would take most of every input's time. The datagram target makes a record's description.
+    fuzz::setUp(LogLevel::Info);
     settings = fuzz::linkSettings(fuzz::writeScratch(QStringLiteral("settings.plist"), {}));
+    services = std::make_shared<fuzz::AnsweringServices>();
     return 0;
 }
 
@@ -72,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     AllTxtReader watch(path);
     watch.read();
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(input.sliced(cut)) != input.size() - cut)
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)
+        || file.write(input.sliced(cut)) != input.size() - cut)
         std::abort();
     file.close();
     const AllTxtReader::Result event = watch.read();
@@ -84,18 +95,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     if (event.period && !samePeriod(*event.period, *result.period))
         std::abort();
-    checkPieces(path);
+    checkPieces(path, input);
     if (!result.period)
         return 0;
 
-    fuzz::QuietShell shell;
-    auto intake = std::make_shared<CqIntake>(*settings, shell, std::make_shared<fuzz::AnsweringServices>());
+    static fuzz::QuietShell shell;
+    auto intake = std::make_shared<CqIntake>(*settings, shell, services);
     QElapsedTimer eventStart;
     eventStart.start();
-    for (const QString& line : result.period->lines)
-        splitWords(line);
+    intake->checkOwnCalls(result.period->lines, result.period->messageWord);
     for (const QVariantMap& record : result.period->records)
         intake->takeFromFile(record, eventStart);
     fuzz::drain(*intake);
+    Dispatch::waitForDone();
     return 0;
 }

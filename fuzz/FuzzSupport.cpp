@@ -3,6 +3,8 @@
 #include "base/SharedLog.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -18,24 +20,28 @@ void dropMessage(QtMsgType, const QMessageLogContext&, const QString&)
 
 } // namespace
 
-void setUp()
+void setUp(LogLevel threshold)
 {
     static int argc = 1;
     static char name[] = "quellmark-fuzz";
     static char* argv[] = {name, nullptr};
     static QCoreApplication application(argc, argv);
-    static QTemporaryDir dir;
+    // Inputs are written to files and read back many thousand times a second: a file system in memory
+    // spares the disk and the time its writes cost.
+    static QTemporaryDir dir(QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+            ? QStringLiteral("/dev/shm/quellmark-fuzz-XXXXXX")
+            : QDir::tempPath() + QStringLiteral("/quellmark-fuzz-XXXXXX"));
     scratch = &dir;
     qputenv("HOME", dir.path().toUtf8());
     qInstallMessageHandler(dropMessage);
-    sharedLog().setUp(LogLevel::Verbose, SharedLog::Switches{}, QStringLiteral("/dev/null"));
+    sharedLog().setUp(threshold, SharedLog::Switches{}, QStringLiteral("/dev/null"));
 }
 
 QString writeScratch(const QString& name, const QByteArray& bytes)
 {
     const QString path = scratch->path() + QLatin1Char('/') + name;
     QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         file.write(bytes);
     return path;
 }

@@ -1,6 +1,8 @@
 #pragma once
-// What every fuzz target shares: a Qt application object, a quiet log that still formats every line,
+// What every fuzz target shares: a Qt application object, a quiet log that still formats its lines,
 // and a scratch file for readers that only read from a path.
+
+#include "base/SharedLog.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,12 +12,12 @@
 
 namespace qm::fuzz {
 
-// Once per process: the application object, the shared log at its most verbose level into /dev/null,
-// Qt's own messages dropped, HOME pointed at a scratch folder.
-void setUp();
+// Once per process: the application object, the shared log into /dev/null at 'threshold', Qt's own
+// messages dropped, HOME pointed at a scratch folder.
+void setUp(LogLevel threshold = LogLevel::Verbose);
 
-// Writes 'bytes' to a file of the scratch folder (the same path each call for the same 'name') and
-// returns its path.
+// Writes 'bytes' to a file of the scratch folder, in memory where the system has a file system there (the
+// same path each call for the same 'name'), and returns its path.
 QString writeScratch(const QString& name, const QByteArray& bytes);
 
 inline QByteArray bytesOf(const uint8_t* data, size_t size)

@@ -6,9 +6,11 @@
 #include "wsjtx/AppShell.h"
 #include "wsjtx/CqIntake.h"
 #include "wsjtx/StationServices.h"
+#include "wsjtx/WsjtxRecords.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <cstdlib>
 #include <memory>
@@ -73,13 +75,30 @@ inline Settings* linkSettings(const QString& path)
     return settings;
 }
 
+// The log runs at its info threshold (FuzzSupport), so the description of a record that its detailed lines
+// would carry is made here: of the newest listed record, as the enrichment left it (every record takes the
+// same way through it).
+inline void describeNewest(const CqList& list)
+{
+    if (!list.isEmpty())
+        describeRecord(list.at(list.size() - 1));
+}
+
 // Lets every worker answer of 'intake' come back to this thread; a worker that never answers is a hang.
 inline void drain(const CqIntake& intake)
 {
     QElapsedTimer waited;
     waited.start();
+    // The thread sleeps until an answer comes, leaving the processor to the workers; the ticks only bound
+    // the wait when none comes.
+    static QTimer* tick = [] {
+        auto* timer = new QTimer;
+        timer->start(1000);
+        return timer;
+    }();
+    Q_UNUSED(tick);
     while (intake.tasksInFlight() > 0) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (waited.elapsed() > 8000)
             std::abort();
     }

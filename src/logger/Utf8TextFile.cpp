@@ -9,7 +9,8 @@ namespace qm {
 Utf8TextFile::Result Utf8TextFile::read(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // One read of the whole file, without a device buffer in between.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return { std::nullopt, Utf8Text::openErrorText(path) };
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)

@@ -21,6 +21,11 @@ public:
     // True when 'qso' repeats a QSO handed on before, and the repeat is logged; otherwise false, and the QSO
     // counts as handed on from now.
     bool isRepeat(const QsoLoggedMessage& qso);
+    void clear()
+    {
+        m_handedOn.clear();
+        m_order.clear();
+    }
 
     struct Key {
         QString call, band, mode;

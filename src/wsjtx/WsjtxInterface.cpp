@@ -14,6 +14,12 @@ WsjtxInterface::WsjtxInterface(
 {
 }
 
+void WsjtxInterface::renewIntake()
+{
+    m_intake->retire();
+    m_intake = std::make_shared<CqIntake>(*m_platform.settings, m_shell, m_services);
+}
+
 WsjtxInterface::~WsjtxInterface()
 {
     m_intake->retire();

@@ -37,6 +37,9 @@ protected:
     WsjtxInterface(
         const Platform& platform, AppShell& shell, std::shared_ptr<const StationServices> services, QObject* parent);
 
+    // A new, empty CQ intake in place of the current one, whose workers' answers are dropped from now on.
+    void renewIntake();
+
     Platform m_platform;
     AppShell& m_shell;
     std::shared_ptr<const StationServices> m_services;

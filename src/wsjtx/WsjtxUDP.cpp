@@ -191,6 +191,16 @@ void WsjtxUDP::stop()
     wsjtxInfo();
 }
 
+void WsjtxUDP::forgetHeard()
+{
+    m_band.clear();
+    m_replayHold->clear();
+    m_copies.clear();
+    m_qsoRepeats.clear();
+    renewIntake();
+    wsjtxInfo();
+}
+
 void WsjtxUDP::readPendingDatagrams()
 {
     // A bounded batch, then back to the event loop: under a flood the GUI thread still paints and merges the

@@ -63,6 +63,11 @@ public:
 
     // Handles one datagram from 'address' (socket-address bytes of the sender).
     void receiveDatagram(const QByteArray& datagram, const QByteArray& address);
+    // Forgets all that was heard, as a new object starts: the instances, the decodes held for them, the last
+    // datagrams and the QSOs handed on, and the CQ list with it (workers' answers on their way are dropped).
+    // The socket, the services and the QSO queue stay, so a caller that feeds datagrams of its own (the
+    // fuzzer) starts each run afresh without a new socket and thread.
+    void forgetHeard();
 
     // Sets the shell's status text from the number of instances that have sent a Status message; with none,
     // where the interface listens ("Listening on port N") or why it can't.

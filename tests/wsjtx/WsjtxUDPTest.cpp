@@ -392,6 +392,40 @@ TEST_F(WsjtxUDPTest, StopKeepsTheListAndForgetsInstances)
     EXPECT_EQ(shell.cqNotifications.size(), notifications); // later answers are dropped
 }
 
+// Each run of the fuzzer starts from an interface that forgot the run before: nothing of it may be left.
+TEST_F(WsjtxUDPTest, ForgettingWhatWasHeardStartsAfresh)
+{
+    settings().set(QStringLiteral("Log QSOs"), true);
+    auto udp = start();
+    Peer wsjtx(udp->boundPort());
+    const QByteArray cq = msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("CQ K1ABC FN42"));
+    msg::QsoFields qso;
+    qso.call = QStringLiteral("K1ABC");
+    const auto hear = [&] {
+        wsjtx.send(msg::heartbeat());
+        wsjtx.send(msg::status(QStringLiteral("WSJT-X"), 14076000));
+        wsjtx.send(cq);
+        wsjtx.sendAndSettle(msg::qsoLogged(qso));
+        udp->waitForLoggedQsos();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return udp->intake().tasksInFlight() == 0; }, 5000));
+    };
+    hear();
+    ASSERT_EQ(wsjtx.received.size(), 1); // the Replay
+    ASSERT_EQ(udp->cqList().size(), 1);
+    ASSERT_EQ(services->loggedQsos().size(), 1u);
+
+    udp->forgetHeard();
+    EXPECT_TRUE(udp->band().isEmpty());
+    EXPECT_TRUE(udp->cqList().isEmpty());
+    EXPECT_EQ(shell.info.back(), QStringLiteral("Listening on port %1").arg(udp->boundPort()));
+
+    // The same datagrams again are taken as the first time: a Replay, the row, the QSO (no repeat, no copy).
+    hear();
+    EXPECT_EQ(wsjtx.received.size(), 2);
+    EXPECT_EQ(udp->cqList().size(), 1);
+    EXPECT_EQ(services->loggedQsos().size(), 2u);
+}
+
 TEST_F(WsjtxUDPTest, APortOutOfRangeIsLoggedAndNothingListens)
 {
     for (const qlonglong port : { qlonglong(65536), qlonglong(-5), qlonglong(1000000000000000) }) {

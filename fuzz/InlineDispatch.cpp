@@ -1,0 +1,86 @@
+// The platform's dispatch as the WSJT-X link's fuzz targets stand it in: the worker pools' tasks, and those
+// of serial queues, run on the one thread that runs the input, from its event queue, in the order they were
+// handed over. So an input's worker road (status, call book, QSO hand-over) runs without waiting for
+// threads to wake, and runs the same every time: a crash that an input brings is brought again by it.
+// This file takes the place of the platform's own dispatch when the target links: it defines every name
+// that the platform's defines.
+
+#include "platform/Dispatch.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+namespace qm {
+
+namespace {
+
+void queue(std::function<void()> fn)
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+}
+
+} // namespace
+
+bool Dispatch::onMainThread()
+{
+    return true;
+}
+
+void Dispatch::main(std::function<void()> fn)
+{
+    queue(std::move(fn));
+}
+
+void Dispatch::mainAndWait(const std::function<void()>& fn)
+{
+    fn();
+}
+
+void Dispatch::global(std::function<void()> fn, std::function<void()>)
+{
+    queue(std::move(fn));
+}
+
+void Dispatch::network(std::function<void()> fn, std::function<void()>)
+{
+    queue(std::move(fn));
+}
+
+void Dispatch::waitForDone()
+{
+    QCoreApplication::sendPostedEvents();
+}
+
+bool Dispatch::quit(std::chrono::milliseconds)
+{
+    return true;
+}
+
+bool Dispatch::quitting()
+{
+    return false;
+}
+
+std::stop_token Dispatch::stopToken()
+{
+    return {};
+}
+
+SerialQueue::SerialQueue(WorkerPool::AtQuit atQuit)
+    : m_pool(QStringLiteral("a serial queue"), 1, 0, atQuit)
+{
+}
+
+SerialQueue::~SerialQueue() = default;
+
+void SerialQueue::async(std::function<void()> fn)
+{
+    queue(std::move(fn));
+}
+
+void SerialQueue::waitForDone()
+{
+    QCoreApplication::sendPostedEvents();
+}
+
+} // namespace qm

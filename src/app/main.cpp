@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 #include "DBusNotifier.h"
 #include "MessageBoxAlerts.h"
+#include "logstatus/LogDatabase.h"
 #include "platform/Application.h"
 #include "platform/Dispatch.h"
 #include "platform/Platform.h"
@@ -54,6 +55,7 @@ void paintFillsOnOneHelperThread()
 int main(int argc, char* argv[])
 {
     keepFreedMemoryForReuse();
+    qm::LogDatabase::prepareLibrary();
     QApplication app(argc, argv);
     paintFillsOnOneHelperThread();
     QApplication::setApplicationName(QStringLiteral("Quellmark"));

@@ -134,6 +134,13 @@ std::unique_ptr<LogDatabase> LogDatabase::open(const QString& path, LogCopies* c
     }
 }
 
+void LogDatabase::prepareLibrary()
+{
+    // SQLite counts every allocation in process-wide statistics under one mutex, which nothing here reads;
+    // with status queries on every worker thread that mutex, not the queries, took most of their time.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+}
+
 std::unique_ptr<LogDatabase> LogDatabase::openWithTable(
     const QString& path, LogCopies* copies, const std::string& tableSql, const StatusLog& log, LogReadFailure& failure)
 {

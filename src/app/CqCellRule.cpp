@@ -9,10 +9,28 @@ namespace qm {
 
 namespace {
 
+const QString kTime = QStringLiteral("Time");
+
 QString textOf(const QVariantMap& record, const QString& key)
 {
-    const QVariant value = record.value(key);
-    return value.typeId() == QMetaType::QString ? value.toString() : QString();
+    const auto value = record.constFind(key);
+    return value != record.cend() && value->typeId() == QMetaType::QString ? value->toString() : QString();
+}
+
+bool hasTimeText(const QVariantMap& record)
+{
+    const auto value = record.constFind(kTime);
+    return value != record.cend() && value->typeId() == QMetaType::QString;
+}
+
+// First row of the unbroken run of rows from 'from' down (to 'lowest' at the furthest) whose time reads
+// 'time'; from + 1 when row 'from' is not of that time.
+int firstRowOfRun(const CqList& list, int from, const QString& time, int lowest = 0)
+{
+    int row = from;
+    while (row >= lowest && textOf(list.at(row), kTime) == time)
+        --row;
+    return row + 1;
 }
 
 bool isStatusColumn(CqColumn column)
@@ -91,13 +109,85 @@ const QStringList& CqCellSettings::keys()
 int CqCellRule::firstRowOfNewestPeriod(const CqList& list)
 {
     const int n = list.size();
-    if (n == 0 || list.at(n - 1).value(QStringLiteral("Time")).typeId() != QMetaType::QString)
+    if (n == 0 || !hasTimeText(list.at(n - 1)))
         return n;
-    const QString newest = textOf(list.at(n - 1), QStringLiteral("Time"));
-    int i = n - 1;
-    while (i >= 0 && textOf(list.at(i), QStringLiteral("Time")) == newest)
-        --i;
-    return i + 1;
+    return firstRowOfRun(list, n - 1, textOf(list.at(n - 1), kTime));
+}
+
+int CqCellRule::firstRowOfNewestPeriodAfterAppend(const CqList& list, int first, int before)
+{
+    const int n = list.size();
+    // Nothing is known of the rows ahead when none are, or when the last of them had no time.
+    if (first <= 0 || before >= first || first > n)
+        return firstRowOfNewestPeriod(list);
+    if (!hasTimeText(list.at(n - 1)))
+        return n;
+    const QString newest = textOf(list.at(n - 1), kTime);
+    const int start = firstRowOfRun(list, n - 1, newest, first);
+    if (start > first)
+        return start;
+    // Every new row is of the newest period; the old newest period, of one time up to row first - 1, is too
+    // when that time is the same.
+    return textOf(list.at(first - 1), kTime) == newest ? before : first;
+}
+
+namespace {
+
+// The last row, the one a status or call-book answer most often changes, may have another time now.
+int firstRowOfNewestPeriodAfterLastChange(const CqList& list, int before)
+{
+    const int n = list.size();
+    if (!hasTimeText(list.at(n - 1)))
+        return n;
+    const QString newest = textOf(list.at(n - 1), kTime);
+    if (n == 1 || textOf(list.at(n - 2), kTime) != newest)
+        return n - 1;
+    // Rows 'before' to n - 2 had the newest time before, and row n - 2 shows that it still is.
+    if (before <= n - 2)
+        return before;
+    return firstRowOfRun(list, n - 2, newest);
+}
+
+} // namespace
+
+int CqCellRule::firstRowOfNewestPeriodAfterChange(const CqList& list, int row, int before)
+{
+    const int n = list.size();
+    if (row < 0 || row >= n || before > n)
+        return firstRowOfNewestPeriod(list);
+    if (row == n - 1)
+        return firstRowOfNewestPeriodAfterLastChange(list, before);
+    // The last row is as it was: so is its time, and with no time text no row is newest.
+    if (before == n)
+        return n;
+    const QString newest = textOf(list.at(n - 1), kTime);
+    const bool ofNewest = textOf(list.at(row), kTime) == newest;
+    if (row >= before)
+        return ofNewest ? before : row + 1;
+    // The row just ahead of the newest period may now belong to it, and so may those ahead of it.
+    if (row == before - 1 && ofNewest)
+        return firstRowOfRun(list, row, newest);
+    return before;
+}
+
+int CqCellRule::firstRowOfNewestPeriodAfterRemoval(const CqList& list, int first, int last, int before)
+{
+    const int n = list.size();
+    const int removed = last - first + 1;
+    const int oldSize = n + removed;
+    // When the last row left, the newest period is another one.
+    if (n == 0 || first < 0 || removed <= 0 || last >= oldSize - 1 || before > oldSize)
+        return firstRowOfNewestPeriod(list);
+    // The last row is as it was (see above).
+    if (before == oldSize)
+        return n;
+    if (first >= before)
+        return before;
+    // The row just ahead of the newest period stays, and so does what it parts.
+    if (last < before - 1)
+        return before - removed;
+    // The newest period now starts at 'first' at the latest, and rows ahead of it may have its time.
+    return first == 0 ? 0 : firstRowOfRun(list, first - 1, textOf(list.at(n - 1), kTime));
 }
 
 CqCell CqCellRule::cell(const CqList& list, int row, const QString& identifier, const CqCellSettings& settings)

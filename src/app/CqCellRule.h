@@ -45,6 +45,12 @@ public:
     // First row of the unbroken run of records at the end whose "Time" equals the last record's;
     // the list's size when the last record has no "Time" text (then no row is newest).
     static int firstRowOfNewestPeriod(const CqList& list);
+    // The same, found from what it was before one change of the list ('before', in the rows as they were),
+    // reading only the rows the change may have moved in or out of the newest period: rows appended from
+    // 'first' on; the record at 'row' changed; rows 'first' to 'last' (as they were numbered) removed.
+    static int firstRowOfNewestPeriodAfterAppend(const CqList& list, int first, int before);
+    static int firstRowOfNewestPeriodAfterChange(const CqList& list, int row, int before);
+    static int firstRowOfNewestPeriodAfterRemoval(const CqList& list, int first, int last, int before);
 
     // The cell of 'row' in the column 'identifier'; a row outside the list gives the empty cell.
     static CqCell cell(const CqList& list, int row, const QString& identifier, const CqCellSettings& settings);

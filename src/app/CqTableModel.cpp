@@ -225,7 +225,7 @@ void CqTableModel::cqRowsAppended()
     const int first = m_pendingFirst;
     m_rows.insert(m_rows.begin() + first, static_cast<std::size_t>(m_pendingLast - first + 1), RowCells {});
     const int before = m_newestFirst;
-    m_newestFirst = CqCellRule::firstRowOfNewestPeriod(*m_shown);
+    m_newestFirst = CqCellRule::firstRowOfNewestPeriodAfterAppend(*m_shown, first, before);
     endInsertRows();
     followNewestPeriod(before, first);
 }
@@ -248,7 +248,7 @@ void CqTableModel::cqRowsRemoved()
         before -= last - first + 1;
     else if (before > first)
         before = first;
-    m_newestFirst = CqCellRule::firstRowOfNewestPeriod(*m_shown);
+    m_newestFirst = CqCellRule::firstRowOfNewestPeriodAfterRemoval(*m_shown, first, last, m_newestFirst);
     endRemoveRows();
     followNewestPeriod(before, rowCount());
 }
@@ -257,7 +257,7 @@ void CqTableModel::cqRowChanged(int row)
 {
     m_rows[static_cast<std::size_t>(row)].valid = false;
     const int before = m_newestFirst;
-    m_newestFirst = CqCellRule::firstRowOfNewestPeriod(*m_shown);
+    m_newestFirst = CqCellRule::firstRowOfNewestPeriodAfterChange(*m_shown, row, before);
     Q_EMIT dataChanged(index(row, 0), index(row, kCqColumnCount - 1));
     followNewestPeriod(before, rowCount());
 }

@@ -40,6 +40,10 @@ CqTableView::CqTableView(CqTableModel& model, QWidget* parent)
         m_widths.append(defaultWidth(column));
         setWidth(column, m_widths.last());
     }
+    // The column titles are not the cells, and no column sizes itself to its contents; yet the header
+    // measures every title again at the next layout after any change of a cell it hears of: one a frame
+    // while records come.
+    disconnect(&m_model, &QAbstractItemModel::dataChanged, horizontalHeader(), nullptr);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, &CqTableView::sectionResized);
     connect(&m_model, &QAbstractItemModel::modelReset, this, &CqTableView::followFont);
     // After the base class has followed them.
@@ -152,6 +156,9 @@ void CqTableView::setFramePacer(FramePacer* pacer)
 void CqTableView::beginFrame()
 {
     m_inFrame = true;
+    // Rows that changed since the base class's own layout timer last ran leave a layout pending there, which
+    // the scroll below would make in full, repainting the whole table: it is made here, as this frame's.
+    executeDelayedItemsLayout();
     if (std::exchange(m_layoutPending, false)) {
         if (std::exchange(m_repaintAll, false)) {
             QTableView::doItemsLayout();
@@ -197,12 +204,13 @@ void CqTableView::followRowsRemoved(int first, int last)
 
 void CqTableView::doItemsLayout()
 {
-    if (!m_pacer || m_inFrame) {
+    if (!m_pacer) {
         QTableView::doItemsLayout();
         return;
     }
     m_layoutPending = true;
-    m_pacer->requestFrame();
+    if (!m_inFrame)
+        m_pacer->requestFrame();
 }
 
 void CqTableView::scrollToLastRow()

@@ -44,6 +44,14 @@ void followCancellation(SQLite::Database& db)
     sqlite3_busy_handler(db.getHandle(), waitForLock, nullptr);
 }
 
+// A statement's plan does not depend on the values bound to it. Otherwise SQLite prepares a statement whose
+// plan might (one with a LIKE pattern, as a grid question has) once more at its first step after the values
+// are bound, and every statement of a call is bound once: each would be compiled twice.
+void keepPlansWhateverIsBound(SQLite::Database& db)
+{
+    sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_ENABLE_QPSG, 1, nullptr);
+}
+
 // Bytes 18 and 19 of the database header are 2 in WAL mode.
 bool isWalDatabase(const QString& path)
 {
@@ -119,10 +127,18 @@ std::unique_ptr<LogDatabase> LogDatabase::open(const QString& path, LogCopies* c
             copy ? uriFor(copy->path(), true) : uriFor(path, mode == ReadMode::Immutable),
             SQLite::OPEN_READONLY | SQLite::OPEN_URI, busyTimeoutMs);
         followCancellation(*db);
+        keepPlansWhateverIsBound(*db);
         return std::unique_ptr<LogDatabase>(new LogDatabase(std::move(copy), std::move(db)));
     } catch (const std::exception&) {
         return fail(LogReadFailure::CantOpen);
     }
+}
+
+void LogDatabase::prepareLibrary()
+{
+    // SQLite counts every allocation in process-wide statistics under one mutex, which nothing here reads;
+    // with status queries on every worker thread that mutex, not the queries, took most of their time.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 }
 
 std::unique_ptr<LogDatabase> LogDatabase::openWithTable(

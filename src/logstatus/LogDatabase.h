@@ -31,6 +31,10 @@ class LogDatabase {
 public:
     static constexpr int busyTimeoutMs = 2000;
 
+    // Sets SQLite up for many short connections on several threads at once; to be called at start-up,
+    // before any database is opened (later it changes nothing).
+    static void prepareLibrary();
+
     // Absent when there is no file at the path (Missing, DanglingLink), SQLite can't open it (CantOpen),
     // or the private copy it needs can't be made (CantOpen, or Busy while its program writes); 'failure'
     // then tells which. The copies are kept in 'copies', or made for this connection alone without it.

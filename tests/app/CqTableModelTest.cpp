@@ -497,6 +497,135 @@ TEST(CqTableModel, ChangesReachTheViewAsTheyAreWithoutAReset)
     EXPECT_EQ(view.rows, ruleTable(f.list, *f.p.settings));
 }
 
+// The table keeps the first row of the newest period from change to change, reading only the rows a change
+// may move: after every kind of change it colours the rows as a scan of the whole list would.
+TEST(CqTableModel, NewestPeriodAfterEachChangeIsWhatAFullScanFinds)
+{
+    Fixture f;
+    const auto setTime = [&](const QString& call, const QVariant& time) {
+        for (int row = 0; row < f.list.size(); ++row)
+            if (f.list.at(row).value(QStringLiteral("Call")) == call)
+                f.list.merge(
+                    f.list.at(row).value(QStringLiteral("uuid")).toString(), { { QStringLiteral("Time"), time } });
+    };
+    const auto add = [&](const char* call, const QVariant& time) {
+        QVariantMap r = station(QString::fromLatin1(call), QStringLiteral("x"));
+        if (time.isValid())
+            r.insert(QStringLiteral("Time"), time);
+        else
+            r.remove(QStringLiteral("Time"));
+        f.list.append(r);
+    };
+    const auto remove = [&](QStringList calls) {
+        f.list.removeIf(
+            [calls](const QVariantMap& r) { return calls.contains(r.value(QStringLiteral("Call")).toString()); });
+    };
+    const QString a = QStringLiteral("1200"), b = QStringLiteral("1201"), c = QStringLiteral("1202");
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+        int firstNewest; // as a scan finds it
+    };
+    const std::vector<Step> steps {
+        { "records into the empty list",
+            [&] {
+                add("K1A", a);
+                add("K1B", a);
+            },
+            0 },
+        { "a new period", [&] { add("K1C", b); }, 2 },
+        { "more of the newest period",
+            [&] {
+                add("K1D", b);
+                add("K1E", b);
+            },
+            2 },
+        { "a row of the newest period changes its time", [&] { setTime(QStringLiteral("K1D"), c); }, 4 },
+        { "and back", [&] { setTime(QStringLiteral("K1D"), b); }, 2 },
+        { "the row ahead of the newest period joins it, and so do those ahead of it",
+            [&] {
+                setTime(QStringLiteral("K1B"), b);
+                setTime(QStringLiteral("K1A"), b);
+            },
+            0 },
+        { "the first row leaves it again", [&] { setTime(QStringLiteral("K1A"), a); }, 1 },
+        { "a row ahead of the newest period changes",
+            [&] {
+                add("K1F", b);
+                setTime(QStringLiteral("K1A"), c);
+            },
+            1 },
+        { "the last row's time changes", [&] { setTime(QStringLiteral("K1F"), c); }, 5 },
+        { "the last row takes the time of the rows ahead of it", [&] { setTime(QStringLiteral("K1F"), b); }, 1 },
+        { "and its own again", [&] { setTime(QStringLiteral("K1F"), c); }, 5 },
+        { "rows of the newest period and ahead of it",
+            [&] {
+                add("K1G", c);
+                add("K1H", c);
+            },
+            5 },
+        { "the last row gets its status",
+            [&] {
+                f.list.merge(QStringLiteral("K1Hx"), { { QStringLiteral("CallWorked"), true } });
+            },
+            5 },
+        { "the last row loses its time", [&] { setTime(QStringLiteral("K1H"), QVariant()); }, 8 },
+        { "and gets it back", [&] { setTime(QStringLiteral("K1H"), c); }, 5 },
+        { "a row leaves from within the newest period", [&] { remove({ QStringLiteral("K1G") }); }, 5 },
+        { "rows ahead of the row before the newest period leave", [&] { remove({ QStringLiteral("K1B") }); }, 4 },
+        { "the row before the newest period leaves: a row ahead of it meets it",
+            [&] {
+                setTime(QStringLiteral("K1D"), c);
+                remove({ QStringLiteral("K1E") });
+            },
+            2 },
+        { "the row ahead joins the newest period, and so does the one ahead of it",
+            [&] { setTime(QStringLiteral("K1C"), c); }, 0 },
+        { "the first row leaves", [&] { remove({ QStringLiteral("K1A") }); }, 0 },
+        { "the cut reaches into the newest period",
+            [&] {
+                add("K1J", c);
+                f.list.cutToNewest(3);
+            },
+            0 },
+        { "the last row leaves",
+            [&] {
+                add("K1K", a);
+                remove({ QStringLiteral("K1K") });
+            },
+            0 },
+        { "a last record without a time: no row is newest", [&] { add("K1L", QVariant()); }, 4 },
+        { "changes while no row is newest",
+            [&] {
+                setTime(QStringLiteral("K1H"), a);
+                remove({ QStringLiteral("K1H") });
+            },
+            3 },
+        { "a record with a time after it", [&] { add("K1M", a); }, 3 },
+        { "an empty time text is the time of rows without one",
+            [&] {
+                add("K1N", QString());
+                setTime(QStringLiteral("K1M"), QVariant());
+            },
+            2 },
+        { "a time that is no text", [&] { add("K1P", 1200); }, 6 },
+        { "the list is cut to one", [&] { f.list.cutToNewest(1); }, 1 },
+        { "and emptied",
+            [&] {
+                f.list.clear();
+                add("K1Q", a);
+            },
+            0 },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.run();
+        ASSERT_EQ(qm::CqCellRule::firstRowOfNewestPeriod(f.list), step.firstNewest);
+        for (int row = 0; row < f.list.size(); ++row)
+            EXPECT_EQ(f.color(row, qm::CqColumn::Name), row >= step.firstNewest ? kBlack : kGrey) << row;
+    }
+}
+
 // The selection is on a station, not on a row number: it follows the station up the table as new records
 // come and old ones are cut, and leaves with it.
 TEST(CqTableModel, SelectionStaysOnItsStationUntilItIsCut)

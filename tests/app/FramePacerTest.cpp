@@ -5,8 +5,10 @@
 #include "wsjtx/CqList.h"
 
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QImage>
 #include <QPaintEvent>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -71,6 +73,35 @@ struct PacedTable {
     QWidget window;
     qm::FramePacer pacer;
     qm::CqTableView* view = nullptr;
+};
+
+// The regions of a widget's paint events.
+class PaintedRegions final : public QObject {
+public:
+    explicit PaintedRegions(QWidget& widget) { widget.installEventFilter(this); }
+    QList<QRegion> regions;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            regions.append(static_cast<QPaintEvent*>(event)->region());
+        return false;
+    }
+};
+
+// Counts how often a widget measures a header section.
+class SectionMeasures final : public QProxyStyle {
+public:
+    int measured = 0;
+
+    QSize sizeFromContents(
+        ContentsType type, const QStyleOption* option, const QSize& size, const QWidget* widget) const override
+    {
+        if (type == CT_HeaderSection)
+            ++const_cast<SectionMeasures*>(this)->measured;
+        return QProxyStyle::sizeFromContents(type, option, size, widget);
+    }
 };
 
 } // namespace
@@ -258,4 +289,48 @@ TEST(FramePacer, TableShowsWhatAFreshPaintShowsAfterEveryChange)
         ASSERT_EQ(shown.size(), fresh.size());
         EXPECT_TRUE(shown == fresh);
     }
+}
+
+// A record a frame at the bottom of a full table, scrolled to its end, paints the row that comes into view;
+// the rows already shown are moved, not painted again. The column titles, which no record changes, are not
+// measured again either.
+TEST(FramePacer, TablePaintsOnlyWhatComesIntoView)
+{
+    SectionMeasures measures;
+    PacedTable t(QSize(700, 320), 20ms);
+    t.view->horizontalHeader()->setStyle(&measures);
+    // As in the main window.
+    t.view->verticalHeader()->hide();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.window));
+    qm::CqList& list = t.list;
+    qm::CqTableView* view = t.view;
+    int next = 0;
+    const auto newRecord = [&] {
+        list.append(cq(next++, QStringLiteral("1200")));
+        list.cutToNewest();
+        view->scrollToLastRow();
+    };
+    for (int i = 0; i < 120; ++i)
+        newRecord();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !t.pacer.framePending(); }));
+    QTest::qWait(50);
+
+    PaintedRegions painted(*view->viewport());
+    const int rowHeight = view->verticalHeader()->defaultSectionSize();
+    for (int i = 0; i < 6; ++i) {
+        // The titles are measured once for the header's new style.
+        if (i == 1)
+            measures.measured = 0;
+        // Each record comes when its frame is due, so it is painted at once; its status follows.
+        QTest::qWait(40);
+        newRecord();
+        list.merge(QString::number(next - 1), { { QStringLiteral("CallWorked"), true } });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !t.pacer.framePending(); }));
+    }
+    QTest::qWait(50);
+    EXPECT_EQ(measures.measured, 0);
+    ASSERT_FALSE(painted.regions.isEmpty());
+    for (const QRegion& region : painted.regions)
+        EXPECT_LE(region.boundingRect().height(), 2 * rowHeight) << "of " << view->viewport()->height();
+    EXPECT_EQ(t.model.index(list.size() - 1, 1).data().toString(), QStringLiteral("K125X"));
 }

@@ -4,11 +4,11 @@
 #include "FixtureDb.h"
 #include "TestSupport.h"
 
+#include "base/RegisteredDefaults.h"
 #include "logger/Logger.h"
 #include "logstatus/CountQuestions.h"
 #include "logstatus/LogDatabase.h"
 #include "platform/WorkerPool.h"
-#include "base/RegisteredDefaults.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -113,6 +113,26 @@ TEST_F(LogDatabaseTest, ManyCallsAtOnce)
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(mismatches, 0);
+}
+
+// A call binds each of its statements once; none is compiled again for the values bound, a LIKE pattern's
+// included.
+TEST(LogDatabase, BoundValuesLeaveTheStatementAsPrepared)
+{
+    FixtureDb db(QString(rumlogSchema) + rows);
+    const auto log = LogDatabase::open(db.path());
+    ASSERT_TRUE(log);
+    sqlite3_stmt* query = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(log->connection().getHandle(),
+                  "SELECT COUNT(*) FROM logbook WHERE locator LIKE ? AND callsign = ? COLLATE NOCASE AND dxccadif = ?",
+                  -1, &query, nullptr),
+        SQLITE_OK);
+    sqlite3_bind_text(query, 1, "FN42%", -1, SQLITE_STATIC);
+    sqlite3_bind_text(query, 2, "k1abc", -1, SQLITE_STATIC);
+    sqlite3_bind_int(query, 3, 291);
+    EXPECT_EQ(sqlite3_step(query), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_stmt_status(query, SQLITE_STMTSTATUS_REPREPARE, 0), 0);
+    sqlite3_finalize(query);
 }
 
 TEST(LogDatabase, AWritersLongLockEndsTheAsking)

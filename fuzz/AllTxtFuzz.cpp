@@ -1,22 +1,18 @@
-// WSJT-X's ALL.TXT as the file interface handles its change events: the input is cut in two (at its first
+// WSJT-X's ALL.TXT as the file interface reads it at its change events: the input is cut in two (at its first
 // byte's value, so the fuzzer chooses where); the first part is the file when the watch begins, the second
 // is appended by WSJT-X. The reader of the watch reads the period after the append, remembering what the
-// first event found out, and must read exactly what a reader that starts afresh reads. Then what the event
-// hands on: the own-call check of each line and the period's records into a CQ intake with its worker
-// enrichment. The backward reader (with a small first read, so its reads straddle line and UTF-8
-// boundaries) must hand out exactly the pieces of the whole decoded file.
+// first event found out, and must read exactly what a reader that starts afresh reads. The backward reader
+// (with a small first read, so its reads straddle line and UTF-8 boundaries) must hand out exactly the
+// pieces of the whole decoded file. What a read hands on to the CQ intake has a target of its own
+// (AllTxtIntakeFuzz.cpp): the reading is the part that needs files, and the two each run more inputs apart.
 //
-// What every input needs (the application, the settings, the services, the scratch file's place in memory)
-// is made once; the worker road runs on the input's own thread (InlineDispatch.cpp), and each input leaves
-// no work behind it.
+// The application and the scratch file's place in memory are made once.
 
 #include "FuzzSupport.h"
-#include "WsjtxStandIns.h"
 
 #include "wsjtx/AllTxtReader.h"
 #include "wsjtx/BackwardLineReader.h"
 #include "wsjtx/WsjtxRecords.h"
-#include "platform/Dispatch.h"
 #include "platform/Utf8Text.h"
 
 #include <QFile>
@@ -26,9 +22,6 @@
 using namespace qm;
 
 namespace {
-
-Settings* settings = nullptr;
-std::shared_ptr<const StationServices> services;
 
 // 'bytes' are what the file at 'path' holds.
 void checkPieces(const QString& path, const QByteArray& bytes)
@@ -45,7 +38,6 @@ void checkPieces(const QString& path, const QByteArray& bytes)
     }
     if (reader.next())
         std::abort();
-    AllTxtReader::scanText(*whole);
 }
 
 QList<QVariantMap> withoutUuid(QList<QVariantMap> records)
@@ -65,11 +57,8 @@ bool samePeriod(const AllTxtPeriod& a, const AllTxtPeriod& b)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // The detailed lines carry each line read, and a whole record several times over for each record: at that
-    // level they would take most of every input's time. The datagram target makes a record's description.
+    // The detailed lines carry each line read: at that level they would take most of every input's time.
     fuzz::setUp(LogLevel::Info);
-    settings = fuzz::linkSettings(fuzz::writeScratch(QStringLiteral("settings.plist"), {}));
-    services = std::make_shared<fuzz::AnsweringServices>();
     return 0;
 }
 
@@ -96,17 +85,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (event.period && !samePeriod(*event.period, *result.period))
         std::abort();
     checkPieces(path, input);
-    if (!result.period)
-        return 0;
-
-    static fuzz::QuietShell shell;
-    auto intake = std::make_shared<CqIntake>(*settings, shell, services);
-    QElapsedTimer eventStart;
-    eventStart.start();
-    intake->checkOwnCalls(result.period->lines, result.period->messageWord);
-    for (const QVariantMap& record : result.period->records)
-        intake->takeFromFile(record, eventStart);
-    fuzz::drain(*intake);
-    Dispatch::waitForDone();
     return 0;
 }

@@ -30,7 +30,9 @@ targets=${FUZZ_TARGETS:-$(ls "$root/fuzz/corpus")}
 work=$(mktemp -d "${TMPDIR:-/tmp}/quellmark-fuzz.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+# An input allocates far less than 16 MiB, so a freed block stays poisoned for many inputs after its own;
+# the default quarantine (256 MiB) only makes every free and allocation slower.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:quarantine_size_mb=16"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 

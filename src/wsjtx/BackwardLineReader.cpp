@@ -19,18 +19,18 @@ constexpr qint64 kLargestRead = 1024 * 1024;
 
 BackwardLineReader::BackwardLineReader(const QString& path, qint64 chunkSize)
     : m_path(path)
-    , m_ownFile(path)
-    , m_file(&m_ownFile)
+    , m_ownFile(std::make_unique<QFile>(path))
+    , m_file(m_ownFile.get())
     , m_chunkSize(std::max<qint64>(chunkSize, 1))
 {
     // Blocks are read where the reader seeks to: a device buffer would only copy each of them once more.
-    if (!m_ownFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    if (!m_ownFile->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         m_error = openErrorText(path);
         m_done = true;
         return;
     }
     // Bytes written after this moment belong to the next event.
-    m_bufferStart = m_ownFile.size();
+    m_bufferStart = m_ownFile->size();
 }
 
 BackwardLineReader::BackwardLineReader(QFile& file, const QString& path, qint64 end, qint64 chunkSize)

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -62,7 +63,7 @@ private:
     bool readMore();
 
     QString m_path;
-    QFile m_ownFile; // when the reader opened the file itself
+    std::unique_ptr<QFile> m_ownFile; // when the reader opened the file itself
     QFile* m_file;
     qint64 m_chunkSize;
     QByteArray m_buffer; // bytes of the file from m_bufferStart on

@@ -70,7 +70,9 @@ QStringList splitWords(const QString& text)
     QStringList words;
     qsizetype start = -1;
     for (qsizetype i = 0; i <= text.size(); ++i) {
-        const bool blank = i == text.size() || text.at(i) == u'\t' || text.at(i).category() == QChar::Separator_Space;
+        // Lines are ASCII but for the odd message: the character table is asked only beyond it.
+        const QChar c = i == text.size() ? QChar(u' ') : text.at(i);
+        const bool blank = c.unicode() < 0x80 ? (c == u' ' || c == u'\t') : c.category() == QChar::Separator_Space;
         if (!blank && start < 0)
             start = i;
         else if (blank && start >= 0) {

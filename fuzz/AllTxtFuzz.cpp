@@ -17,6 +17,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace qm;
@@ -40,17 +41,31 @@ void checkPieces(const QString& path, const QByteArray& bytes)
         std::abort();
 }
 
-QList<QVariantMap> withoutUuid(QList<QVariantMap> records)
+// Each reader makes its own "uuid" for a record; all else must be equal. Compared in place: a copy of each
+// record without its uuid took a twentieth of every input's time.
+bool sameButUuid(const QVariantMap& a, const QVariantMap& b)
 {
-    for (QVariantMap& record : records)
-        record.remove(QStringLiteral("uuid"));
-    return records;
+    static const QString uuid = QStringLiteral("uuid");
+    auto x = a.cbegin();
+    auto y = b.cbegin();
+    for (;;) {
+        while (x != a.cend() && x.key() == uuid)
+            ++x;
+        while (y != b.cend() && y.key() == uuid)
+            ++y;
+        if (x == a.cend() || y == b.cend())
+            return x == a.cend() && y == b.cend();
+        if (x.key() != y.key() || x.value() != y.value())
+            return false;
+        ++x;
+        ++y;
+    }
 }
 
 bool samePeriod(const AllTxtPeriod& a, const AllTxtPeriod& b)
 {
     return a.band == b.band && a.frequency == b.frequency && a.lines == b.lines && a.messageWord == b.messageWord
-        && withoutUuid(a.records) == withoutUuid(b.records);
+        && std::equal(a.records.cbegin(), a.records.cend(), b.records.cbegin(), b.records.cend(), sameButUuid);
 }
 
 } // namespace

@@ -34,7 +34,9 @@ void setUp(LogLevel threshold)
     scratch = &dir;
     qputenv("HOME", dir.path().toUtf8());
     qInstallMessageHandler(dropMessage);
-    sharedLog().setUp(threshold, SharedLog::Switches{}, QStringLiteral("/dev/null"));
+    // Lines are made as the program makes them, then dropped unformatted: writing each into a file, even
+    // /dev/null, took a tenth of the time of an input that holds damaged lines.
+    sharedLog().setUp(threshold, SharedLog::Switches{}, QString());
 }
 
 QString writeScratch(const QString& name, const QByteArray& bytes)

@@ -1,5 +1,5 @@
 #pragma once
-// What every fuzz target shares: a Qt application object, a quiet log that still formats its lines,
+// What every fuzz target shares: a Qt application object, a log that makes its lines and keeps none,
 // and a scratch file for readers that only read from a path.
 
 #include "base/SharedLog.h"
@@ -12,7 +12,7 @@
 
 namespace qm::fuzz {
 
-// Once per process: the application object, the shared log into /dev/null at 'threshold', Qt's own
+// Once per process: the application object, the shared log keeping no line at 'threshold', Qt's own
 // messages dropped, HOME pointed at a scratch folder.
 void setUp(LogLevel threshold = LogLevel::Verbose);
 

@@ -2,6 +2,7 @@
 
 #include <spdlog/logger.h>
 #include <spdlog/sinks/dist_sink.h>
+#include <spdlog/sinks/null_sink.h>
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
@@ -105,15 +106,19 @@ void SharedLog::reset()
 void SharedLog::setUp(LogLevel threshold, Switches switches, const QString& path, LogRotation rotation)
 {
     auto dist = std::static_pointer_cast<spdlog::sinks::dist_sink_mt>(m_logger->sinks().front());
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    try {
-        // A busy program at the verbose level writes megabytes a minute; the files it keeps stay bounded.
-        auto file = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(path.toStdString(),
-            std::max<std::size_t>(rotation.maxFileSize, 1), std::max<std::size_t>(rotation.files, 1) - 1);
-        dist->set_sinks({ file });
-    } catch (const spdlog::spdlog_ex& e) {
-        // Keep writing to standard error rather than losing every later line.
-        m_logger->error("Can't open log file {}: {}", path.toStdString(), e.what());
+    if (path.isEmpty()) {
+        dist->set_sinks({ std::make_shared<spdlog::sinks::null_sink_mt>() });
+    } else {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        try {
+            // A busy program at the verbose level writes megabytes a minute; the files it keeps stay bounded.
+            auto file = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(path.toStdString(),
+                std::max<std::size_t>(rotation.maxFileSize, 1), std::max<std::size_t>(rotation.files, 1) - 1);
+            dist->set_sinks({ file });
+        } catch (const spdlog::spdlog_ex& e) {
+            // Keep writing to standard error rather than losing every later line.
+            m_logger->error("Can't open log file {}: {}", path.toStdString(), e.what());
+        }
     }
     applyPattern(*m_logger, switches);
     m_logger->set_level(toSpd(threshold));

@@ -38,7 +38,8 @@ public:
     };
 
     // Sends every later line to the file at 'path' (its folder is created); keeps standard error when
-    // the file can't be opened, and says so there.
+    // the file can't be opened, and says so there. An empty 'path' keeps no line: each is still made at
+    // its threshold, then dropped (the fuzz targets, which make millions).
     void setUp(LogLevel threshold, Switches switches, const QString& path, LogRotation rotation = {});
     // Back to standard error at the info threshold; tests use it to undo setUp.
     void reset();

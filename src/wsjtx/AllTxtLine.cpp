@@ -85,7 +85,7 @@ QString bandOf(const QString& frequency)
     return band;
 }
 
-bool isNewForm(const QStringList& w)
+bool isNewForm(const QList<QStringView>& w)
 {
     return w.size() >= kNewMessageWord && isTimeField(w.at(0)) && isMegahertzField(w.at(1))
         && (w.at(2) == u"Rx" || w.at(2) == u"Tx");

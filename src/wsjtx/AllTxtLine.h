@@ -37,8 +37,8 @@ inline constexpr qsizetype kNewMessageWord = 7;
 // The band of a frequency text ("14.076" -> "20m"); "" when none matches.
 QString bandOf(const QString& frequency);
 
-// Whether a line's words (splitWords) are of the 2.x form.
-bool isNewForm(const QStringList& words);
+// Whether a line's words (splitWordViews) are of the 2.x form.
+bool isNewForm(const QList<QStringView>& words);
 // The CQ record of a 2.x line, from its words: the line names its own band.
 QVariantMap newFormRecord(const QStringList& words);
 // The CQ record of a decode line of the form before 2.0, on the band the period's "MHz" line names.

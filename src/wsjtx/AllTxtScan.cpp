@@ -32,7 +32,7 @@ bool newestLineIsNewForm(PieceSource& source)
         const std::optional<QString>& text = piece.text();
         if (!text)
             continue;
-        const QStringList w = splitWords(*text);
+        const QList<QStringView> w = splitWordViews(*text);
         if (!w.isEmpty())
             return AllTxtLine::isNewForm(w);
     }
@@ -55,7 +55,8 @@ AllTxtPeriod scanNewForm(PieceSource& source, const Damage& damaged)
             continue;
         }
         QM_VERBOSE(QStringLiteral("Looking for CQ: ") + QString::number(text->size()) + QStringLiteral(": ") + *text);
-        const QStringList w = splitWords(*text);
+        // Most lines are only looked at: words of their own are made for CQ calls alone.
+        const QList<QStringView> w = splitWordViews(*text);
         if (w.isEmpty())
             continue;
         if (!AllTxtLine::isNewForm(w))
@@ -64,15 +65,15 @@ AllTxtPeriod scanNewForm(PieceSource& source, const Damage& damaged)
         if (w.at(2) == u"Tx")
             continue;
         if (!time) {
-            time = w.at(0);
-            period.frequency = w.at(1);
+            time = w.at(0).toString();
+            period.frequency = w.at(1).toString();
             period.band = AllTxtLine::bandOf(period.frequency);
         } else if (w.at(0) != *time) {
             break;
         }
         period.lines.append(*text);
         if (w.size() > AllTxtLine::kNewMessageWord && w.at(AllTxtLine::kNewMessageWord) == u"CQ")
-            calls.append(w);
+            calls.append(splitWords(*text));
     }
     for (auto it = calls.crbegin(); it != calls.crend(); ++it)
         period.records.append(AllTxtLine::newFormRecord(*it));
@@ -120,9 +121,9 @@ Result scanOldForm(PieceSource& source, const BandMemory* known, const Damage& d
             return;
         QM_VERBOSE(QStringLiteral("Found MHz: ") + *text);
         // A line naming "MHz" without a third word names no frequency: band and frequency stay "".
-        const QStringList w = splitWords(*text);
+        const QList<QStringView> w = splitWordViews(*text);
         if (w.size() >= 3) {
-            period.frequency = w.at(2);
+            period.frequency = w.at(2).toString();
             period.band = AllTxtLine::bandOf(period.frequency);
         }
         bandDone = true;

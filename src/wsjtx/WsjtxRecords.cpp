@@ -67,7 +67,17 @@ QString hourMinuteText(quint32 msSinceMidnight)
 
 QStringList splitWords(const QString& text)
 {
+    const QList<QStringView> views = splitWordViews(text);
     QStringList words;
+    words.reserve(views.size());
+    for (const QStringView view : views)
+        words.append(view.toString());
+    return words;
+}
+
+QList<QStringView> splitWordViews(QStringView text)
+{
+    QList<QStringView> words;
     qsizetype start = -1;
     for (qsizetype i = 0; i <= text.size(); ++i) {
         // Lines are ASCII but for the odd message: the character table is asked only beyond it.

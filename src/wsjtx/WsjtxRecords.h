@@ -27,6 +27,8 @@ QString hourMinuteText(quint32 msSinceMidnight);
 
 // Words split at blanks (tab and the Unicode space separators, not line breaks); empty pieces dropped.
 QStringList splitWords(const QString& text);
+// The same words as views into 'text', for a look at a line that keeps few or none of them.
+QList<QStringView> splitWordViews(QStringView text);
 
 // A message text calls CQ when its first two characters are exactly "CQ".
 bool isCqCall(const QString& text);

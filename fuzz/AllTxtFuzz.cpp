@@ -1,7 +1,8 @@
 // WSJT-X's ALL.TXT as the file interface reads it at its change events: the input is cut in two (at its first
 // byte's value, so the fuzzer chooses where); the first part is the file when the watch begins, the second
 // is appended by WSJT-X. The reader of the watch reads the period after the append, remembering what the
-// first event found out, and must read exactly what a reader that starts afresh reads. The backward reader
+// first event found out, and must read exactly what a reader that starts afresh finds (in UTF-8 text, the scan
+// of the decoded text; in a file with damaged lines, a fresh read of the file). The backward reader
 // (with a small first read, so its reads straddle line and UTF-8 boundaries) must hand out exactly the
 // pieces of the whole decoded file. What a read hands on to the CQ intake has a target of its own
 // (AllTxtIntakeFuzz.cpp): the reading is the part that needs files, and the two each run more inputs apart.
@@ -17,6 +18,9 @@
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -24,14 +28,11 @@ using namespace qm;
 
 namespace {
 
-// 'bytes' are what the file at 'path' holds.
-void checkPieces(const QString& path, const QByteArray& bytes)
+// 'whole' is the decoded text of the file at 'path'.
+void checkPieces(const QString& path, const QString& whole)
 {
-    const std::optional<QString> whole = Utf8Text::decode(bytes, Utf8Text::InitialBom::Drop);
-    if (!whole)
-        return;
     BackwardLineReader reader(path, 7);
-    const QStringList pieces = whole->split(QLatin1Char('\n'));
+    const QStringList pieces = whole.split(QLatin1Char('\n'));
     for (qsizetype i = pieces.size() - 1; i >= 0; --i) {
         const std::optional<QString> piece = reader.next();
         if (!piece || *piece != pieces.at(i))
@@ -85,20 +86,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     AllTxtReader watch(path);
     watch.read();
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)
-        || file.write(input.sliced(cut)) != input.size() - cut)
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    const qsizetype appended = input.size() - cut;
+    if (fd < 0 || ::write(fd, input.constData() + cut, static_cast<size_t>(appended)) != appended)
         std::abort();
-    file.close();
+    ::close(fd);
     const AllTxtReader::Result event = watch.read();
-    const AllTxtReader::Result result = AllTxtReader::readFile(path);
     // Nothing appended is no write.
     if (event.unchanged != (cut == input.size()))
         std::abort();
-    if (!event.unchanged && event.period.has_value() != result.period.has_value())
-        std::abort();
-    if (event.period && !samePeriod(*event.period, *result.period))
-        std::abort();
-    checkPieces(path, input);
+    const std::optional<QString> whole = Utf8Text::decode(input, Utf8Text::InitialBom::Drop);
+    if (!event.unchanged) {
+        // What a reader that starts afresh reads: of UTF-8 text, what a scan of the decoded text finds (the
+        // text road's own source of lines); of a file with damaged lines, a fresh read of the file.
+        const std::optional<AllTxtPeriod> fresh
+            = whole ? std::optional<AllTxtPeriod>(AllTxtReader::scanText(*whole)) : AllTxtReader::readFile(path).period;
+        if (event.period.has_value() != fresh.has_value())
+            std::abort();
+        if (event.period && !samePeriod(*event.period, *fresh))
+            std::abort();
+    }
+    if (whole)
+        checkPieces(path, *whole);
     return 0;
 }

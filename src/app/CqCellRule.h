@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <cstddef>
 #include <optional>
 
 namespace qm {
@@ -33,6 +34,7 @@ struct CqCellSettings {
 
 // What decides a cell's colour: none (no text), one of the three statuses, or the row's decode period.
 enum class CqCellStyle { Plain, NotWorked, NotConfirmed, Confirmed, Period };
+inline constexpr std::size_t kCqCellStyleCount = 5;
 
 struct CqCell {
     QString text;

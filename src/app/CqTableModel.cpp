@@ -12,13 +12,6 @@
 
 namespace qm {
 
-namespace {
-
-constexpr std::size_t kBlack = 3;
-constexpr std::size_t kDarkGrey = 4;
-
-} // namespace
-
 CqTableModel::CqTableModel(Settings& settings, ListProvider list, QObject* parent)
     : QAbstractTableModel(parent)
     , m_settings(settings)
@@ -26,8 +19,6 @@ CqTableModel::CqTableModel(Settings& settings, ListProvider list, QObject* paren
     , m_font(defaultFont())
     , m_fontValue(m_font)
 {
-    m_brushes[kBlack] = QBrush(CqCellRule::periodColor(true));
-    m_brushes[kDarkGrey] = QBrush(CqCellRule::periodColor(false));
     // A changed setting shows at the next cell asked for; the view is told on the GUI thread.
     const QPointer<CqTableModel> self = this;
     for (const QString& key : CqCellSettings::keys())
@@ -69,9 +60,12 @@ void CqTableModel::followCellSettings() const
     if (!m_cellSettingsChanged->exchange(false))
         return;
     m_cellSettings = CqCellSettings::fromSettings(m_settings);
-    m_brushes[0] = QBrush(m_cellSettings.colors.color(StatusColor::NotWorked));
-    m_brushes[1] = QBrush(m_cellSettings.colors.color(StatusColor::NotConfirmed));
-    m_brushes[2] = QBrush(m_cellSettings.colors.color(StatusColor::Confirmed));
+    for (std::size_t style = 0; style < m_brushes.size(); ++style)
+        for (const bool newest : { false, true }) {
+            const std::optional<QColor> color
+                = CqCellRule::color(static_cast<CqCellStyle>(style), newest, m_cellSettings.colors);
+            m_brushes[style][newest ? 1 : 0] = color ? QVariant(QBrush(*color)) : QVariant();
+        }
     for (RowCells& row : m_rows)
         row.valid = false;
 }
@@ -94,19 +88,7 @@ const CqTableModel::RowCells& CqTableModel::rowCells(int row) const
 
 QVariant CqTableModel::brush(CqCellStyle style, int row) const
 {
-    switch (style) {
-    case CqCellStyle::Plain:
-        return {};
-    case CqCellStyle::NotWorked:
-        return m_brushes[0];
-    case CqCellStyle::NotConfirmed:
-        return m_brushes[1];
-    case CqCellStyle::Confirmed:
-        return m_brushes[2];
-    case CqCellStyle::Period:
-        break;
-    }
-    return m_brushes[row >= m_newestFirst ? kBlack : kDarkGrey];
+    return m_brushes[static_cast<std::size_t>(style)][row >= m_newestFirst ? 1 : 0];
 }
 
 QFont CqTableModel::defaultFont()

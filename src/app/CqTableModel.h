@@ -123,8 +123,9 @@ private:
     std::shared_ptr<std::atomic<bool>> m_cellSettingsChanged = std::make_shared<std::atomic<bool>>(true);
     std::vector<quint64> m_observers;
     mutable CqCellSettings m_cellSettings;
-    // The foreground brushes by status (not worked, not confirmed, confirmed), then black and dark grey.
-    mutable std::array<QVariant, 5> m_brushes;
+    // The foreground brush of each cell style, in an older and in the newest decode period, as the cell rule
+    // colours them (none for the plain cell).
+    mutable std::array<std::array<QVariant, 2>, kCqCellStyleCount> m_brushes;
     mutable std::vector<RowCells> m_rows;
 };
 

@@ -36,11 +36,12 @@ QString timeOf(const QVariantMap& qso)
 // "20m at 2015-01-01 12:34 UTC", as far as the record names them.
 QString bandAndTime(const QVariantMap& qso)
 {
-    const QString band = textOf(qso, "band");
-    const QString time = timeOf(qso);
-    if (band.isEmpty())
-        return time.isEmpty() ? QString() : QStringLiteral("at ") + time;
-    return time.isEmpty() ? band : band + QStringLiteral(" at ") + time;
+    QStringList parts;
+    if (const QString band = textOf(qso, "band"); !band.isEmpty())
+        parts.append(band);
+    if (const QString time = timeOf(qso); !time.isEmpty())
+        parts.append(QStringLiteral("at ") + time);
+    return parts.join(u' ');
 }
 
 QString callOf(const QVariantMap& qso)
@@ -56,8 +57,8 @@ QString QsoFailureText::summary(const QVariantMap& qso)
     const QString where = bandAndTime(qso);
     if (where.isEmpty())
         return callOf(qso);
-    return callOf(qso) + (where.startsWith(QLatin1String("at ")) ? QStringLiteral(" ") : QStringLiteral(" on "))
-        + where;
+    // A band reads "on 20m"; a time alone "at ...".
+    return callOf(qso) + (textOf(qso, "band").isEmpty() ? QStringLiteral(" ") : QStringLiteral(" on ")) + where;
 }
 
 NotificationText QsoFailureText::notification(const QVariantMap& qso, const QString& reason)

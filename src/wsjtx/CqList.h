@@ -96,7 +96,7 @@ private:
     void index(int row);
     void unindex(int row);
     void reindexAll();
-    // Removes rows 'first' to 'last', telling the observer; the indexes are made again by the caller.
+    // Removes rows 'first' to 'last' and makes the indexes again, telling the observer.
     void removeRows(int first, int last);
 
     QList<QVariantMap> m_records;

@@ -4,8 +4,8 @@
 // first event found out, and must read exactly what a scan that starts afresh finds in the file's bytes, cut
 // here at every line feed as the file readers are to cut them. The backward reader (with a small first read,
 // so its reads straddle line and UTF-8 boundaries) must hand out exactly the pieces of the whole decoded
-// file. What a read hands on to the CQ intake has a target of its own
-// (AllTxtIntakeFuzz.cpp): the reading is the part that needs files, and the two each run more inputs apart.
+// file. What a read hands on to the CQ intake has a target of its own (AllTxtIntakeFuzz.cpp): the reading is
+// the part that needs files, and the two each run more inputs apart.
 //
 // The application and the scratch file (in memory) are made once; the file stays open for the whole run, and
 // each input empties it and writes it anew: WSJT-X's append is a write at the end of the file.
@@ -16,15 +16,13 @@
 #include "wsjtx/AllTxtScan.h"
 #include "wsjtx/BackwardLineReader.h"
 #include "wsjtx/PieceSource.h"
-#include "wsjtx/WsjtxRecords.h"
 #include "platform/Utf8Text.h"
 
 #include <QFile>
+#include <QVarLengthArray>
 
 #include <fcntl.h>
 #include <unistd.h>
-
-#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cstdlib>

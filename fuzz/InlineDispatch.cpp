@@ -70,6 +70,7 @@ void Dispatch::network(std::function<void()> fn, std::function<void()>)
 
 void Dispatch::waitForDone()
 {
+    runPending();
     QCoreApplication::sendPostedEvents();
 }
 
@@ -102,6 +103,7 @@ void SerialQueue::async(std::function<void()> fn)
 
 void SerialQueue::waitForDone()
 {
+    runPending();
     QCoreApplication::sendPostedEvents();
 }
 

@@ -16,9 +16,6 @@ QString quotedName(const QString& path)
 
 std::optional<QString> decode(QByteArrayView bytes, InitialBom bom)
 {
-    // Most lines are ASCII, which is its own UTF-8 and holds no byte-order mark: no decoder is needed.
-    if (QtPrivate::isAscii(QLatin1StringView(bytes.data(), bytes.size())))
-        return bytes.isEmpty() ? QString("") : QString::fromLatin1(bytes.data(), bytes.size());
     // Stateless: a sequence cut off at the end of the bytes is an error, not something to wait for.
     QStringDecoder::Flags flags = QStringDecoder::Flag::Stateless;
     if (bom == InitialBom::Keep)

@@ -65,16 +65,6 @@ QString hourMinuteText(quint32 msSinceMidnight)
     return QString::asprintf("%02u%02u", hours, minutes);
 }
 
-QStringList splitWords(const QString& text)
-{
-    const WordViews views = splitWordViews(text);
-    QStringList words;
-    words.reserve(views.size());
-    for (const QStringView view : views)
-        words.append(view.toString());
-    return words;
-}
-
 WordViews splitWordViews(QStringView text)
 {
     WordViews words;

@@ -31,8 +31,6 @@ QString hourMinuteText(quint32 msSinceMidnight);
 using WordViews = QVarLengthArray<QStringView, 16>;
 
 // Words split at blanks (tab and the Unicode space separators, not line breaks); empty pieces dropped.
-QStringList splitWords(const QString& text);
-// The same words as views into 'text'.
 WordViews splitWordViews(QStringView text);
 
 // A message text calls CQ when its first two characters are exactly "CQ".

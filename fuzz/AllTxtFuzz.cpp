@@ -1,44 +1,109 @@
 // WSJT-X's ALL.TXT as the file interface reads it at its change events: the input is cut in two (at its first
 // byte's value, so the fuzzer chooses where); the first part is the file when the watch begins, the second
 // is appended by WSJT-X. The reader of the watch reads the period after the append, remembering what the
-// first event found out, and must read exactly what a reader that starts afresh finds (in UTF-8 text, the scan
-// of the decoded text; in a file with damaged lines, a fresh read of the file). The backward reader
-// (with a small first read, so its reads straddle line and UTF-8 boundaries) must hand out exactly the
-// pieces of the whole decoded file. What a read hands on to the CQ intake has a target of its own
-// (AllTxtIntakeFuzz.cpp): the reading is the part that needs files, and the two each run more inputs apart.
+// first event found out, and must read exactly what a scan that starts afresh finds in the file's bytes, cut
+// here at every line feed as the file readers are to cut them. The backward reader (with a small first read,
+// so its reads straddle line and UTF-8 boundaries) must hand out exactly the pieces of the whole decoded
+// file. What a read hands on to the CQ intake has a target of its own (AllTxtIntakeFuzz.cpp): the reading is
+// the part that needs files, and the two each run more inputs apart.
 //
-// The application and the scratch file's place in memory are made once.
+// The application and the scratch file (in memory) are made once; the file stays open for the whole run, and
+// each input empties it and writes it anew: WSJT-X's append is a write at the end of the file.
 
 #include "FuzzSupport.h"
 
 #include "wsjtx/AllTxtReader.h"
+#include "wsjtx/AllTxtScan.h"
 #include "wsjtx/BackwardLineReader.h"
-#include "wsjtx/WsjtxRecords.h"
+#include "wsjtx/PieceSource.h"
 #include "platform/Utf8Text.h"
 
 #include <QFile>
+#include <QVarLengthArray>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 using namespace qm;
 
 namespace {
 
-// 'whole' is the decoded text of the file at 'path'.
-void checkPieces(const QString& path, const QString& whole)
+// The pieces of bytes held whole, newest first: what a scan that starts afresh is handed, without a file.
+class BytesSource final : public PieceSource {
+public:
+    explicit BytesSource(QByteArrayView bytes)
+        : m_bytes(bytes)
+    {
+        for (qsizetype at = m_bytes.indexOf('\n'); at >= 0; at = m_bytes.indexOf('\n', at + 1))
+            m_lineFeeds.push_back(at);
+    }
+    void rewind() override
+    {
+        m_next = m_lineFeeds.size();
+        m_end = m_bytes.size();
+        m_done = false;
+    }
+    std::optional<RawPiece> next() override
+    {
+        if (m_done)
+            return std::nullopt;
+        if (m_next == 0) {
+            m_done = true;
+            return RawPiece { m_bytes.first(m_end), 0 };
+        }
+        const qsizetype lineFeed = m_lineFeeds.at(--m_next);
+        const qsizetype end = std::exchange(m_end, lineFeed);
+        return RawPiece { m_bytes.sliced(lineFeed + 1, end - lineFeed - 1), lineFeed + 1 };
+    }
+
+private:
+    QByteArrayView m_bytes;
+    QVarLengthArray<qsizetype, 64> m_lineFeeds;
+    qsizetype m_next = 0;
+    qsizetype m_end = 0;
+    bool m_done = true;
+};
+
+struct ScratchFile {
+    QString path;
+    int fd = -1;
+    QFile file; // reads through 'fd'
+};
+
+ScratchFile& scratchFile()
 {
-    BackwardLineReader reader(path, 7);
-    const QStringList pieces = whole.split(QLatin1Char('\n'));
-    for (qsizetype i = pieces.size() - 1; i >= 0; --i) {
+    static ScratchFile scratch;
+    return scratch;
+}
+
+// 'whole' is the decoded text of the scratch file, 'size' its length in bytes.
+void checkPieces(const QString& whole, qint64 size)
+{
+    ScratchFile& scratch = scratchFile();
+    BackwardLineReader reader(scratch.file, scratch.path, size, 7);
+    const QStringView text(whole);
+    qsizetype end = text.size();
+    for (;;) {
+        const qsizetype lineFeed = end == 0 ? -1 : text.lastIndexOf(u'\n', end - 1);
         const std::optional<QString> piece = reader.next();
-        if (!piece || *piece != pieces.at(i))
+        if (!piece || *piece != text.sliced(lineFeed + 1, end - lineFeed - 1))
             std::abort();
+        if (lineFeed < 0)
+            break;
+        end = lineFeed;
     }
     if (reader.next())
+        std::abort();
+}
+
+void writeAt(qint64 offset, QByteArrayView bytes)
+{
+    if (::pwrite(scratchFile().fd, bytes.data(), static_cast<size_t>(bytes.size()), static_cast<off_t>(offset))
+        != bytes.size())
         std::abort();
 }
 
@@ -75,38 +140,38 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // The detailed lines carry each line read: at that level they would take most of every input's time.
     fuzz::setUp(LogLevel::Info);
+    ScratchFile& scratch = scratchFile();
+    scratch.path = fuzz::writeScratch(QStringLiteral("ALL.TXT"), {});
+    scratch.fd = ::open(QFile::encodeName(scratch.path).constData(), O_RDWR | O_CLOEXEC);
+    if (scratch.fd < 0
+        || !scratch.file.open(scratch.fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
+        std::abort();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QByteArray input = fuzz::bytesOf(data, size);
+    const QByteArrayView input(data, static_cast<qsizetype>(size));
     const qsizetype cut = input.isEmpty() ? 0 : static_cast<uchar>(input.at(0)) % (input.size() + 1);
-    const QString path = fuzz::writeScratch(QStringLiteral("ALL.TXT"), input.first(cut));
-
-    AllTxtReader watch(path);
-    watch.read();
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    const qsizetype appended = input.size() - cut;
-    if (fd < 0 || ::write(fd, input.constData() + cut, static_cast<size_t>(appended)) != appended)
+    const ScratchFile& scratch = scratchFile();
+    if (::ftruncate(scratch.fd, 0) != 0)
         std::abort();
-    ::close(fd);
+    writeAt(0, input.first(cut));
+
+    AllTxtReader watch(scratch.path);
+    watch.read();
+    writeAt(cut, input.sliced(cut));
     const AllTxtReader::Result event = watch.read();
     // Nothing appended is no write.
     if (event.unchanged != (cut == input.size()))
         std::abort();
-    const std::optional<QString> whole = Utf8Text::decode(input, Utf8Text::InitialBom::Drop);
     if (!event.unchanged) {
-        // What a reader that starts afresh reads: of UTF-8 text, what a scan of the decoded text finds (the
-        // text road's own source of lines); of a file with damaged lines, a fresh read of the file.
-        const std::optional<AllTxtPeriod> fresh
-            = whole ? std::optional<AllTxtPeriod>(AllTxtReader::scanText(*whole)) : AllTxtReader::readFile(path).period;
-        if (event.period.has_value() != fresh.has_value())
-            std::abort();
-        if (event.period && !samePeriod(*event.period, *fresh))
+        BytesSource bytes(input);
+        const AllTxtPeriod fresh = AllTxtScan::scan(bytes, nullptr, [](qint64) {}).period;
+        if (!event.period || !samePeriod(*event.period, fresh))
             std::abort();
     }
-    if (whole)
-        checkPieces(path, *whole);
+    if (const std::optional<QString> whole = Utf8Text::decode(input, Utf8Text::InitialBom::Drop))
+        checkPieces(*whole, input.size());
     return 0;
 }

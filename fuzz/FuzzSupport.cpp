@@ -8,6 +8,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
 namespace qm::fuzz {
 
 namespace {
@@ -42,9 +47,11 @@ void setUp(LogLevel threshold)
 QString writeScratch(const QString& name, const QByteArray& bytes)
 {
     const QString path = scratch->path() + QLatin1Char('/') + name;
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        file.write(bytes);
+    // One call each, not a file object's checks: the file readers under test run right after on every input.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0 || ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())) != bytes.size())
+        std::abort();
+    ::close(fd);
     return path;
 }
 

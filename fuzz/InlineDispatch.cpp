@@ -10,13 +10,35 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <deque>
+#include <functional>
+
 namespace qm {
 
 namespace {
 
+// The tasks handed over and not yet run, in their order. The event queue holds one event for all of them:
+// an event of its own for each task (and a wake-up of the event loop with it) cost more than most tasks.
+std::deque<std::function<void()>> pending;
+bool posted = false;
+
+void runPending()
+{
+    while (!pending.empty()) {
+        const std::function<void()> fn = std::move(pending.front());
+        pending.pop_front();
+        fn();
+    }
+    posted = false;
+}
+
 void queue(std::function<void()> fn)
 {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+    pending.push_back(std::move(fn));
+    if (posted)
+        return;
+    posted = true;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), runPending, Qt::QueuedConnection);
 }
 
 } // namespace
@@ -48,6 +70,7 @@ void Dispatch::network(std::function<void()> fn, std::function<void()>)
 
 void Dispatch::waitForDone()
 {
+    runPending();
     QCoreApplication::sendPostedEvents();
 }
 
@@ -80,6 +103,7 @@ void SerialQueue::async(std::function<void()> fn)
 
 void SerialQueue::waitForDone()
 {
+    runPending();
     QCoreApplication::sendPostedEvents();
 }
 

@@ -1,7 +1,5 @@
 #include "AllTxtLine.h"
 
-#include "WsjtxRecords.h"
-
 #include <QUuid>
 
 #include <algorithm>
@@ -64,7 +62,7 @@ QVariantMap newRecord(const QString& band, const QString& frequency)
 }
 
 // "Call" and "Grid" from the words after the CQ word at 'cq', by the rule of the UDP decodes.
-void addCallAndGrid(QVariantMap& record, const QStringList& w, qsizetype cq)
+void addCallAndGrid(QVariantMap& record, const WordViews& w, qsizetype cq)
 {
     const CallAndGrid found = callAndGridAfterCq(w, cq);
     if (found.call)
@@ -85,21 +83,23 @@ QString bandOf(const QString& frequency)
     return band;
 }
 
-bool isNewForm(const QList<QStringView>& w)
+bool isNewForm(const WordViews& w)
 {
     return w.size() >= kNewMessageWord && isTimeField(w.at(0)) && isMegahertzField(w.at(1))
         && (w.at(2) == u"Rx" || w.at(2) == u"Tx");
 }
 
 // "Mode" only for JT65 and JT9, as in the older form.
-QVariantMap newFormRecord(const QStringList& w)
+QVariantMap newFormRecord(const QString& line)
 {
-    QVariantMap record = newRecord(bandOf(w.at(1)), w.at(1));
-    record.insert(QStringLiteral("Time"), w.at(0).sliced(7, 4));
-    record.insert(QStringLiteral("dB"), w.at(4));
-    record.insert(QStringLiteral("Offset"), w.at(6));
+    const WordViews w = splitWordViews(line);
+    const QString frequency = w.at(1).toString();
+    QVariantMap record = newRecord(bandOf(frequency), frequency);
+    record.insert(QStringLiteral("Time"), w.at(0).sliced(7, 4).toString());
+    record.insert(QStringLiteral("dB"), w.at(4).toString());
+    record.insert(QStringLiteral("Offset"), w.at(6).toString());
     if (w.at(3) == u"JT65" || w.at(3) == u"JT9")
-        record.insert(QStringLiteral("Mode"), w.at(3));
+        record.insert(QStringLiteral("Mode"), w.at(3).toString());
     addCallAndGrid(record, w, kNewMessageWord);
     return record;
 }
@@ -107,14 +107,14 @@ QVariantMap newFormRecord(const QStringList& w)
 QVariantMap oldFormRecord(const QString& line, const QString& band, const QString& frequency)
 {
     QVariantMap record = newRecord(band, frequency);
-    const QStringList w = splitWords(line);
+    const WordViews w = splitWordViews(line);
     const qsizetype n = w.size();
     if (n >= 1)
-        record.insert(QStringLiteral("Time"), w.at(0));
+        record.insert(QStringLiteral("Time"), w.at(0).toString());
     if (n >= 2)
-        record.insert(QStringLiteral("dB"), w.at(1));
+        record.insert(QStringLiteral("dB"), w.at(1).toString());
     if (n >= 4)
-        record.insert(QStringLiteral("Offset"), w.at(3));
+        record.insert(QStringLiteral("Offset"), w.at(3).toString());
     if (n >= 5) {
         if (const std::optional<QString> mode = modeOfMark(w.at(4)))
             record.insert(QStringLiteral("Mode"), *mode);

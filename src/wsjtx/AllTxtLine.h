@@ -21,8 +21,9 @@
 //
 // Every CQ record gets "uuid", "Band" and "Frequency".
 
+#include "WsjtxRecords.h"
+
 #include <QString>
-#include <QStringList>
 #include <QVariantMap>
 
 namespace qm {
@@ -38,9 +39,9 @@ inline constexpr qsizetype kNewMessageWord = 7;
 QString bandOf(const QString& frequency);
 
 // Whether a line's words (splitWordViews) are of the 2.x form.
-bool isNewForm(const QList<QStringView>& words);
-// The CQ record of a 2.x line, from its words: the line names its own band.
-QVariantMap newFormRecord(const QStringList& words);
+bool isNewForm(const WordViews& words);
+// The CQ record of a 2.x line: the line names its own band.
+QVariantMap newFormRecord(const QString& line);
 // The CQ record of a decode line of the form before 2.0, on the band the period's "MHz" line names.
 QVariantMap oldFormRecord(const QString& line, const QString& band, const QString& frequency);
 

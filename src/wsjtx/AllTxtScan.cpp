@@ -32,7 +32,7 @@ bool newestLineIsNewForm(PieceSource& source)
         const std::optional<QString>& text = piece.text();
         if (!text)
             continue;
-        const QList<QStringView> w = splitWordViews(*text);
+        const WordViews w = splitWordViews(*text);
         if (!w.isEmpty())
             return AllTxtLine::isNewForm(w);
     }
@@ -46,7 +46,7 @@ AllTxtPeriod scanNewForm(PieceSource& source, const Damage& damaged)
     if (!source.next())
         return period;
     std::optional<QString> time;
-    QList<QStringList> calls; // newest first
+    QStringList calls; // newest first
     while (const std::optional<RawPiece> raw = source.next()) {
         Piece piece(*raw);
         const std::optional<QString>& text = piece.text();
@@ -55,8 +55,8 @@ AllTxtPeriod scanNewForm(PieceSource& source, const Damage& damaged)
             continue;
         }
         QM_VERBOSE(QStringLiteral("Looking for CQ: ") + QString::number(text->size()) + QStringLiteral(": ") + *text);
-        // Most lines are only looked at: words of their own are made for CQ calls alone.
-        const QList<QStringView> w = splitWordViews(*text);
+        // Most lines are only looked at: words of their own are made for the records of CQ calls alone.
+        const WordViews w = splitWordViews(*text);
         if (w.isEmpty())
             continue;
         if (!AllTxtLine::isNewForm(w))
@@ -73,7 +73,7 @@ AllTxtPeriod scanNewForm(PieceSource& source, const Damage& damaged)
         }
         period.lines.append(*text);
         if (w.size() > AllTxtLine::kNewMessageWord && w.at(AllTxtLine::kNewMessageWord) == u"CQ")
-            calls.append(splitWords(*text));
+            calls.append(*text);
     }
     for (auto it = calls.crbegin(); it != calls.crend(); ++it)
         period.records.append(AllTxtLine::newFormRecord(*it));
@@ -121,7 +121,7 @@ Result scanOldForm(PieceSource& source, const BandMemory* known, const Damage& d
             return;
         QM_VERBOSE(QStringLiteral("Found MHz: ") + *text);
         // A line naming "MHz" without a third word names no frequency: band and frequency stay "".
-        const QList<QStringView> w = splitWordViews(*text);
+        const WordViews w = splitWordViews(*text);
         if (w.size() >= 3) {
             period.frequency = w.at(2).toString();
             period.band = AllTxtLine::bandOf(period.frequency);

@@ -1,6 +1,7 @@
 #include "BackwardLineReader.h"
 
 #include "logger/Utf8TextFile.h"
+#include "platform/FileReadAt.h"
 #include "platform/Utf8Text.h"
 
 #include <QFileInfo>
@@ -108,9 +109,7 @@ bool BackwardLineReader::readMore()
     // Growing with the unfinished line keeps a line of any length linear to read.
     const qint64 want = std::min(m_bufferStart, std::max<qint64>(m_chunkSize, m_end));
     const qint64 start = m_bufferStart - want;
-    QByteArray bytes;
-    if (m_file->seek(start))
-        bytes = m_file->read(want);
+    QByteArray bytes = readAt(*m_file, start, want);
     if (bytes.size() != want) {
         m_error = Utf8Text::readErrorText(m_path);
         m_done = true;

@@ -341,10 +341,10 @@ void CqIntake::checkOwnCall(const QString& line, qsizetype messageWord, qsizetyp
 {
     if (!line.contains(own, Qt::CaseSensitive))
         return;
-    const QStringList words = splitWords(line);
+    const WordViews words = splitWordViews(line);
     if (words.size() < messageWord + leastWords || words.at(messageWord) != own)
         return;
-    const QString& caller = words.at(messageWord + 1);
+    const QString caller = words.at(messageWord + 1).toString();
     QM_DEBUG(own + QStringLiteral(" called by ") + caller);
     m_shell.sendNotification(QStringLiteral("You are being called by ") + caller, QString(""));
 }

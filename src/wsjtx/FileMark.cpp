@@ -1,5 +1,7 @@
 #include "FileMark.h"
 
+#include "platform/FileReadAt.h"
+
 #include <sys/stat.h>
 
 namespace qm {
@@ -14,9 +16,7 @@ FileIdentity identityOf(const struct stat& status)
 // 'length' bytes at 'offset'; nothing when they can't all be read.
 std::optional<QByteArray> bytesAt(QFile& file, qint64 offset, qint64 length)
 {
-    if (!file.seek(offset))
-        return std::nullopt;
-    QByteArray bytes = file.read(length);
+    QByteArray bytes = readAt(file, offset, length);
     if (bytes.size() != length)
         return std::nullopt;
     return bytes;
@@ -32,22 +32,15 @@ std::optional<FileIdentity> FileIdentity::of(const QString& path)
     return identityOf(status);
 }
 
-std::optional<FileIdentity> FileIdentity::of(const QFile& file)
+std::optional<FileMark> FileMark::of(QFile& file)
 {
+    // Identity and size from one status of the open file.
     struct stat status;
     if (file.handle() < 0 || ::fstat(file.handle(), &status) != 0)
         return std::nullopt;
-    return identityOf(status);
-}
-
-std::optional<FileMark> FileMark::of(QFile& file)
-{
-    const std::optional<FileIdentity> identity = FileIdentity::of(file);
-    if (!identity)
-        return std::nullopt;
     FileMark mark;
-    mark.identity = *identity;
-    mark.size = file.size();
+    mark.identity = identityOf(status);
+    mark.size = static_cast<qint64>(status.st_size);
     const qint64 tailLength = std::min(kTail, mark.size);
     std::optional<QByteArray> tail = bytesAt(file, mark.size - tailLength, tailLength);
     if (!tail)

@@ -17,8 +17,6 @@ struct FileIdentity {
 
     // The file 'path' names now; nothing when there is none.
     static std::optional<FileIdentity> of(const QString& path);
-    // The file an open QFile reads.
-    static std::optional<FileIdentity> of(const QFile& file);
 
     bool operator==(const FileIdentity&) const = default;
 };

@@ -65,19 +65,9 @@ QString hourMinuteText(quint32 msSinceMidnight)
     return QString::asprintf("%02u%02u", hours, minutes);
 }
 
-QStringList splitWords(const QString& text)
+WordViews splitWordViews(QStringView text)
 {
-    const QList<QStringView> views = splitWordViews(text);
-    QStringList words;
-    words.reserve(views.size());
-    for (const QStringView view : views)
-        words.append(view.toString());
-    return words;
-}
-
-QList<QStringView> splitWordViews(QStringView text)
-{
-    QList<QStringView> words;
+    WordViews words;
     qsizetype start = -1;
     for (qsizetype i = 0; i <= text.size(); ++i) {
         // Lines are ASCII but for the odd message: the character table is asked only beyond it.
@@ -98,7 +88,7 @@ bool isCqCall(const QString& text)
     return text.startsWith(QLatin1String("CQ"), Qt::CaseSensitive);
 }
 
-bool isDirectedCallWord(const QString& word)
+bool isDirectedCallWord(QStringView word)
 {
     if (word.size() < 3)
         return true;
@@ -108,7 +98,7 @@ bool isDirectedCallWord(const QString& word)
         || std::none_of(word.cbegin(), word.cend(), isAsciiDigit);
 }
 
-std::optional<QString> modeOfMark(const QString& mark)
+std::optional<QString> modeOfMark(QStringView mark)
 {
     if (mark.contains(u'#'))
         return QStringLiteral("JT65");
@@ -117,7 +107,7 @@ std::optional<QString> modeOfMark(const QString& mark)
     return std::nullopt;
 }
 
-CallAndGrid callAndGridAfterCq(const QStringList& words, qsizetype cq)
+CallAndGrid callAndGridAfterCq(const WordViews& words, qsizetype cq)
 {
     CallAndGrid result;
     qsizetype call = cq + 1;
@@ -125,16 +115,19 @@ CallAndGrid callAndGridAfterCq(const QStringList& words, qsizetype cq)
         ++call;
     if (call >= words.size())
         return result;
-    result.call = words.at(call);
+    result.call = words.at(call).toString();
     // Free text may follow the call ("CQ K1ABC DX"); only a locator is a grid.
-    if (call + 1 < words.size() && Maidenhead::checkedLocator(words.at(call + 1)))
-        result.grid = words.at(call + 1);
+    if (call + 1 < words.size()) {
+        QString grid = words.at(call + 1).toString();
+        if (Maidenhead::checkedLocator(grid))
+            result.grid = std::move(grid);
+    }
     return result;
 }
 
 CallAndGrid callAndGrid(const QString& text)
 {
-    return callAndGridAfterCq(splitWords(text), 0);
+    return callAndGridAfterCq(splitWordViews(text), 0);
 }
 
 QVariantMap withHostText(const QVariantMap& record)

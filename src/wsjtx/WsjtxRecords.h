@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <QVariantMap>
 
 #include <optional>
@@ -25,19 +26,21 @@ QString dateFromJd(double julianDay);
 // "HHMM" from milliseconds since midnight, with whole-number divisions.
 QString hourMinuteText(quint32 msSinceMidnight);
 
+// Words as views into the text they were split from. A decode line has a dozen words or fewer, and those
+// stay on the stack: most lines are only looked at, and the words a record keeps are copied into it.
+using WordViews = QVarLengthArray<QStringView, 16>;
+
 // Words split at blanks (tab and the Unicode space separators, not line breaks); empty pieces dropped.
-QStringList splitWords(const QString& text);
-// The same words as views into 'text', for a look at a line that keeps few or none of them.
-QList<QStringView> splitWordViews(QStringView text);
+WordViews splitWordViews(QStringView text);
 
 // A message text calls CQ when its first two characters are exactly "CQ".
 bool isCqCall(const QString& text);
 
 // A word after CQ that directs the call instead of naming a station ("DX", "NA", "POTA", "TEST", "000", "145"):
 // under three characters, or without a letter or without a digit, as every call sign has both.
-bool isDirectedCallWord(const QString& word);
+bool isDirectedCallWord(QStringView word);
 // The mode a decode's mode mark names: "JT65" for a mark holding "#", "JT9" for one holding "@"; none else.
-std::optional<QString> modeOfMark(const QString& mark);
+std::optional<QString> modeOfMark(QStringView mark);
 
 struct CallAndGrid {
     std::optional<QString> call;
@@ -46,7 +49,7 @@ struct CallAndGrid {
 // The station and its locator in a CQ message whose words are 'words', the word at 'cq' being CQ: the first
 // word after it that is no directing word is the call ("CQ PJ4/K1XYZ" names a call and no grid), and the
 // word after the call the grid when it is a Maidenhead locator. The same rule for UDP decodes and ALL.TXT.
-CallAndGrid callAndGridAfterCq(const QStringList& words, qsizetype cq);
+CallAndGrid callAndGridAfterCq(const WordViews& words, qsizetype cq);
 // The same of a message text whose word 0 is CQ.
 CallAndGrid callAndGrid(const QString& text);
 

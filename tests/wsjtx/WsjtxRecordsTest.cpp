@@ -85,7 +85,11 @@ TEST(WsjtxRecords, CallAndGridRule)
             EXPECT_EQ(*found.grid, QString::fromLatin1(c.grid)) << c.text;
         }
     }
-    EXPECT_EQ(splitWords(QStringLiteral("A\nB C")), QStringList({ QStringLiteral("A\nB"), QStringLiteral("C") }));
+    const QString lineBreak = QStringLiteral("A\nB C");
+    const WordViews words = splitWordViews(lineBreak);
+    ASSERT_EQ(words.size(), 2);
+    EXPECT_EQ(words.at(0), u"A\nB");
+    EXPECT_EQ(words.at(1), u"C");
     EXPECT_TRUE(isCqCall(QStringLiteral("CQ K1ABC")));
     EXPECT_TRUE(isCqCall(QStringLiteral("CQDX")));
     EXPECT_FALSE(isCqCall(QStringLiteral("cq K1ABC FN42")));

@@ -26,7 +26,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <utility>
 
 using namespace qm;
 
@@ -38,34 +37,25 @@ public:
     explicit BytesSource(QByteArrayView bytes)
         : m_bytes(bytes)
     {
+        m_starts.push_back(0);
         for (qsizetype at = m_bytes.indexOf('\n'); at >= 0; at = m_bytes.indexOf('\n', at + 1))
-            m_lineFeeds.push_back(at);
+            m_starts.push_back(at + 1);
     }
-    void rewind() override
-    {
-        m_next = m_lineFeeds.size();
-        m_end = m_bytes.size();
-        m_done = false;
-    }
+    void rewind() override { m_index = m_starts.size(); }
     std::optional<RawPiece> next() override
     {
-        if (m_done)
+        if (m_index == 0)
             return std::nullopt;
-        if (m_next == 0) {
-            m_done = true;
-            return RawPiece { m_bytes.first(m_end), 0 };
-        }
-        const qsizetype lineFeed = m_lineFeeds.at(--m_next);
-        const qsizetype end = std::exchange(m_end, lineFeed);
-        return RawPiece { m_bytes.sliced(lineFeed + 1, end - lineFeed - 1), lineFeed + 1 };
+        const qsizetype start = m_starts.at(--m_index);
+        // A piece ends at the line feed before the next one's start, the last at the end of the bytes.
+        const qsizetype end = m_index + 1 < m_starts.size() ? m_starts.at(m_index + 1) - 1 : m_bytes.size();
+        return RawPiece { m_bytes.sliced(start, end - start), start };
     }
 
 private:
     QByteArrayView m_bytes;
-    QVarLengthArray<qsizetype, 64> m_lineFeeds;
-    qsizetype m_next = 0;
-    qsizetype m_end = 0;
-    bool m_done = true;
+    QVarLengthArray<qsizetype, 64> m_starts; // of every piece
+    qsizetype m_index = 0; // pieces before it are still to be handed out
 };
 
 struct ScratchFile {

@@ -1,6 +1,6 @@
 // The platform's dispatch as the WSJT-X link's fuzz targets stand it in: the worker pools' tasks, and those
-// of serial queues, run on the one thread that runs the input, from its event queue, in the order they were
-// handed over. So an input's worker road (status, call book, QSO hand-over) runs without waiting for
+// of serial queues, run on the one thread that runs the input, from its event loop (or a wait for them), in
+// the order they were handed over. So an input's worker road (status, call book, QSO hand-over) runs without waiting for
 // threads to wake, and runs the same every time: a crash that an input brings is brought again by it.
 // This file takes the place of the platform's own dispatch when the target links: it defines every name
 // that the platform's defines.

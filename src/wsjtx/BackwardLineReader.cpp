@@ -24,8 +24,7 @@ BackwardLineReader::BackwardLineReader(const QString& path, qint64 chunkSize)
     , m_file(m_ownFile.get())
     , m_chunkSize(std::max<qint64>(chunkSize, 1))
 {
-    // Blocks are read where the reader seeks to: a device buffer would only copy each of them once more.
-    if (!m_ownFile->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    if (!m_ownFile->open(QIODevice::ReadOnly)) {
         m_error = openErrorText(path);
         m_done = true;
         return;

@@ -24,9 +24,7 @@ FileTracker::Event FileTracker::begin(QFile& file) const
             event.goneAt = m_gone.constFirst();
     }
     event.wasGone = event.gone > 0;
-    // Unbuffered: the readers seek and read blocks of their own, and a device buffer would only be one more
-    // allocation and copy of each block.
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    if (!file.open(QIODevice::ReadOnly)) {
         event.error = Utf8Text::openErrorText(m_path);
         return event;
     }

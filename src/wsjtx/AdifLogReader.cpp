@@ -65,20 +65,44 @@ QVariantMap AdifLogReader::fields(const QString& line)
     return record;
 }
 
+namespace {
+
+QString fieldText(const QVariantMap& qso, const char* key)
+{
+    return qso.value(QString::fromLatin1(key)).toString().trimmed();
+}
+
+QDate dateOf(const QString& text)
+{
+    return QDate::fromString(text, QStringLiteral("yyyyMMdd"));
+}
+
+QTime timeOf(const QString& text)
+{
+    return QTime::fromString(text, text.size() == 4 ? QStringLiteral("HHmm") : QStringLiteral("HHmmss"));
+}
+
+} // namespace
+
+std::optional<QDateTime> AdifLogReader::startOf(const QVariantMap& qso)
+{
+    const QDate day = dateOf(fieldText(qso, "qso_date"));
+    const QTime time = timeOf(fieldText(qso, "time_on"));
+    if (!day.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(day, time, QTimeZone::utc());
+}
+
 std::optional<QDateTime> AdifLogReader::endOf(const QVariantMap& qso)
 {
-    const auto text = [&qso](const char* key) { return qso.value(QString::fromLatin1(key)).toString().trimmed(); };
-    const bool off = !text("time_off").isEmpty();
-    const QString dayOff = text("qso_date_off");
-    QDate day = QDate::fromString(dayOff.isEmpty() ? text("qso_date") : dayOff, QStringLiteral("yyyyMMdd"));
-    const auto timeOf = [](const QString& t) {
-        return QTime::fromString(t, t.size() == 4 ? QStringLiteral("HHmm") : QStringLiteral("HHmmss"));
-    };
-    const QTime time = timeOf(off ? text("time_off") : text("time_on"));
+    const bool off = !fieldText(qso, "time_off").isEmpty();
+    const QString dayOff = fieldText(qso, "qso_date_off");
+    QDate day = dateOf(dayOff.isEmpty() ? fieldText(qso, "qso_date") : dayOff);
+    const QTime time = timeOf(off ? fieldText(qso, "time_off") : fieldText(qso, "time_on"));
     if (!day.isValid() || !time.isValid())
         return std::nullopt;
     // A QSO that ran past midnight, written without its date of ending.
-    const QTime on = timeOf(text("time_on"));
+    const QTime on = timeOf(fieldText(qso, "time_on"));
     if (off && dayOff.isEmpty() && on.isValid() && time < on)
         day = day.addDays(1);
     return QDateTime(day, time, QTimeZone::utc());

@@ -62,8 +62,9 @@ public:
     static bool isRecordLine(const QString& line);
     // The fields of one record line, under their names as written.
     static QVariantMap fields(const QString& line);
-    // When a QSO ended (UTC): "qso_date_off" and "time_off", else "qso_date" and "time_on" (HHMMSS or HHMM);
-    // nothing when the record doesn't say.
+    // When a QSO began (UTC): "qso_date" and "time_on" (HHMMSS or HHMM); nothing when the record doesn't say.
+    static std::optional<QDateTime> startOf(const QVariantMap& qso);
+    // When a QSO ended (UTC): "qso_date_off" and "time_off", else its start; nothing when the record doesn't say.
     static std::optional<QDateTime> endOf(const QVariantMap& qso);
 
     AdifLogReader(const AdifLogReader&) = delete;

@@ -12,6 +12,7 @@ Wsjtx::Wsjtx(const Platform& platform, AppShell& shell, ServicesFactory makeServ
     : m_platform(platform)
     , m_shell(shell)
     , m_makeServices(std::move(makeServices))
+    , m_qsoRepeats(std::make_shared<QsoRepeats>())
 {
 }
 
@@ -34,10 +35,10 @@ void Wsjtx::start()
     if (kind == kUDP) {
         // The old object goes before the new one binds: it was stopped, so its port is free again.
         m_wsjtxUDP.reset();
-        m_wsjtxUDP = std::make_unique<WsjtxUDP>(m_platform, m_shell, m_makeServices(kind));
+        m_wsjtxUDP = std::make_unique<WsjtxUDP>(m_platform, m_shell, m_makeServices(kind), m_qsoRepeats);
     } else if (kind == kFiles) {
         m_wsjtxFile.reset();
-        m_wsjtxFile = std::make_unique<WsjtxFile>(m_platform, m_shell, m_makeServices(kind));
+        m_wsjtxFile = std::make_unique<WsjtxFile>(m_platform, m_shell, m_makeServices(kind), m_qsoRepeats);
     }
 }
 

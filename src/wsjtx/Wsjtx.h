@@ -16,6 +16,7 @@
 namespace qm {
 
 class AppShell;
+class QsoRepeats;
 class StationServices;
 class WsjtxFile;
 class WsjtxInterface;
@@ -63,6 +64,8 @@ private:
     std::optional<qlonglong> m_interface;
     std::unique_ptr<WsjtxFile> m_wsjtxFile;
     std::unique_ptr<WsjtxUDP> m_wsjtxUDP;
+    // The QSOs handed on in this run, whichever interface object handed them on.
+    std::shared_ptr<QsoRepeats> m_qsoRepeats;
     const CqList m_noList; // answered while no interface runs; nothing can be put into it
 };
 

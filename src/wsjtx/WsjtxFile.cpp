@@ -26,9 +26,9 @@ const QString kPleaseCheck = QStringLiteral("Please check your preferences");
 
 } // namespace
 
-WsjtxFile::WsjtxFile(
-    const Platform& platform, AppShell& shell, std::shared_ptr<const StationServices> services, QObject* parent)
-    : WsjtxInterface(platform, shell, std::move(services), parent)
+WsjtxFile::WsjtxFile(const Platform& platform, AppShell& shell, std::shared_ptr<const StationServices> services,
+    std::shared_ptr<QsoRepeats> qsoRepeats, QObject* parent)
+    : WsjtxInterface(platform, shell, std::move(services), std::move(qsoRepeats), parent)
 {
     if (const auto marks = openBoth())
         watchBoth(marks->first, marks->second);
@@ -88,8 +88,8 @@ void WsjtxFile::watchBoth(const FileMark& allTxt, const FileMark& adifLog)
         });
     m_adifLog = std::make_shared<AdifLogReader>(m_adifLogPath, adifLog);
     m_adifLogEvents = std::make_unique<FileEventRunner>(
-        [reader = m_adifLog, failure = ReadFailureAlert(m_platform.alerts), platform = m_platform,
-            shell = &m_shell]() mutable { adifLogChanged(*reader, failure, platform, *shell); });
+        [reader = m_adifLog, failure = ReadFailureAlert(m_platform.alerts), platform = m_platform, shell = &m_shell,
+            repeats = m_qsoRepeats]() mutable { adifLogChanged(*reader, failure, platform, *shell, *repeats); });
 
     connect(allTxtWatch.get(), &FileWatch::changed, this, [this] { m_allTxtEvents->changed(); });
     connect(adifLogWatch.get(), &FileWatch::changed, this, [this] { m_adifLogEvents->changed(); });
@@ -120,7 +120,7 @@ void WsjtxFile::allTxtChanged(AllTxtReader& reader, ReadFailureAlert& failure, c
 }
 
 void WsjtxFile::adifLogChanged(
-    AdifLogReader& reader, ReadFailureAlert& failure, const Platform& platform, AppShell& shell)
+    AdifLogReader& reader, ReadFailureAlert& failure, const Platform& platform, AppShell& shell, QsoRepeats& repeats)
 {
     const AdifLogReader::Records records = reader.readNew();
     if (records.kind == AdifLogReader::Records::Kind::Unchanged)
@@ -137,9 +137,19 @@ void WsjtxFile::adifLogChanged(
     const std::shared_ptr<Logger> logger = shell.logger();
     if (!logger)
         QM_ERROR(QStringLiteral("No logging program to hand %1 QSO(s) to").arg(records.qsos.size()));
-    // Whatever became of each QSO is told to the operator; nothing is tried again.
-    for (const QVariantMap& qso : records.qsos)
-        shell.qsoHandedOn(qso, logger ? logger->logQSO(qso) : QStringLiteral("no logging program was ready"));
+    // Whatever became of each QSO is told to the operator. A QSO handed on in this run already (a log put back
+    // after it was deleted holds the newest ones again) is passed over; one that didn't reach the log is
+    // forgotten, as on the UDP road.
+    for (const QVariantMap& qso : records.qsos) {
+        const std::optional<QsoRepeats::Key> key = QsoRepeats::of(qso);
+        if (key && repeats.isRepeat(*key))
+            continue;
+        const std::optional<QString> outcome
+            = logger ? logger->logQSO(qso) : std::optional<QString>(QStringLiteral("no logging program was ready"));
+        if (outcome && key)
+            repeats.writeFailed(*key);
+        shell.qsoHandedOn(qso, outcome);
+    }
 }
 
 void WsjtxFile::takePeriod(const AllTxtPeriod& period, const QElapsedTimer& eventStart)

@@ -41,7 +41,7 @@ public:
     // Opens both files read-only to make sure they can be read, then watches both. A file that can't be
     // opened is reported by fileNotExistAlert and leaves the object unwatching. On the GUI thread.
     WsjtxFile(const Platform& platform, AppShell& shell, std::shared_ptr<const StationServices> services,
-        QObject* parent = nullptr);
+        std::shared_ptr<QsoRepeats> qsoRepeats = nullptr, QObject* parent = nullptr);
     ~WsjtxFile() override;
 
     // Ends both watches if they run, then refreshes the status text. Handlers already running finish
@@ -66,8 +66,8 @@ private:
     void watchBoth(const FileMark& allTxt, const FileMark& adifLog);
     // The change handlers, on a worker. They use only what they are given, so the object may go meanwhile.
     static void allTxtChanged(AllTxtReader& reader, ReadFailureAlert& failure, const QPointer<WsjtxFile>& owner);
-    static void adifLogChanged(
-        AdifLogReader& reader, ReadFailureAlert& failure, const Platform& platform, AppShell& shell);
+    static void adifLogChanged(AdifLogReader& reader, ReadFailureAlert& failure, const Platform& platform,
+        AppShell& shell, QsoRepeats& repeats);
     // On the GUI thread: the own-call check of every line of the period, then the intake of its records.
     void takePeriod(const AllTxtPeriod& period, const QElapsedTimer& eventStart);
 

@@ -4,12 +4,13 @@
 
 namespace qm {
 
-WsjtxInterface::WsjtxInterface(
-    const Platform& platform, AppShell& shell, std::shared_ptr<const StationServices> services, QObject* parent)
+WsjtxInterface::WsjtxInterface(const Platform& platform, AppShell& shell,
+    std::shared_ptr<const StationServices> services, std::shared_ptr<QsoRepeats> qsoRepeats, QObject* parent)
     : QObject(parent)
     , m_platform(platform)
     , m_shell(shell)
     , m_services(std::move(services))
+    , m_qsoRepeats(qsoRepeats ? std::move(qsoRepeats) : std::make_shared<QsoRepeats>())
     , m_intake(std::make_shared<CqIntake>(*platform.settings, shell, m_services))
 {
 }

@@ -1,9 +1,11 @@
 #pragma once
 // What both WSJT-X interfaces, the UDP one and the one over files, are made with and keep for their run:
-// the platform, the shell, the services of the run and the CQ intake with its list. The selector (Wsjtx)
+// the platform, the shell, the services of the run, the QSOs handed on in this run of the program (shared
+// by every interface object the selector makes) and the CQ intake with its list. The selector (Wsjtx)
 // makes one of either kind at each start, and stops it and asks it for answers through this.
 
 #include "CqIntake.h"
+#include "QsoRepeats.h"
 #include "platform/Platform.h"
 
 #include <QObject>
@@ -34,8 +36,9 @@ public:
     WsjtxInterface& operator=(const WsjtxInterface&) = delete;
 
 protected:
-    WsjtxInterface(
-        const Platform& platform, AppShell& shell, std::shared_ptr<const StationServices> services, QObject* parent);
+    // Without 'qsoRepeats' the object remembers the QSOs it hands on by itself.
+    WsjtxInterface(const Platform& platform, AppShell& shell, std::shared_ptr<const StationServices> services,
+        std::shared_ptr<QsoRepeats> qsoRepeats, QObject* parent);
 
     // A new, empty CQ intake in place of the current one, whose workers' answers are dropped from now on.
     void renewIntake();
@@ -43,6 +46,7 @@ protected:
     Platform m_platform;
     AppShell& m_shell;
     std::shared_ptr<const StationServices> m_services;
+    std::shared_ptr<QsoRepeats> m_qsoRepeats;
     std::shared_ptr<CqIntake> m_intake;
 };
 

@@ -83,9 +83,9 @@ void enlargeReceiveBuffer(QUdpSocket& socket)
 
 } // namespace
 
-WsjtxUDP::WsjtxUDP(
-    const Platform& platform, AppShell& shell, std::shared_ptr<const StationServices> services, QObject* parent)
-    : WsjtxInterface(platform, shell, std::move(services), parent)
+WsjtxUDP::WsjtxUDP(const Platform& platform, AppShell& shell, std::shared_ptr<const StationServices> services,
+    std::shared_ptr<QsoRepeats> qsoRepeats, QObject* parent)
+    : WsjtxInterface(platform, shell, std::move(services), std::move(qsoRepeats), parent)
     , m_replayHold(std::make_unique<ReplayHold>())
 {
     Settings& settings = *m_platform.settings;
@@ -118,7 +118,8 @@ void WsjtxUDP::startReceiving()
     if (!m_socket.bind(m_listenAt.bind, *m_listenPort, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
         logError(
             QStringLiteral("Can't listen for WSJT-X on %1: %2").arg(where, m_socket.errorString()), "init()", __LINE__);
-        m_listening = QStringLiteral("Can't listen on port %1: %2").arg(*m_listenPort).arg(m_socket.errorString());
+        m_listening
+            = QStringLiteral("Can't listen for WSJT-X on port %1: %2").arg(*m_listenPort).arg(m_socket.errorString());
     }
     if (m_socket.state() != QAbstractSocket::BoundState) {
         logError(QStringLiteral("Can't receive WSJT-X messages: the socket is not bound"), "init()", __LINE__);
@@ -133,7 +134,7 @@ void WsjtxUDP::startReceiving()
     // Bound to every local address, the socket hears WSJT-X on this computer from each of them.
     m_senders = SenderIdentity::ofThisComputer();
     connect(&m_socket, &QUdpSocket::readyRead, this, &WsjtxUDP::readPendingDatagrams);
-    m_listening = QStringLiteral("Listening on port %1").arg(m_socket.localPort());
+    m_listening = QStringLiteral("Listening for WSJT-X on port %1").arg(m_socket.localPort());
 }
 
 void WsjtxUDP::joinGroup()
@@ -196,7 +197,7 @@ void WsjtxUDP::forgetHeard()
     m_band.clear();
     m_replayHold->clear();
     m_copies.clear();
-    m_qsoRepeats.clear();
+    m_qsoRepeats->clear();
     renewIntake();
     wsjtxInfo();
 }
@@ -324,12 +325,18 @@ void WsjtxUDP::receiveDatagram(const QByteArray& datagram, const QByteArray& add
         const QsoLoggedMessage logged = readQsoLogged(reader);
         if (!m_platform.settings->boolean(QStringLiteral("Log QSOs")))
             return;
-        if (m_qsoRepeats.isRepeat(logged))
+        const QsoRepeats::Key key = QsoRepeats::of(logged);
+        if (m_qsoRepeats->isRepeat(key))
             return;
-        // Whatever became of the QSO is told to the operator; nothing is tried again.
-        m_qsoQueue->async([services = m_services, shell = &m_shell, qso = qsoRecordFromLogged(logged)] {
-            shell->qsoHandedOn(qso, services->logQSO(qso));
-        });
+        // Whatever became of the QSO is told to the operator. A QSO that didn't reach the log is forgotten
+        // first, so that WSJT-X's next report of it (a copy, or the operator's second try) is written.
+        m_qsoQueue->async(
+            [services = m_services, shell = &m_shell, repeats = m_qsoRepeats, key, qso = qsoRecordFromLogged(logged)] {
+                const std::optional<QString> failure = services->logQSO(qso);
+                if (failure)
+                    repeats->writeFailed(key);
+                shell->qsoHandedOn(qso, failure);
+            });
         break;
     }
     case MessageType::Close: {

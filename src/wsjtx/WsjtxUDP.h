@@ -14,7 +14,6 @@
 #include "DatagramCopies.h"
 #include "GroupMembership.h"
 #include "ListenAddress.h"
-#include "QsoRepeats.h"
 #include "SenderIdentity.h"
 #include "WsjtxInterface.h"
 #include "platform/Dispatch.h"
@@ -49,7 +48,7 @@ public:
     // group (GroupMembership) and begins receiving; each step that fails is logged, and the status line says
     // where it listens or why not. A port outside 0..65535 leaves the socket unbound, and says so.
     WsjtxUDP(const Platform& platform, AppShell& shell, std::shared_ptr<const StationServices> services,
-        QObject* parent = nullptr);
+        std::shared_ptr<QsoRepeats> qsoRepeats = nullptr, QObject* parent = nullptr);
     ~WsjtxUDP() override;
 
     // Stops receiving, leaves the group on every interface joined, closes the socket, forgets the instances
@@ -64,13 +63,13 @@ public:
     // Handles one datagram from 'address' (socket-address bytes of the sender).
     void receiveDatagram(const QByteArray& datagram, const QByteArray& address);
     // Forgets all that was heard, as a new object starts: the instances, the decodes held for them, the last
-    // datagrams and the QSOs handed on, and the CQ list with it (workers' answers on their way are dropped).
-    // The socket, the services and the QSO queue stay, so a caller that feeds datagrams of its own (the
+    // datagrams and the QSOs handed on in this run, and the CQ list with it (workers' answers on their way are
+    // dropped). The socket, the services and the QSO queue stay, so a caller that feeds datagrams of its own (the
     // fuzzer) starts each run afresh without a new socket and thread.
     void forgetHeard();
 
     // Sets the shell's status text from the number of instances that have sent a Status message; with none,
-    // where the interface listens ("Listening on port N") or why it can't.
+    // where the interface listens ("Listening for WSJT-X on port N") or why it can't.
     void wsjtxInfo();
     // Removes the CQ records of instance 'id' that came from the sender 'client' (SenderIdentity: the same
     // address and port, or for this computer any of its addresses with the same port).
@@ -107,7 +106,6 @@ private:
     std::unique_ptr<ReplayHold> m_replayHold;
     SenderIdentity m_senders;
     DatagramCopies m_copies;
-    QsoRepeats m_qsoRepeats;
     GroupMembership m_membership;
     QUdpSocket m_socket;
     bool m_stopped = false;

@@ -577,18 +577,18 @@ TEST_F(AppDelegateTest, TheStatusBarSaysWhereTheUdpInterfaceListens)
         return delegate.wsjtxInfo();
     };
     auto delegate = launched();
-    EXPECT_EQ(shown(*delegate), QStringLiteral("Listening on port %1").arg(m_udpPort));
+    EXPECT_EQ(shown(*delegate), QStringLiteral("Listening for WSJT-X on port %1").arg(m_udpPort));
 
     const quint16 other = freeUdpPort();
     settings().set(QStringLiteral("WSJTX port"), qlonglong(other));
-    EXPECT_EQ(shown(*delegate), QStringLiteral("Listening on port %1").arg(other));
+    EXPECT_EQ(shown(*delegate), QStringLiteral("Listening for WSJT-X on port %1").arg(other));
 
     QUdpSocket holder; // another program on the port, not sharing it
     ASSERT_TRUE(holder.bind(QHostAddress::LocalHost, 0, QUdpSocket::DontShareAddress));
     settings().set(QStringLiteral("WSJTX port"), qlonglong(holder.localPort()));
     const std::optional<QString> taken = shown(*delegate);
     ASSERT_TRUE(taken.has_value());
-    EXPECT_TRUE(taken->startsWith(QStringLiteral("Can't listen on port %1: ").arg(holder.localPort())))
+    EXPECT_TRUE(taken->startsWith(QStringLiteral("Can't listen for WSJT-X on port %1: ").arg(holder.localPort())))
         << taken->toStdString();
 
     // From files back to UDP messages, as a new user chooses them.
@@ -596,7 +596,7 @@ TEST_F(AppDelegateTest, TheStatusBarSaysWhereTheUdpInterfaceListens)
     EXPECT_EQ(shown(*delegate), QStringLiteral("WSJTX files found"));
     settings().set(QStringLiteral("WSJTX port"), qlonglong(m_udpPort));
     settings().set(QStringLiteral("WSJTX interface"), qlonglong(1));
-    EXPECT_EQ(shown(*delegate), QStringLiteral("Listening on port %1").arg(m_udpPort));
+    EXPECT_EQ(shown(*delegate), QStringLiteral("Listening for WSJT-X on port %1").arg(m_udpPort));
 }
 
 // ---- the window as an operator uses it ----------------------------------------------------------

@@ -475,6 +475,54 @@ TEST_F(WsjtxFileTest, AWsjtxLogMadeAgainHandsOnOnlyTheQsosThatEndedAfterTheOldOn
     EXPECT_EQ(scripts.scripts().size(), 3);
 }
 
+namespace {
+
+// The calls of the QSO scripts run so far, in order.
+QStringList loggedCalls(const RecordingScriptRunner& runner)
+{
+    static const QRegularExpression call(QStringLiteral("set call of newQSO to \"([^\"]*)\""));
+    QStringList calls;
+    for (const QString& script : runner.scripts())
+        calls.append(call.match(script).captured(1));
+    return calls;
+}
+
+} // namespace
+
+// A wsjtx_log.adi put back after it was deleted (a backup, a sync tool) holds the newest QSOs again, within the
+// allowance for clocks: those handed on in this run are not handed on again, also by an interface object made
+// after the one that handed them on; a QSO logged into the file afterwards is handed on once.
+TEST_F(WsjtxFileTest, ARestoredLogHandsOnNoQsoOfThisRunAgain)
+{
+    settings().set(QStringLiteral("Log QSOs"), true);
+    writeBoth();
+    Wsjtx selector(platform.platform, shell, [this](qlonglong) { return services; });
+    selector.start();
+    const QByteArray handedOnBefore = qsoLine("K1ABC", nowUtc().addSecs(-60));
+    append(adifLog(), handedOnBefore);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scripts.scripts().size() == 1; }, 10000));
+    selector.stop();
+    selector.start(); // a settings change
+
+    const QString backup = folder.filePath(QStringLiteral("backup.adi"));
+    ASSERT_TRUE(QFile::copy(adifLog(), backup));
+    const auto goneEvents = [&] { return log.lines().filter(adifLog() + QStringLiteral(" is gone")).size(); };
+    const qsizetype gone = goneEvents();
+    ASSERT_TRUE(QFile::remove(adifLog()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return goneEvents() > gone; }, 10000));
+    const int events = static_cast<int>(log.lines().filter(adifLog() + QStringLiteral(" changed")).size());
+    ASSERT_TRUE(QFile::rename(backup, adifLog()));
+    settle(*selector.wsjtxFile(), adifLog(), events + 1);
+    EXPECT_EQ(scripts.scripts().size(), 1);
+    EXPECT_EQ(log.lines().filter(QStringLiteral("INFO")).filter(QStringLiteral("The QSO with K1ABC")).size(), 1);
+
+    append(adifLog(), qsoLine("K2NEW", nowUtc()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scripts.scripts().size() == 2; }, 10000));
+    QTest::qWait(300); // room for a hand-on too many
+    selector.wsjtxFile()->waitForHandlers();
+    EXPECT_EQ(loggedCalls(scripts), (QStringList { QStringLiteral("K1ABC"), QStringLiteral("K2NEW") }));
+}
+
 TEST_F(WsjtxFileTest, AQsoThatDidNotReachTheLoggingProgramIsToldToTheShell)
 {
     settings().set(QStringLiteral("Log QSOs"), true);
@@ -496,20 +544,6 @@ TEST_F(WsjtxFileTest, AQsoThatDidNotReachTheLoggingProgramIsToldToTheShell)
     EXPECT_EQ(handedOn[1].second, std::nullopt);
     EXPECT_EQ(scripts.scripts().size(), 2); // nothing is tried again
 }
-
-namespace {
-
-// The calls of the QSO scripts run so far, in order.
-QStringList loggedCalls(const RecordingScriptRunner& runner)
-{
-    static const QRegularExpression call(QStringLiteral("set call of newQSO to \"([^\"]*)\""));
-    QStringList calls;
-    for (const QString& script : runner.scripts())
-        calls.append(call.match(script).captured(1));
-    return calls;
-}
-
-} // namespace
 
 TEST_F(WsjtxFileTest, EveryQsoIsHandedOnOnceAcrossRestarts)
 {

@@ -139,7 +139,7 @@ TEST_F(WsjtxGroupTest, TheGroupIsJoinedOnLoopbackAndEveryMulticastInterfaceAndLe
     ASSERT_EQ(joinLine.size(), 1);
     for (const QString& name : multicastInterfaces())
         EXPECT_TRUE(joinLine[0].contains(name)) << joinLine[0].toStdString();
-    EXPECT_EQ(shell.info.back(), QStringLiteral("Listening on port %1").arg(udp->boundPort()));
+    EXPECT_EQ(shell.info.back(), QStringLiteral("Listening for WSJT-X on port %1").arg(udp->boundPort()));
 
     test::LogCapture stopLog;
     udp->stop();
@@ -179,7 +179,7 @@ TEST_F(WsjtxGroupTest, AnInterfaceThatRefusesTheJoinIsLoggedAndTheOthersKept)
                   .filter(QStringLiteral("Joined multicast group %1 on %2").arg(kGroup, joined[0]))
                   .size(),
         1);
-    EXPECT_EQ(shell.info.back(), QStringLiteral("Listening on port %1").arg(udp->boundPort()));
+    EXPECT_EQ(shell.info.back(), QStringLiteral("Listening for WSJT-X on port %1").arg(udp->boundPort()));
 
     test::LogCapture stopLog;
     udp->stop();
@@ -352,7 +352,7 @@ TEST_F(WsjtxGroupTest, AFirstStartListensOnWsjtxOwnPort)
         auto udp = start();
         EXPECT_EQ(udp->boundPort(), port);
         EXPECT_EQ(test::udpListenersOnPort(port), QStringList { QStringLiteral("127.0.0.1") });
-        EXPECT_EQ(shell.info.back(), QStringLiteral("Listening on port %1").arg(port));
+        EXPECT_EQ(shell.info.back(), QStringLiteral("Listening for WSJT-X on port %1").arg(port));
         udp->stop();
     }
 }

@@ -35,7 +35,7 @@ TEST_F(WsjtxUDPTest, ReplayAtEveryHeartbeatUntilStatus)
 
     // After a Close the instance is unregistered again, and the status line says where the interface listens.
     wsjtx.sendAndSettle(msg::close());
-    EXPECT_EQ(shell.info.back(), QStringLiteral("Listening on port %1").arg(udp->boundPort()));
+    EXPECT_EQ(shell.info.back(), QStringLiteral("Listening for WSJT-X on port %1").arg(udp->boundPort()));
     wsjtx.sendAndSettle(msg::heartbeat());
     EXPECT_EQ(wsjtx.received.size(), 4);
 }
@@ -188,7 +188,7 @@ TEST_F(WsjtxUDPTest, ClearAndCloseRemoveOnlyThatSendersRecords)
     wsjtx.sendAndSettle(msg::close());
     EXPECT_EQ(udp->cqList().size(), 1);
     EXPECT_TRUE(udp->band().isEmpty());
-    EXPECT_EQ(shell.info.back(), QStringLiteral("Listening on port %1").arg(udp->boundPort()));
+    EXPECT_EQ(shell.info.back(), QStringLiteral("Listening for WSJT-X on port %1").arg(udp->boundPort()));
     wsjtx.sendAndSettle(msg::decode(QStringLiteral("WSJT-X"), QStringLiteral("CQ K1ABG FN42")));
     EXPECT_EQ(udp->cqList().size(), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return udp->intake().tasksInFlight() == 0; }, 10000));
@@ -318,6 +318,61 @@ TEST_F(WsjtxUDPTest, WhatBecameOfEachQsoIsToldToTheShellAndNothingIsTriedAgain)
     EXPECT_EQ(services->loggedQsos().size(), 3u);
 }
 
+// WSJT-X reports a QSO again (a copy through another interface, the operator logging it once more): a QSO whose
+// write failed is written then, one written or being written is not.
+TEST_F(WsjtxUDPTest, OnlyAQsoWhoseWriteFailedIsWrittenWhenItComesAgain)
+{
+    settings().set(QStringLiteral("Log QSOs"), true);
+    auto udp = start();
+    quint16 port = 50000;
+    // From a new source port each time, so that no copy is dropped as the datagram before it.
+    const auto report = [&](const QString& call) {
+        msg::QsoFields qso;
+        qso.call = call;
+        udp->receiveDatagram(msg::qsoLogged(qso), SenderAddress::fromEndpoint(QHostAddress::LocalHost, ++port));
+    };
+    const auto writes = [&](const QString& call) {
+        const auto logged = services->loggedQsos();
+        return std::count_if(logged.begin(), logged.end(),
+            [&](const QVariantMap& qso) { return qso.value(QStringLiteral("call")) == call; });
+    };
+
+    // The logging program wasn't running; then it is, and the QSO comes again; then a third time.
+    services->failingCall = QStringLiteral("K1ABC");
+    report(QStringLiteral("K1ABC"));
+    udp->waitForLoggedQsos();
+    services->failingCall.clear();
+    report(QStringLiteral("K1ABC"));
+    udp->waitForLoggedQsos();
+    report(QStringLiteral("K1ABC"));
+    udp->waitForLoggedQsos();
+    EXPECT_EQ(writes(QStringLiteral("K1ABC")), 2);
+    auto handedOn = shell.handedOn();
+    ASSERT_EQ(handedOn.size(), 2u);
+    EXPECT_TRUE(handedOn[0].second.has_value()); // the failure is shown
+    EXPECT_EQ(handedOn[1].second, std::nullopt);
+
+    // Copies that arrive while the write runs are one write; so are those of a write that fails, until it has.
+    services->holdQsos = true;
+    report(QStringLiteral("K2DEF"));
+    report(QStringLiteral("K2DEF"));
+    services->failingCall = QStringLiteral("K3BAD");
+    report(QStringLiteral("K3BAD"));
+    report(QStringLiteral("K3BAD"));
+    services->qsoGate.release(2);
+    udp->waitForLoggedQsos();
+    EXPECT_EQ(writes(QStringLiteral("K2DEF")), 1);
+    EXPECT_EQ(writes(QStringLiteral("K3BAD")), 1);
+    services->qsoGate.release(1);
+    report(QStringLiteral("K3BAD")); // fails again, and says so again
+    udp->waitForLoggedQsos();
+    EXPECT_EQ(writes(QStringLiteral("K3BAD")), 2);
+    handedOn = shell.handedOn();
+    ASSERT_EQ(handedOn.size(), 5u);
+    EXPECT_EQ(handedOn[4].first.value(QStringLiteral("call")), QStringLiteral("K3BAD"));
+    EXPECT_TRUE(handedOn[4].second.has_value());
+}
+
 TEST_F(WsjtxUDPTest, ReplyGoesBackToTheDecodingSender)
 {
     auto udp = start();
@@ -367,7 +422,7 @@ TEST_F(WsjtxUDPTest, AStreamFromWsjtx261)
     EXPECT_EQ(udp->cqList().at(1).value(QStringLiteral("Mode")), QStringLiteral("JT9"));
     wsjtx.sendAndSettle(test::fixture(QStringLiteral("close.hex")));
     EXPECT_EQ(udp->cqList().size(), 0);
-    EXPECT_EQ(shell.info.back(), QStringLiteral("Listening on port %1").arg(udp->boundPort()));
+    EXPECT_EQ(shell.info.back(), QStringLiteral("Listening for WSJT-X on port %1").arg(udp->boundPort()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return udp->intake().tasksInFlight() == 0; }, 10000));
 }
 
@@ -417,7 +472,7 @@ TEST_F(WsjtxUDPTest, ForgettingWhatWasHeardStartsAfresh)
     udp->forgetHeard();
     EXPECT_TRUE(udp->band().isEmpty());
     EXPECT_TRUE(udp->cqList().isEmpty());
-    EXPECT_EQ(shell.info.back(), QStringLiteral("Listening on port %1").arg(udp->boundPort()));
+    EXPECT_EQ(shell.info.back(), QStringLiteral("Listening for WSJT-X on port %1").arg(udp->boundPort()));
 
     // The same datagrams again are taken as the first time: a Replay, the row, the QSO (no repeat, no copy).
     hear();
@@ -562,7 +617,7 @@ TEST_F(WsjtxUDPTest, TheSocketStillHearsAfterABurstIsFinishedBetweenNotification
 TEST_F(WsjtxUDPTest, TheStatusLineSaysWhereTheInterfaceListens)
 {
     auto udp = start();
-    const QString listening = QStringLiteral("Listening on port %1").arg(udp->boundPort());
+    const QString listening = QStringLiteral("Listening for WSJT-X on port %1").arg(udp->boundPort());
     EXPECT_EQ(shell.info, (std::vector<std::optional<QString>> { listening }));
     Peer wsjtx(udp->boundPort());
     wsjtx.sendAndSettle(msg::status(QStringLiteral("WSJT-X"), 14076000));
@@ -580,7 +635,8 @@ TEST_F(WsjtxUDPTest, TheStatusLineSaysWhereTheInterfaceListens)
     WsjtxUDP taken(platform.platform, shell, services);
     EXPECT_EQ(taken.boundPort(), 0);
     ASSERT_TRUE(shell.info.back().has_value());
-    EXPECT_TRUE(shell.info.back()->startsWith(QStringLiteral("Can't listen on port %1: ").arg(holder.localPort())))
+    EXPECT_TRUE(
+        shell.info.back()->startsWith(QStringLiteral("Can't listen for WSJT-X on port %1: ").arg(holder.localPort())))
         << shell.info.back()->toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("Can't listen for WSJT-X on 127.0.0.1:%1").arg(holder.localPort())));
 }

@@ -83,9 +83,12 @@ void NetworkChanges::readNotifications()
         // The kernel dropped notifications its queue had no room for: reading everything again covers them.
         if (errno == ENOBUFS)
             continue;
-        // The socket is of no further use; a notifier left on it would call again at once, for ever.
+        // The socket is of no further use; a notifier left on it would call again at once, for ever. That
+        // notifier is the caller of this, so it goes once the call has returned.
         const int error = errno;
         QM_ERROR(failure("Can't read the kernel's network notifications any more", error));
+        m_notifier->setEnabled(false);
+        m_notifier.release()->deleteLater();
         closeSocket();
         m_poll.start();
         break;

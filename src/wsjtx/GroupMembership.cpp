@@ -28,19 +28,79 @@ QString membership(qintptr descriptor, int option, const QHostAddress& group, in
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+bool isCandidate(const QNetworkInterface& candidate)
+{
+    const auto flags = candidate.flags();
+    return flags.testFlag(QNetworkInterface::IsLoopBack)
+        || (flags.testFlag(QNetworkInterface::IsUp) && flags.testFlag(QNetworkInterface::CanMulticast));
+}
+
+template <typename List> bool hasIndex(const List& list, int index)
+{
+    return std::any_of(list.cbegin(), list.cend(), [&](const auto& item) { return item.index == index; });
+}
+
 } // namespace
 
 QList<QNetworkInterface> GroupMembership::candidates()
 {
     QList<QNetworkInterface> out;
     const auto interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface& candidate : interfaces) {
-        const auto flags = candidate.flags();
-        if (flags.testFlag(QNetworkInterface::IsLoopBack)
-            || (flags.testFlag(QNetworkInterface::IsUp) && flags.testFlag(QNetworkInterface::CanMulticast)))
+    for (const QNetworkInterface& candidate : interfaces)
+        if (isCandidate(candidate))
             out.append(candidate);
-    }
     return out;
+}
+
+QList<GroupMembership::Interface> GroupMembership::present()
+{
+    QList<Interface> out;
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface& interface : interfaces)
+        out.append({ interface.index(), interface.name(), isCandidate(interface) });
+    return out;
+}
+
+GroupMembership::Plan GroupMembership::plan(
+    const QList<Joined>& joined, const QList<int>& refused, const QList<Interface>& present)
+{
+    if (present.isEmpty())
+        return { {}, {}, {}, refused };
+    Plan plan;
+    for (const Interface& interface : present) {
+        if (!interface.candidate)
+            continue;
+        if (refused.contains(interface.index)) {
+            if (!plan.refused.contains(interface.index))
+                plan.refused.append(interface.index);
+        } else if (!hasIndex(joined, interface.index) && !hasIndex(plan.join, interface.index)) {
+            plan.join.append(interface);
+        }
+    }
+    for (const Joined& j : joined) {
+        const auto now = std::find_if(
+            present.cbegin(), present.cend(), [&](const Interface& interface) { return interface.index == j.index; });
+        if (now == present.cend())
+            plan.forget.append(j);
+        else if (!now->candidate)
+            plan.leave.append(j);
+    }
+    return plan;
+}
+
+QString GroupMembership::change(int option, int index) const
+{
+    return membership(m_descriptor, option, m_group, index);
+}
+
+GroupMembership::Outcome GroupMembership::joinOne(int index, const QString& name)
+{
+    const QString error = change(MCAST_JOIN_GROUP, index);
+    if (error.isEmpty())
+        m_joined.append({ index, name });
+    else
+        m_refused.append(index);
+    return { name, error };
 }
 
 QList<GroupMembership::Outcome> GroupMembership::join(
@@ -51,22 +111,45 @@ QList<GroupMembership::Outcome> GroupMembership::join(
     QList<Outcome> outcomes;
     for (const QNetworkInterface& candidate : interfaces) {
         const int index = candidate.index();
-        if (std::any_of(m_joined.cbegin(), m_joined.cend(), [&](const Joined& j) { return j.index == index; }))
+        if (hasIndex(m_joined, index))
             continue;
-        const QString error = membership(descriptor, MCAST_JOIN_GROUP, group, index);
-        if (error.isEmpty())
-            m_joined.append({ index, candidate.name() });
-        outcomes.append({ candidate.name(), error });
+        outcomes.append(joinOne(index, candidate.name()));
     }
     return outcomes;
+}
+
+GroupMembership::Followed GroupMembership::follow(const QList<Interface>& present)
+{
+    Followed followed;
+    if (m_descriptor < 0)
+        return followed;
+    const Plan plan = GroupMembership::plan(m_joined, m_refused, present);
+    m_refused = plan.refused;
+    for (const Joined& gone : plan.forget) {
+        // The kernel dropped the interface's membership with the interface, but the socket keeps its request,
+        // which counts against the memberships a socket may hold, until it is left or the socket closed. A
+        // leave by index clears it; whatever it answers, nothing of the interface is left to report on.
+        change(MCAST_LEAVE_GROUP, gone.index);
+        m_joined.removeOne(gone);
+        followed.forgotten.append(gone.name);
+    }
+    for (const Joined& down : plan.leave) {
+        followed.leaves.append({ down.name, change(MCAST_LEAVE_GROUP, down.index) });
+        m_joined.removeOne(down);
+    }
+    for (const Interface& candidate : plan.join)
+        followed.joins.append(joinOne(candidate.index, candidate.name));
+    return followed;
 }
 
 QList<GroupMembership::Outcome> GroupMembership::leave()
 {
     QList<Outcome> outcomes;
     for (const Joined& joined : std::as_const(m_joined))
-        outcomes.append({ joined.name, membership(m_descriptor, MCAST_LEAVE_GROUP, m_group, joined.index) });
+        outcomes.append({ joined.name, change(MCAST_LEAVE_GROUP, joined.index) });
     m_joined.clear();
+    m_refused.clear();
+    m_descriptor = -1;
     return outcomes;
 }
 

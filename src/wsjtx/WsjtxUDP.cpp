@@ -133,6 +133,7 @@ void WsjtxUDP::startReceiving()
     enlargeReceiveBuffer(m_socket);
     // Bound to every local address, the socket hears WSJT-X on this computer from each of them.
     m_senders = SenderIdentity::ofThisComputer();
+    watchNetwork();
     connect(&m_socket, &QUdpSocket::readyRead, this, &WsjtxUDP::readPendingDatagrams);
     m_listening = QStringLiteral("Listening for WSJT-X on port %1").arg(m_socket.localPort());
 }
@@ -176,9 +177,54 @@ void WsjtxUDP::leaveGroup()
         QM_DEBUG(QStringLiteral("Left multicast group %1 on %2").arg(group, joined.join(QStringLiteral(", "))));
 }
 
+void WsjtxUDP::watchNetwork()
+{
+    m_networkChanges = std::make_unique<NetworkChanges>();
+    connect(m_networkChanges.get(), &NetworkChanges::mayHaveChanged, this, &WsjtxUDP::followNetwork);
+    followNetwork();
+}
+
+void WsjtxUDP::followNetwork()
+{
+    // An address that came later is this computer's as much as those there at the start.
+    m_senders = SenderIdentity::ofThisComputer();
+    if (m_listenAt.multicast())
+        followGroup();
+}
+
+void WsjtxUDP::followGroup()
+{
+    const QString group = m_listenAt.group.toString();
+    const GroupMembership::Followed followed = m_membership.follow(GroupMembership::present());
+    if (!followed.forgotten.isEmpty())
+        QM_DEBUG(QStringLiteral("Multicast group %1 went with the interfaces gone: %2")
+                     .arg(group, followed.forgotten.join(QStringLiteral(", "))));
+    QStringList left;
+    for (const GroupMembership::Outcome& outcome : followed.leaves)
+        if (outcome.error.isEmpty())
+            left.append(outcome.interface);
+        else
+            logError(
+                QStringLiteral("Can't leave multicast group %1 on %2: %3").arg(group, outcome.interface, outcome.error),
+                "followNetwork()", __LINE__);
+    if (!left.isEmpty())
+        QM_DEBUG(QStringLiteral("Left multicast group %1 on %2").arg(group, left.join(QStringLiteral(", "))));
+    QStringList joined;
+    for (const GroupMembership::Outcome& outcome : followed.joins)
+        if (outcome.error.isEmpty())
+            joined.append(outcome.interface);
+        else
+            logError(
+                QStringLiteral("Can't join multicast group %1 on %2: %3").arg(group, outcome.interface, outcome.error),
+                "followNetwork()", __LINE__);
+    if (!joined.isEmpty())
+        QM_INFO(QStringLiteral("Joined multicast group %1 on %2").arg(group, joined.join(QStringLiteral(", "))));
+}
+
 void WsjtxUDP::stop()
 {
     disconnect(&m_socket, &QUdpSocket::readyRead, this, &WsjtxUDP::readPendingDatagrams);
+    m_networkChanges.reset();
     // Only a group was joined; a unicast address has nothing to leave.
     if (m_listenAt.multicast())
         leaveGroup();

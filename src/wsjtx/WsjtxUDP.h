@@ -8,8 +8,10 @@
 // to the logging program once however often it is reported (QsoRepeats). It owns the table of WSJT-X
 // instances heard so far with their bands, the decodes a Replay brought ahead of an instance's Status
 // (ReplayHold), the CQ intake with its list, and the services of this run. Until an instance's Status
-// names its band, the status line says where it listens or why it can't. A stopped object is never started
-// again: the selector makes a new one.
+// names its band, the status line says where it listens or why it can't. While it listens it follows the
+// system's interfaces and addresses (NetworkChanges): the group is joined on new interfaces and left on those
+// gone, and a new address of this computer is this computer's. A stopped object is never started again: the
+// selector makes a new one.
 
 #include "DatagramCopies.h"
 #include "GroupMembership.h"
@@ -17,6 +19,7 @@
 #include "SenderIdentity.h"
 #include "WsjtxInterface.h"
 #include "platform/Dispatch.h"
+#include "platform/NetworkChanges.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -92,6 +95,11 @@ private:
     void startReceiving();
     void joinGroup();
     void leaveGroup();
+    // Follows the system's interfaces and addresses from now on, beginning with those that changed since
+    // they were read for the start.
+    void watchNetwork();
+    void followNetwork();
+    void followGroup();
     void readPendingDatagrams();
     void send(const QByteArray& datagram, const QByteArray& address);
     // A decode of a registered instance on 'band': the CQ intake and the own-call check.
@@ -108,6 +116,8 @@ private:
     DatagramCopies m_copies;
     GroupMembership m_membership;
     QUdpSocket m_socket;
+    // While the socket is bound.
+    std::unique_ptr<NetworkChanges> m_networkChanges;
     bool m_stopped = false;
     // QSOs reach the logging program one at a time, in arrival order, without the GUI thread waiting;
     // on destruction the queue finishes the QSOs already handed on from a worker.

@@ -5,9 +5,13 @@
 
 #include "UdpPeer.h"
 #include "base/RegisteredDefaults.h"
+#include "platform/NetworkChanges.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QtEndian>
 
 using namespace qm;
@@ -85,14 +89,130 @@ QStringList interfacesJoinedTo(const QHostAddress& group)
     while (!file.atEnd()) {
         const QString line = QString::fromLatin1(file.readLine());
         const QStringList fields = line.simplified().split(QLatin1Char(' '));
-        if (!line.startsWith(QLatin1Char('\t')) && fields.size() >= 2)
+        if (!line.startsWith(QLatin1Char('\t')) && fields.size() >= 2) {
             device = fields.at(1);
-        else if (!fields.isEmpty() && fields.at(0) == hex)
+            // A name of ten letters or more runs into the colon after it.
+            if (device.endsWith(QLatin1Char(':')))
+                device.chop(1);
+        } else if (!fields.isEmpty() && fields.at(0) == hex)
             names.append(device);
     }
     names.sort();
     return names;
 }
+
+QStringList sorted(QStringList names)
+{
+    names.sort();
+    return names;
+}
+
+// Runs ip(8) in the namespace; empty when it succeeded, otherwise why not.
+QString ip(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("ip"), arguments);
+    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return QStringLiteral("ip %1 failed: %2")
+            .arg(arguments.join(QLatin1Char(' ')), QString::fromLocal8Bit(process.readAllStandardError()));
+    return {};
+}
+
+// A network card plugged in while the interface runs: the veth pair qm-late (10.204.0.1/24) and its far end
+// qm-late-wire, added on demand and gone again with the object, so the next test finds the namespace as made.
+class LateCard {
+public:
+    static inline const QString kName = QStringLiteral("qm-late");
+    static inline const QString kWire = QStringLiteral("qm-late-wire");
+    static inline const QHostAddress kAddress = QHostAddress(QStringLiteral("10.204.0.1"));
+
+    ~LateCard()
+    {
+        if (m_added)
+            ip({ QStringLiteral("link"), QStringLiteral("del"), kName });
+    }
+
+    // The pair with the card's address, both ends up; empty when done, otherwise why not.
+    QString plugIn()
+    {
+        QString why = ip({ QStringLiteral("link"), QStringLiteral("add"), kName, QStringLiteral("type"),
+            QStringLiteral("veth"), QStringLiteral("peer"), QStringLiteral("name"), kWire });
+        m_added = why.isEmpty();
+        for (const QStringList& step :
+            { QStringList { QStringLiteral("addr"), QStringLiteral("add"), kAddress.toString() + QStringLiteral("/24"),
+                  QStringLiteral("dev"), kName },
+                QStringList { QStringLiteral("link"), QStringLiteral("set"), kName, QStringLiteral("up") },
+                QStringList { QStringLiteral("link"), QStringLiteral("set"), kWire, QStringLiteral("up") } })
+            if (why.isEmpty())
+                why = ip(step);
+        return why;
+    }
+    QString setUp(bool up)
+    {
+        return ip({ QStringLiteral("link"), QStringLiteral("set"), kName,
+            up ? QStringLiteral("up") : QStringLiteral("down") });
+    }
+    // Removes both ends.
+    QString unplug()
+    {
+        const QString why = ip({ QStringLiteral("link"), QStringLiteral("del"), kName });
+        m_added = !why.isEmpty();
+        return why;
+    }
+
+    static QNetworkInterface interface() { return QNetworkInterface::interfaceFromName(kName); }
+
+private:
+    bool m_added = false;
+};
+
+// Calls 'send' at once and every 100 ms after until 'done' holds, for at most 'timeoutMs': WSJT-X sends
+// again and again, and a datagram sent before the group was joined on its interface is lost.
+template <typename Send, typename Done> bool sendUntil(Send send, Done done, int timeoutMs = 10000)
+{
+    QElapsedTimer sinceSent;
+    return QTest::qWaitFor(
+        [&] {
+            if (!sinceSent.isValid() || sinceSent.hasExpired(100)) {
+                send();
+                sinceSent.start();
+            }
+            return done();
+        },
+        timeoutMs);
+}
+
+// The namespace's limit of group memberships per socket, set for the life of the object.
+class MembershipLimit {
+public:
+    explicit MembershipLimit(int limit)
+    {
+        QFile read(kPath);
+        if (!read.open(QIODevice::ReadOnly))
+            return;
+        m_before = read.readAll();
+        m_set = write(QByteArray::number(limit) + '\n');
+    }
+    ~MembershipLimit()
+    {
+        if (m_set) {
+            EXPECT_TRUE(write(m_before));
+        }
+    }
+    bool set() const { return m_set; }
+
+private:
+    static inline const QString kPath = QStringLiteral("/proc/sys/net/ipv4/igmp_max_memberships");
+
+    static bool write(const QByteArray& value)
+    {
+        QFile file(kPath);
+        return file.open(QIODevice::WriteOnly) && file.write(value) == value.size() && file.flush();
+    }
+
+    QByteArray m_before;
+    bool m_set = false;
+};
 
 // A WSJT-X instance on this computer: one socket on every local address, one port.
 class Instance : public test::UdpPeer {
@@ -354,5 +474,168 @@ TEST_F(WsjtxGroupTest, AFirstStartListensOnWsjtxOwnPort)
         EXPECT_EQ(test::udpListenersOnPort(port), QStringList { QStringLiteral("127.0.0.1") });
         EXPECT_EQ(shell.info.back(), QStringLiteral("Listening for WSJT-X on port %1").arg(port));
         udp->stop();
+    }
+}
+
+// The kernel's notifications of what the namespace's interfaces and addresses do, each step told.
+TEST_F(WsjtxGroupTest, NetworkChangesTellsOfEveryChangeOfAnInterfaceOrAddress)
+{
+    NetworkChanges changes;
+    ASSERT_TRUE(changes.notified());
+    QSignalSpy told(&changes, &NetworkChanges::mayHaveChanged);
+    const QString name = LateCard::kName;
+    const QStringList steps[] = {
+        { QStringLiteral("link"), QStringLiteral("add"), name, QStringLiteral("type"), QStringLiteral("veth"),
+            QStringLiteral("peer"), QStringLiteral("name"), LateCard::kWire },
+        { QStringLiteral("addr"), QStringLiteral("add"), QStringLiteral("10.204.0.1/24"), QStringLiteral("dev"), name },
+        { QStringLiteral("-6"), QStringLiteral("addr"), QStringLiteral("add"), QStringLiteral("fd00:204::1/64"),
+            QStringLiteral("dev"), name, QStringLiteral("nodad") },
+        { QStringLiteral("link"), QStringLiteral("set"), name, QStringLiteral("up") },
+        { QStringLiteral("addr"), QStringLiteral("del"), QStringLiteral("10.204.0.1/24"), QStringLiteral("dev"), name },
+        { QStringLiteral("-6"), QStringLiteral("addr"), QStringLiteral("del"), QStringLiteral("fd00:204::1/64"),
+            QStringLiteral("dev"), name },
+        { QStringLiteral("link"), QStringLiteral("set"), name, QStringLiteral("down") },
+        { QStringLiteral("link"), QStringLiteral("del"), name },
+    };
+    const auto cleanUp = qScopeGuard([&] { ip({ QStringLiteral("link"), QStringLiteral("del"), name }); });
+    for (const QStringList& step : steps) {
+        SCOPED_TRACE(step.join(QLatin1Char(' ')).toStdString());
+        told.clear();
+        ASSERT_EQ(ip(step), QString());
+        EXPECT_TRUE(told.wait(10000));
+    }
+}
+
+// A card plugged in after the start: the group is joined on it, and WSJT-X sending out of it is heard.
+TEST_F(WsjtxGroupTest, AnInterfaceThatComesUpLaterIsJoinedAndItsGroupDatagramsAreTaken)
+{
+    test::LogCapture log;
+    auto udp = start();
+    LateCard late;
+    ASSERT_EQ(late.plugIn(), QString());
+    Instance wsjtx(udp->boundPort());
+    ASSERT_TRUE(sendUntil([&] { wsjtx.toGroup(LateCard::interface(), msg::heartbeat()); },
+        [&] {
+            wsjtx.collect();
+            return wsjtx.received.contains(msg::replay());
+        }));
+    EXPECT_EQ(sorted(udp->joinedInterfaces()), multicastInterfaces());
+    EXPECT_TRUE(multicastInterfaces().contains(LateCard::kName));
+    EXPECT_EQ(interfacesJoinedTo(QHostAddress(kGroup)), multicastInterfaces());
+    EXPECT_TRUE(log.lines().filter(QStringLiteral("ERROR")).isEmpty()) << log.lines().join('\n').toStdString();
+    const QStringList joinLines = log.lines()
+                                      .filter(QStringLiteral("INFO"))
+                                      .filter(QStringLiteral("Joined multicast group %1 on ").arg(kGroup));
+    // At the start, then for the card's ends.
+    ASSERT_GE(joinLines.size(), 2) << log.lines().join('\n').toStdString();
+    EXPECT_FALSE(joinLines[0].contains(LateCard::kName)) << joinLines[0].toStdString();
+    QStringList later;
+    for (const QString& line : joinLines.mid(1))
+        later += line.section(QStringLiteral(" on "), -1).trimmed().split(QStringLiteral(", "));
+    EXPECT_EQ(sorted(later), (QStringList { LateCard::kName, LateCard::kWire }));
+}
+
+// WSJT-X sending each message through loopback and through a card that came later, from one port: the card's
+// address is this computer's, so that is one instance, answered with one Replay, whether the interface
+// listens to a group or on every address.
+TEST_F(WsjtxGroupTest, CopiesThroughLoopbackAndALaterCardAreOneInstance)
+{
+    for (const bool throughTheGroup : { true, false }) {
+        SCOPED_TRACE(throughTheGroup ? "through the group" : "to the port on every address");
+        settings().set(QStringLiteral("WSJTX address"), throughTheGroup ? kGroup : QStringLiteral("0.0.0.0"));
+        RecordingShell caseShell;
+        WsjtxUDP udp(platform.platform, caseShell, services);
+        LateCard late;
+        ASSERT_EQ(late.plugIn(), QString());
+        const auto through = [&](Instance& instance, const QByteArray& datagram, bool theCard) {
+            if (throughTheGroup)
+                instance.toGroup(theCard ? LateCard::interface() : loopback(), datagram);
+            else if (theCard)
+                instance.sendTo(LateCard::kAddress, datagram);
+            else
+                instance.send(datagram);
+        };
+        // Once the card's address is read again, a probe sent through it is taken as this computer's.
+        Instance probe(udp.boundPort());
+        ASSERT_TRUE(sendUntil([&] { through(probe, msg::status(QStringLiteral("probe"), 14076000), true); },
+            [&] { return udp.band().contains(QStringLiteral("127.0.0.1_probe")); }));
+
+        Instance wsjtx(udp.boundPort());
+        const auto both = [&](const QByteArray& datagram) {
+            through(wsjtx, datagram, false);
+            through(wsjtx, datagram, true);
+        };
+        both(msg::heartbeat());
+        wsjtx.sendAndSettle();
+        both(msg::status(QStringLiteral("WSJT-X"), 14076000));
+        wsjtx.sendAndSettle();
+        QTest::qWait(100); // a copy that came late would be here now
+        wsjtx.collect();
+        EXPECT_EQ(wsjtx.received, QList<QByteArray> { msg::replay() });
+        EXPECT_TRUE(udp.band().contains(QStringLiteral("127.0.0.1_WSJT-X")));
+        EXPECT_FALSE(udp.band().contains(LateCard::kAddress.toString() + QStringLiteral("_WSJT-X")));
+        udp.stop();
+    }
+}
+
+// A card taken down is left, and joined again when it comes back up; a card removed is forgotten without an
+// error, and nothing of it stays joined.
+TEST_F(WsjtxGroupTest, AnInterfaceThatGoesDownIsLeftAndOneRemovedIsForgotten)
+{
+    auto udp = start();
+    LateCard late;
+    ASSERT_EQ(late.plugIn(), QString());
+    const auto joinedOnTheCard = [&] { return udp->joinedInterfaces().contains(LateCard::kName); };
+    ASSERT_TRUE(QTest::qWaitFor(joinedOnTheCard, 10000));
+
+    test::LogCapture log;
+    ASSERT_EQ(late.setUp(false), QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !joinedOnTheCard(); }, 10000));
+    EXPECT_FALSE(interfacesJoinedTo(QHostAddress(kGroup)).contains(LateCard::kName));
+    EXPECT_TRUE(udp->joinedInterfaces().contains(LateCard::kWire)); // still up, though nothing is plugged in
+    ASSERT_EQ(late.setUp(true), QString());
+    ASSERT_TRUE(QTest::qWaitFor(joinedOnTheCard, 10000));
+    EXPECT_EQ(interfacesJoinedTo(QHostAddress(kGroup)), multicastInterfaces());
+
+    ASSERT_EQ(late.unplug(), QString());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QStringList joined = udp->joinedInterfaces();
+            return !joined.contains(LateCard::kName) && !joined.contains(LateCard::kWire);
+        },
+        10000));
+    EXPECT_EQ(sorted(udp->joinedInterfaces()), multicastInterfaces());
+    EXPECT_EQ(interfacesJoinedTo(QHostAddress(kGroup)), multicastInterfaces());
+    EXPECT_TRUE(log.lines().filter(QStringLiteral("ERROR")).isEmpty()) << log.lines().join('\n').toStdString();
+
+    udp->stop();
+    EXPECT_TRUE(udp->joinedInterfaces().isEmpty());
+    EXPECT_TRUE(interfacesJoinedTo(QHostAddress(kGroup)).isEmpty());
+    EXPECT_TRUE(log.lines().filter(QStringLiteral("ERROR")).isEmpty()) << log.lines().join('\n').toStdString();
+}
+
+// The socket itself keeps a membership request until it is left, even for an interface that is gone, and a
+// socket may hold only so many: a card plugged in and out again and again must not use them up.
+TEST_F(WsjtxGroupTest, ACardPluggedInAndOutAgainAndAgainIsJoinedEachTime)
+{
+    const MembershipLimit limit(static_cast<int>(multicastInterfaces().size()) + 2); // the card's two ends
+    if (!limit.set())
+        GTEST_SKIP() << "the namespace's membership limit can't be set";
+    test::LogCapture log;
+    auto udp = start();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        LateCard late;
+        ASSERT_EQ(late.plugIn(), QString());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QStringList joined = udp->joinedInterfaces();
+                return (joined.contains(LateCard::kName) && joined.contains(LateCard::kWire))
+                    || !log.lines().filter(QStringLiteral("ERROR")).isEmpty();
+            },
+            10000));
+        EXPECT_TRUE(log.lines().filter(QStringLiteral("ERROR")).isEmpty()) << log.lines().join('\n').toStdString();
+        ASSERT_EQ(late.unplug(), QString());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !udp->joinedInterfaces().contains(LateCard::kName); }, 10000));
     }
 }

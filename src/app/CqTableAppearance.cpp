@@ -51,7 +51,7 @@ void CqTableAppearance::updateColor(StatusColor status, QColorDialog* panel)
             m_settings.set(StatusColors::settingKey(status), StatusColors::archive(color));
         panel->close();
     }
-    m_table.reloadData();
+    m_table.restyle();
 }
 
 void CqTableAppearance::setDefaultColors()
@@ -61,7 +61,7 @@ void CqTableAppearance::setDefaultColors()
     QFont font(m_table.font().family(), 13);
     font.setBold(false);
     m_table.setFont(font);
-    m_table.reloadData();
+    m_table.restyle();
 }
 
 void CqTableAppearance::toggleBold()
@@ -69,7 +69,7 @@ void CqTableAppearance::toggleBold()
     QFont font = m_table.font();
     font.setBold(!font.bold());
     m_table.setFont(font);
-    m_table.reloadData();
+    m_table.restyle();
 }
 
 void CqTableAppearance::decreaseFontSize()
@@ -96,7 +96,7 @@ void CqTableAppearance::stepFontSize(double step)
         stored = size + step;
     }
     m_settings.set(QStringLiteral("Font Size"), stored);
-    m_table.reloadData();
+    m_table.restyle();
 }
 
 } // namespace qm

@@ -1,7 +1,8 @@
 #pragma once
 // The operator's choices for the CQ table's look: the three status colours (picked in a colour dialog
 // that stays open beside the window), bold, font size steps of one point, and the reset to the built-in
-// look. Each action ends by reloading the table, so the change shows at once.
+// look. Each action ends by restyling the table, so the change shows at once; the rows and the selection
+// stay.
 
 #include "StatusColors.h"
 
@@ -31,7 +32,7 @@ public:
     // nothing and keeps the state chosen before.
     void openColorPanel(const QString& title);
     // Stores the colour that 'panel' holds under the state's key and closes it; without a panel nothing
-    // is stored. The table reloads in every case.
+    // is stored. The table is restyled in every case.
     void updateColor(StatusColor status, QColorDialog* panel);
 
     void setDefaultColors();

@@ -179,6 +179,16 @@ void CqTableModel::refreshCells()
         Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, kCqColumnCount - 1));
 }
 
+void CqTableModel::restyle()
+{
+    // The view takes the new font first (the row height, the column widths), so that what it asks for
+    // next is laid out in it.
+    Q_EMIT styleChanged();
+    if (!m_rows.empty())
+        Q_EMIT headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
+    refreshCells();
+}
+
 void CqTableModel::doubleClick(int row)
 {
     // The reply takes the record without a bound check of its own.

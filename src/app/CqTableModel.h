@@ -5,8 +5,9 @@
 // The model observes the list it shows and passes each change on as it happens: appended rows as row
 // inserts, cut or removed rows as row removals, a merged record as a change of its row (and of the rows
 // whose decode period it ends). So the view lays out and paints only what changed and keeps the
-// operator's selection on its station. A reset happens only where the whole table is new: another list
-// (an interface restart) or another font.
+// operator's selection on its station. Another font or other colours change every cell and the row
+// height, not the rows, so the selection stays through them too. A reset happens only where the whole
+// table is read anew (reloadData(): an interface restart, the launch).
 //
 // A paint asks for every cell several times, so each row's cells are worked out once per change of its
 // record or of the cell rule's settings (observed, from any thread): their texts and what colours them.
@@ -53,7 +54,7 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    // The table font; every text cell is drawn in it. It shows at the next reloadData().
+    // The table font; every text cell is drawn in it. It shows at the next restyle() or reloadData().
     const QFont& font() const { return m_font; }
     void setFont(const QFont& font);
     // Height of one row: that of the text "Test" in the table font; the same for every row.
@@ -67,6 +68,9 @@ public:
     void reloadData();
     // Every cell is asked for again with the settings as they are now; the rows and the selection stay.
     void refreshCells();
+    // The font, bold or the colours changed: styleChanged() goes out, then every row's height and every
+    // cell are asked for again. The rows and the selection stay.
+    void restyle();
     // A double-click on 'row'; -1 (no row) and rows outside the list are ignored.
     void doubleClick(int row);
     // The actions of the "Check Band" and "Check Mode" switches: the status cells follow them.
@@ -75,6 +79,10 @@ public:
 
     // The table's font when nothing was stored: Helvetica at 13 points.
     static QFont defaultFont();
+
+Q_SIGNALS:
+    // The table font or colours may have changed (restyle()); the rows are those shown before.
+    void styleChanged();
 
 private:
     struct Cell {

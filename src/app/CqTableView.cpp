@@ -46,6 +46,7 @@ CqTableView::CqTableView(CqTableModel& model, QWidget* parent)
     disconnect(&m_model, &QAbstractItemModel::dataChanged, horizontalHeader(), nullptr);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, &CqTableView::sectionResized);
     connect(&m_model, &QAbstractItemModel::modelReset, this, &CqTableView::followFont);
+    connect(&m_model, &CqTableModel::styleChanged, this, &CqTableView::followFont);
     // After the base class has followed them.
     connect(&m_model, &QAbstractItemModel::rowsInserted, this,
         [this](const QModelIndex&, int first, int last) { followRowsInserted(first, last); });

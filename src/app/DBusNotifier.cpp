@@ -6,6 +6,8 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 
+#include <utility>
+
 namespace qm {
 
 namespace {
@@ -35,6 +37,24 @@ DBusNotifier::DBusNotifier(const QDBusConnection& bus, QObject* parent)
 
 void DBusNotifier::post(const UserNotification& notification)
 {
+    if (!m_bus.isConnected()) {
+        if (!m_failureLogged) {
+            m_failureLogged = true;
+            const QString reason
+                = m_bus.lastError().isValid() ? m_bus.lastError().message() : QStringLiteral("not connected to D-Bus");
+            QM_ERROR(QStringLiteral("Cannot post notification: ") + reason);
+        }
+        return;
+    }
+    if (m_waiting >= kMaxWaiting) {
+        ++m_dropped;
+        if (!std::exchange(m_dropping, true))
+            QM_ERROR(QStringLiteral("Cannot post notification: %1 notifications are still waiting for the "
+                                    "notification server's answer; new ones are dropped until it answers")
+                         .arg(m_waiting));
+        return;
+    }
+
     QVariantMap hints;
     const QString sound = themeSound(notification.soundName);
     if (!sound.isEmpty())
@@ -48,19 +68,26 @@ void DBusNotifier::post(const UserNotification& notification)
 
     // Asynchronous: a slow or missing server must not hold up the GUI thread.
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
-        w->deleteLater();
-        const QDBusPendingReply<uint> reply = *w;
-        if (reply.isError()) {
-            if (!m_failureLogged) {
-                m_failureLogged = true;
-                QM_ERROR(QStringLiteral("Cannot post notification: ") + reply.error().message());
-            }
-            return;
+    ++m_waiting;
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, &DBusNotifier::answered);
+}
+
+void DBusNotifier::answered(QDBusPendingCallWatcher* watcher)
+{
+    watcher->deleteLater();
+    --m_waiting;
+    if (m_waiting == 0)
+        m_dropping = false;
+    const QDBusPendingReply<uint> reply = *watcher;
+    if (reply.isError()) {
+        if (!m_failureLogged) {
+            m_failureLogged = true;
+            QM_ERROR(QStringLiteral("Cannot post notification: ") + reply.error().message());
         }
-        m_shown.insert(reply.value());
-        Q_EMIT posted(reply.value());
-    });
+        return;
+    }
+    m_shown.insert(reply.value());
+    Q_EMIT posted(reply.value());
 }
 
 void DBusNotifier::removeAllDelivered()

@@ -4,6 +4,7 @@
 #include "CqColumns.h"
 #include "CqTableModel.h"
 #include "CqTableView.h"
+#include "ElidedLabel.h"
 #include "FramePacer.h"
 #include "SettingsBinding.h"
 #include "StatusColors.h"
@@ -231,10 +232,9 @@ void MainWindow::buildUpdateInfo()
 
 void MainWindow::buildQsoInfo()
 {
-    m_qsoInfo = new QLabel(this);
+    // A long reason ends in "…" at the window's edge (the whole of it in the tool tip) rather than widening it.
+    m_qsoInfo = new ElidedLabel(this);
     m_qsoInfo->setObjectName(QStringLiteral("qsoInfo"));
-    // A long reason is cut at the window's edge (the whole of it in the tool tip) rather than widening it.
-    m_qsoInfo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     // In the red of the table's built-in "Not Worked" colour: something is missing from the log.
     QPalette palette = m_qsoInfo->palette();
     palette.setColor(QPalette::WindowText, StatusColors::defaultColor(StatusColor::NotWorked));
@@ -244,13 +244,12 @@ void MainWindow::buildQsoInfo()
 
 void MainWindow::setQsoInfo(const std::optional<QString>& text)
 {
-    m_qsoInfo->setText(text.value_or(QString()));
-    m_qsoInfo->setToolTip(text.value_or(QString()));
+    m_qsoInfo->setFullText(text.value_or(QString()));
 }
 
 QString MainWindow::qsoInfoText() const
 {
-    return m_qsoInfo->text();
+    return m_qsoInfo->fullText();
 }
 
 void MainWindow::setCheckingForUpdates(bool checking)

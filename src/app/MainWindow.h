@@ -16,6 +16,7 @@ namespace qm {
 
 class CqTableModel;
 class CqTableView;
+class ElidedLabel;
 class Settings;
 class SettingsBinding;
 
@@ -37,7 +38,8 @@ public:
     void setCatPort(const std::optional<QString>& text);
     QString wsjtxInfoText() const;
     QString catPortText() const;
-    // The line that says a QSO did not reach the logging program; absent clears it.
+    // The line that says a QSO did not reach the logging program; absent clears it. The window shows as
+    // much of it as fits, the whole in its tool tip; qsoInfoText() is the whole.
     void setQsoInfo(const std::optional<QString>& text);
     QString qsoInfoText() const;
     // While a check for updates that the operator asked for runs, its menu item is off and the window
@@ -96,7 +98,7 @@ private:
     QLabel* m_wsjtxInfo = nullptr;
     QLabel* m_catPort = nullptr;
     QLabel* m_updateInfo = nullptr;
-    QLabel* m_qsoInfo = nullptr;
+    ElidedLabel* m_qsoInfo = nullptr;
     QTimer m_layoutSave;
     std::unique_ptr<SettingsBinding> m_switches;
     bool m_layoutRestored = false;

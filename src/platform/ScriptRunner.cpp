@@ -3,7 +3,11 @@
 #include "platform/Dispatch.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
+
+#include <algorithm>
 
 #ifdef Q_OS_UNIX
 #include <signal.h>
@@ -44,6 +48,17 @@ QString lastErrorLine(QProcess& process)
     return QString();
 }
 
+// Whether 'program' names no file at all, where it is looked for as the start looks for it: a path as it
+// stands, a bare name in each folder of PATH. A file that is there but can't be run is not missing.
+bool isMissing(const QString& program)
+{
+    if (program.contains(u'/'))
+        return !QFileInfo::exists(program);
+    const QStringList folders = qEnvironmentVariable("PATH").split(QDir::listSeparator(), Qt::SkipEmptyParts);
+    return std::none_of(folders.cbegin(), folders.cend(),
+        [&](const QString& folder) { return QFileInfo::exists(QDir(folder).filePath(program)); });
+}
+
 } // namespace
 
 ScriptRunner::ScriptRunner(std::chrono::milliseconds timeout)
@@ -70,8 +85,12 @@ ScriptResult ScriptRunner::run(const QString& source) const
     process.setChildProcessModifier([] { ::setpgid(0, 0); });
 #endif
     process.start(command(), { QStringLiteral("-") });
-    if (!process.waitForStarted(int(m_timeout.count())))
+    if (!process.waitForStarted(int(m_timeout.count()))) {
+        // The system's words for it ("execvp: No such file or directory") don't say which program is missing.
+        if (process.error() == QProcess::FailedToStart && isMissing(command()))
+            return failure(QStringLiteral("%1 is not installed on this computer").arg(command()));
         return failure(QStringLiteral("%1 could not be started (%2)").arg(command(), process.errorString()));
+    }
     process.write(source.toUtf8());
     process.closeWriteChannel();
     while (process.state() != QProcess::NotRunning && !process.waitForFinished(kSliceMs)) {

@@ -16,7 +16,9 @@ struct Fixture {
     qm::CqList list;
     qm::CqTableModel model { *p.settings, [this] { return &list; } };
     qm::CqTableAppearance appearance { *p.settings, model };
-    QSignalSpy reloads { &model, &QAbstractItemModel::modelReset };
+    // Each action restyles the table once; none resets it, which would drop the operator's selection.
+    QSignalSpy restyles { &model, &qm::CqTableModel::styleChanged };
+    QSignalSpy resets { &model, &QAbstractItemModel::modelReset };
 
     void setSize(double points)
     {
@@ -45,7 +47,8 @@ TEST(CqTableAppearance, FontSizeStepsStopAtTheBounds)
         c.up ? f.appearance.increaseFontSize() : f.appearance.decreaseFontSize();
         EXPECT_EQ(f.model.font().pointSizeF(), c.font) << c.from << c.up;
         EXPECT_EQ(f.p.settings->storedObject(QStringLiteral("Font Size")), QVariant(c.stored)) << c.from << c.up;
-        EXPECT_EQ(f.reloads.count(), 1);
+        EXPECT_EQ(f.restyles.count(), 1);
+        EXPECT_EQ(f.resets.count(), 0);
     }
 }
 
@@ -62,7 +65,8 @@ TEST(CqTableAppearance, BoldTogglesBackAndKeepsThroughSizeSteps)
     EXPECT_FALSE(f.model.font().bold());
     EXPECT_EQ(f.model.font().family(), before.family());
     EXPECT_FALSE(f.p.settings->isStored(QStringLiteral("Bold")));
-    EXPECT_EQ(f.reloads.count(), 3);
+    EXPECT_EQ(f.restyles.count(), 3);
+    EXPECT_EQ(f.resets.count(), 0);
 }
 
 TEST(CqTableAppearance, ResetRemovesTheFiveKeysAndTheLook)
@@ -110,15 +114,17 @@ TEST(CqTableAppearance, ColourPanelAnswersForTheTitleChosen)
     EXPECT_EQ(qm::StatusColors::unarchive(f.p.settings->object(QStringLiteral("Confirmed Color"))), QColor(10, 20, 30));
     EXPECT_FALSE(f.p.settings->isStored(QStringLiteral("Not Confirmed Color")));
     EXPECT_FALSE(f.p.settings->isStored(QStringLiteral("Not Worked Color")));
-    EXPECT_EQ(f.reloads.count(), 1);
+    EXPECT_EQ(f.restyles.count(), 1);
+    EXPECT_EQ(f.resets.count(), 0);
 }
 
-TEST(CqTableAppearance, ColourActionWithoutPanelStoresNothingButReloads)
+TEST(CqTableAppearance, ColourActionWithoutPanelStoresNothingButRestyles)
 {
     Fixture f;
     f.appearance.updateColor(qm::StatusColor::NotWorked, nullptr);
     EXPECT_FALSE(f.p.settings->isStored(QStringLiteral("Not Worked Color")));
-    EXPECT_EQ(f.reloads.count(), 1);
+    EXPECT_EQ(f.restyles.count(), 1);
+    EXPECT_EQ(f.resets.count(), 0);
 }
 
 TEST(CqTableAppearance, ColourPanelNamesItsStateAndOpensWithItsColour)

@@ -3,11 +3,14 @@
 #include "app/ColorRgb.h"
 #include "app/CqCellRule.h"
 #include "app/CqColumns.h"
+#include "app/CqTableAppearance.h"
+#include "app/CqTableView.h"
 #include "app/StatusColors.h"
 #include "wsjtx/CqList.h"
 
 #include <QAbstractItemModelTester>
 #include <QBrush>
+#include <QColorDialog>
 #include <QCoreApplication>
 #include <QItemSelectionModel>
 #include <QSignalSpy>
@@ -657,6 +660,90 @@ TEST(CqTableModel, SelectionStaysOnItsStationUntilItIsCut)
             EXPECT_EQ(view.selectionModel()->selectedRows().value(0).row(), 49 - i);
         }
     }
+}
+
+// A change of the table's look (Format › Bigger, Smaller, Bold, a colour, the defaults) changes every cell
+// and the row height, not the rows: the view keeps its selection on the station, lays the rows out in the
+// new font, and holds what a reset would show.
+TEST(CqTableModel, LookChangesKeepTheSelectionAndShowWhatAResetWould)
+{
+    Fixture f;
+    QAbstractItemModelTester tester(&f.model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    qm::CqTableAppearance appearance(*f.p.settings, f.model);
+    qm::CqTableView view(f.model);
+    view.setSelectionBehavior(QAbstractItemView::SelectRows);
+    SignalledTable signalled(f.model);
+    for (int i = 0; i < 30; ++i) {
+        QVariantMap statuses;
+        if (i % 3 == 0)
+            statuses.insert(QStringLiteral("CallConfirmed"), true);
+        else if (i % 3 == 1)
+            statuses.insert(QStringLiteral("EntityWorked"), true);
+        f.list.append(
+            station(QStringLiteral("K%1A").arg(i), i < 20 ? QStringLiteral("1200") : QStringLiteral("1201"), statuses));
+    }
+    const QString chosen = QStringLiteral("K7A");
+    view.selectRow(7);
+    const auto selectedCalls = [&] {
+        QStringList calls;
+        for (const QModelIndex& row : view.selectionModel()->selectedRows(static_cast<int>(qm::CqColumn::Call)))
+            calls.append(row.data().toString());
+        return calls;
+    };
+    ASSERT_EQ(selectedCalls(), QStringList { chosen });
+    QSignalSpy resets(&f.model, &QAbstractItemModel::modelReset);
+    QColorDialog panel;
+    panel.setOption(QColorDialog::DontUseNativeDialog);
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::optional<int> height; // the rows' new height against the old: 1 more, -1 less, 0 the same
+    };
+    const std::vector<Step> steps {
+        { "Bigger", [&] { appearance.increaseFontSize(); }, 1 },
+        { "Bigger again", [&] { appearance.increaseFontSize(); }, 1 },
+        { "Bold", [&] { appearance.toggleBold(); }, std::nullopt },
+        { "Smaller", [&] { appearance.decreaseFontSize(); }, -1 },
+        { "a Not Worked colour",
+            [&] {
+                panel.setCurrentColor(QColor(1, 2, 3));
+                appearance.updateColor(StatusColor::NotWorked, &panel);
+            },
+            0 },
+        { "a Confirmed colour",
+            [&] {
+                panel.setCurrentColor(QColor(4, 5, 6));
+                appearance.updateColor(StatusColor::Confirmed, &panel);
+            },
+            0 },
+        { "regular again", [&] { appearance.toggleBold(); }, std::nullopt },
+        { "the default colours and font", [&] { appearance.setDefaultColors(); }, -1 },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const int before = view.rowHeight(7);
+        step.change();
+        if (step.height) {
+            EXPECT_EQ(view.rowHeight(7) > before ? 1 : view.rowHeight(7) < before ? -1 : 0, *step.height);
+        }
+        for (const bool afterEvents : { false, true }) {
+            SCOPED_TRACE(afterEvents ? "after the queued work" : "at once");
+            if (afterEvents)
+                QCoreApplication::processEvents();
+            EXPECT_EQ(resets.count(), 0);
+            EXPECT_EQ(selectedCalls(), QStringList { chosen });
+            EXPECT_EQ(view.selectionModel()->currentIndex().row(), 7);
+            EXPECT_EQ(signalled.rows, ruleTable(f.list, *f.p.settings));
+            for (int row = 0; row < f.model.rowCount(); ++row) {
+                EXPECT_EQ(view.rowHeight(row), f.model.rowHeight()) << row;
+                EXPECT_EQ(f.cell(row, qm::CqColumn::Call, Qt::FontRole).value<QFont>(), f.model.font()) << row;
+            }
+        }
+    }
+    EXPECT_EQ(f.color(0, qm::CqColumn::Call), kConfirmed);
+    EXPECT_EQ(f.color(2, qm::CqColumn::Call), kNotWorked);
+    EXPECT_EQ(f.model.font().pointSizeF(), qm::CqTableModel::defaultFont().pointSizeF());
 }
 
 TEST(CqTableModel, ShownColumnsFollowTheirSettings)

@@ -1,8 +1,11 @@
 // Runs on a private session bus with dunst as the notification server (run-with-notification-server.sh).
 
+#include "TestSupport.h"
 #include "app/DBusNotifier.h"
 
 #include <QDBusConnectionInterface>
+#include <QDBusPendingCallWatcher>
+#include <QDBusVirtualObject>
 #include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,10 +17,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <mutex>
+#include <vector>
 
 namespace {
 
 const QString kServer = QStringLiteral("org.freedesktop.Notifications");
+const QString kServerPath = QStringLiteral("/org/freedesktop/Notifications");
 
 bool waitForServer()
 {
@@ -129,4 +135,120 @@ TEST(DBusNotifier, WithoutAServerPostingIsHarmless)
     EXPECT_TRUE(notifier.shown().isEmpty());
     EXPECT_EQ(activations, 0);
     QDBusConnection::disconnectFromBus(QStringLiteral("quellmark-no-bus"));
+}
+
+namespace {
+
+// A notification server that takes every post and answers none until told to.
+class HoldingServer final : public QDBusVirtualObject {
+public:
+    QString introspect(const QString&) const override { return QString(); }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override
+    {
+        if (message.member() != QLatin1String("Notify"))
+            return false;
+        message.setDelayedReply(true);
+        std::lock_guard lock(m_mutex);
+        m_held.push_back(message);
+        return true;
+    }
+
+    int held() const
+    {
+        std::lock_guard lock(m_mutex);
+        return int(m_held.size());
+    }
+
+    // Answers every post held, each with an id of its own.
+    void answerAll(const QDBusConnection& bus)
+    {
+        std::vector<QDBusMessage> held;
+        {
+            std::lock_guard lock(m_mutex);
+            held.swap(m_held);
+        }
+        for (const QDBusMessage& message : held)
+            bus.send(message.createReply(QVariant::fromValue(++m_lastId)));
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<QDBusMessage> m_held;
+    uint m_lastId = 0;
+};
+
+int linesWith(const qm::test::LogCapture& log, const QString& text)
+{
+    int count = 0;
+    for (const QString& line : log.lines())
+        count += line.contains(text) ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+// A server that takes posts and doesn't answer (hung, or slow under a flood of new calls) would have every
+// post wait for its answer: at most the cap of them wait, the rest are dropped and counted, and answers
+// make room again.
+TEST(DBusNotifierUnanswered, WaitingPostsStayWithinTheCapUntilTheServerAnswers)
+{
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") || !QDBusConnection::sessionBus().isConnected())
+        FAIL() << "no session bus: run this test through run-with-notification-server.sh";
+    const QString serverName = QStringLiteral("quellmark-holding-server");
+    {
+        QDBusConnection serverBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, serverName);
+        HoldingServer server;
+        ASSERT_TRUE(serverBus.registerVirtualObject(kServerPath, &server, QDBusConnection::SingleNode));
+        ASSERT_TRUE(serverBus.registerService(kServer)) << serverBus.lastError().message().toStdString();
+        ASSERT_TRUE(waitForServer());
+
+        qm::test::LogCapture log;
+        const QString dropLine = QStringLiteral("still waiting for the notification server's answer");
+        qm::DBusNotifier notifier;
+        QSignalSpy posted(&notifier, &qm::DBusNotifier::posted);
+        const auto watchers = [&] { return int(notifier.findChildren<QDBusPendingCallWatcher*>().size()); };
+        const auto flood = [&](int posts) {
+            for (int i = 0; i < posts; ++i) {
+                notifier.post({ QStringLiteral("K%1ABC calling CQ").arg(i), QString(), QString() });
+                ASSERT_LE(notifier.waiting(), qm::DBusNotifier::kMaxWaiting);
+                if (i % 50 == 0)
+                    QCoreApplication::processEvents();
+            }
+        };
+        constexpr int kCap = qm::DBusNotifier::kMaxWaiting;
+
+        flood(500);
+        EXPECT_EQ(notifier.waiting(), kCap);
+        EXPECT_EQ(watchers(), kCap);
+        EXPECT_EQ(notifier.dropped(), 500 - kCap);
+        // The server gets the posts that went out and no more.
+        EXPECT_TRUE(waitUntil([&] { return server.held() == kCap; })) << server.held();
+        QTest::qWait(200);
+        EXPECT_EQ(server.held(), kCap);
+        EXPECT_EQ(posted.count(), 0);
+        EXPECT_EQ(linesWith(log, dropLine), 1) << log.lines().join('\n').toStdString();
+
+        // Its answers bring the count down, and posts go out again.
+        server.answerAll(serverBus);
+        EXPECT_TRUE(waitUntil([&] { return notifier.waiting() == 0 && watchers() == 0; }))
+            << notifier.waiting() << " " << watchers();
+        EXPECT_EQ(posted.count(), kCap);
+        EXPECT_EQ(notifier.shown().size(), kCap);
+
+        // A second flood is a burst of its own: logged once more.
+        flood(kCap + 10);
+        EXPECT_EQ(notifier.waiting(), kCap);
+        EXPECT_EQ(notifier.dropped(), 500 - kCap + 10);
+        EXPECT_EQ(linesWith(log, dropLine), 2);
+        EXPECT_TRUE(waitUntil([&] { return server.held() == kCap; })) << server.held();
+        server.answerAll(serverBus);
+        EXPECT_TRUE(waitUntil([&] { return notifier.waiting() == 0 && watchers() == 0; }));
+        EXPECT_EQ(posted.count(), 2 * kCap);
+        EXPECT_EQ(linesWith(log, QStringLiteral("Cannot post notification")), 2);
+
+        serverBus.unregisterObject(kServerPath);
+        serverBus.unregisterService(kServer);
+    }
+    QDBusConnection::disconnectFromBus(serverName);
 }

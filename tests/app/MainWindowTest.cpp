@@ -4,12 +4,14 @@
 #include "app/CqTableAppearance.h"
 #include "app/CqTableModel.h"
 #include "app/CqTableView.h"
+#include "app/QsoFailureText.h"
 #include "app/ShellActions.h"
 #include "wsjtx/CqList.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
@@ -81,6 +83,56 @@ TEST(MainWindow, ShowsTitleStatusLinesAndSixteenColumns)
     for (const QString& t :
         { QStringLiteral("Not Worked"), QStringLiteral("Not Confirmed"), QStringLiteral("Confirmed") })
         EXPECT_EQ(titles.count(t), 1) << t.toStdString();
+}
+
+// A failure line longer than the window ends in "…" where it stops, never in the middle of a word as if
+// that were all; the whole text is in the tool tip, and the line shows it whole again once there is room.
+TEST(MainWindow, ALongQsoFailureEndsInAnEllipsisWhereItDoesNotFit)
+{
+    Fixture f;
+    const QVariantMap qso { { QStringLiteral("call"), QStringLiteral("K1BAD") },
+        { QStringLiteral("band"), QStringLiteral("20m") }, { QStringLiteral("qso_date"), QStringLiteral("20150101") },
+        { QStringLiteral("time_on"), QStringLiteral("1234") } };
+    const QString whole = qm::QsoFailureText::statusLine(qso,
+        QStringLiteral("execution error: MacLoggerDX got an error: Application isn't running, the QSO could not be "
+                       "written into the log database. (-600)"),
+        2);
+    auto* label = f.window->findChild<QLabel*>(QStringLiteral("qsoInfo"));
+    ASSERT_NE(label, nullptr);
+    f.window->setQsoInfo(whole);
+    f.window->resize(400, 300);
+    f.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.window.get()));
+
+    const auto showsAnElidedPrefix = [&] {
+        const QString shown = label->text();
+        return shown.size() > 1 && shown.size() < whole.size() && shown.endsWith(QChar(0x2026))
+            && whole.startsWith(shown.chopped(1))
+            && label->fontMetrics().horizontalAdvance(shown) <= label->contentsRect().width();
+    };
+    EXPECT_TRUE(QTest::qWaitFor(showsAnElidedPrefix, 10000)) << label->text().toStdString();
+    EXPECT_EQ(label->toolTip(), whole);
+    EXPECT_EQ(f.window->qsoInfoText(), whole);
+
+    // A bigger font in the same width shows less of it.
+    const QString atFirst = label->text();
+    QFont bigger = label->font();
+    bigger.setPointSizeF(bigger.pointSizeF() * 2);
+    label->setFont(bigger);
+    EXPECT_TRUE(QTest::qWaitFor(showsAnElidedPrefix, 10000)) << label->text().toStdString();
+    EXPECT_LT(label->text().size(), atFirst.size());
+
+    f.window->resize(3 * label->fontMetrics().horizontalAdvance(whole) + 200, 300);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return label->text() == whole; }, 10000)) << label->text().toStdString();
+    EXPECT_EQ(label->toolTip(), whole);
+
+    // Narrow again, and a cleared line shows nothing.
+    f.window->resize(400, 300);
+    EXPECT_TRUE(QTest::qWaitFor(showsAnElidedPrefix, 10000)) << label->text().toStdString();
+    f.window->setQsoInfo(std::nullopt);
+    EXPECT_EQ(label->text(), QString());
+    EXPECT_EQ(label->toolTip(), QString());
+    EXPECT_EQ(f.window->qsoInfoText(), QString());
 }
 
 TEST(MainWindow, MenusSendTheirActions)

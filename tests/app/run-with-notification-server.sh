@@ -1,10 +1,13 @@
 #!/bin/sh
 # Runs a test program on a private session bus whose notification server is dunst, drawing on a private
 # virtual display. Everything started here is stopped by its own process id.
+# With QM_NOTIFICATION_SERVER=none the bus has no notification server: the program brings its own.
 # usage: run-with-notification-server.sh PROGRAM [ARGS...]
 set -u
 
-for tool in dbus-run-session dunst Xvfb; do
+tools="dbus-run-session dunst Xvfb"
+[ "${QM_NOTIFICATION_SERVER:-}" = none ] && tools=dbus-run-session
+for tool in $tools; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "SKIPPED: $tool is not installed (scripts/install-deps.sh installs it); the notification test did not run"
         exit 0
@@ -13,6 +16,10 @@ done
 
 if [ "${QM_INSIDE_PRIVATE_BUS:-}" != 1 ]; then
     QM_INSIDE_PRIVATE_BUS=1 exec dbus-run-session -- "$0" "$@"
+fi
+
+if [ "${QM_NOTIFICATION_SERVER:-}" = none ]; then
+    exec "$@"
 fi
 
 work=$(mktemp -d)

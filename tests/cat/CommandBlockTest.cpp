@@ -1,3 +1,4 @@
+#include "CaseName.h"
 #include "CatPrinters.h"
 
 #include "cat/CommandBlock.h"
@@ -41,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(Table, BlockText,
         TextCase { "invalid byte", "<a:1>\xFF", std::nullopt },
         TextCase { "sequence cut by the end", "<a:1>x\xE2\x82", std::nullopt },
         TextCase { "overlong encoding", "\xC0\xAF", std::nullopt },
-        TextCase { "encoded surrogate", "\xED\xA0\x80", std::nullopt }));
+        TextCase { "encoded surrogate", "\xED\xA0\x80", std::nullopt }),
+    qm::test::CaseLabel());
 
 struct CommandsCase {
     const char* what;
@@ -68,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(Table, CollectCommands,
             { { u("CmdRX"), u("") } } },
         CommandsCase { "command last", { { u("parameters"), u("") }, { u("command"), u("CmdTX") } }, {} },
         CommandsCase { "names compared exactly", { { u("Command"), u("CmdTX") }, { u("parameters"), u("") } }, {} },
-        CommandsCase { "no fields", {}, {} }));
+        CommandsCase { "no fields", {}, {} }),
+    qm::test::CaseLabel());
 
 struct IncompleteCase {
     const char* what;
@@ -88,9 +91,10 @@ INSTANTIATE_TEST_SUITE_P(Table, IncompleteCommand,
     ::testing::Values(IncompleteCase { "whole command", u("<command:10>CmdGetFreq<parameters:0>"), std::nullopt },
         IncompleteCase { "no command at all", u("hello"), std::nullopt },
         IncompleteCase { "empty text", u(""), std::nullopt },
-        IncompleteCase { "lone <", u("<command:10>CmdGetFreq<parameters:0><"), 36 },
+        IncompleteCase { "lone opening bracket", u("<command:10>CmdGetFreq<parameters:0><"), 36 },
         IncompleteCase { "command tag cut", u("<command:10>CmdGetFreq<parameters:0><comm"), 36 },
-        IncompleteCase { "command tag cut before its >", u("<command:10>CmdGetFreq<parameters:0><command:10"), 36 },
+        IncompleteCase {
+            "command tag cut before its closing bracket", u("<command:10>CmdGetFreq<parameters:0><command:10"), 36 },
         IncompleteCase { "name cut", u("<command:10>CmdGetFreq<parameters:0><command:10>CmdG"), 36 },
         IncompleteCase {
             "parameters tag not yet there", u("<command:10>CmdGetFreq<parameters:0><command:5>CmdTX"), 36 },
@@ -102,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(Table, IncompleteCommand,
             std::nullopt },
         IncompleteCase {
             "text after the name that no parameters tag begins", u("<command:10>CmdGetFreqxyz"), std::nullopt },
-        IncompleteCase { "another tag follows the name", u("<command:10>CmdGetFreq<other:1>x"), std::nullopt }));
+        IncompleteCase { "another tag follows the name", u("<command:10>CmdGetFreq<other:1>x"), std::nullopt }),
+    qm::test::CaseLabel());
 
 TEST(CommandPieces, CutOnlyWhereACommandBegins)
 {

@@ -1,3 +1,4 @@
+#include "CaseName.h"
 #include "FakeLogger.h"
 
 #include "cat/CommandDispatch.h"
@@ -74,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(Table, Dispatch,
         DispatchCase { "CmdTx is not CmdTX", { u("CmdTx"), u("") }, u(""), {} },
         DispatchCase { "leading space is unknown", { u(" CmdTX"), u("") }, u(""), {} },
         DispatchCase { "case-different question is unknown", { u("cmdgetfreq"), u("") }, u(""), {} },
-        DispatchCase { "unknown command", { u("CmdFoo"), u("<1:1>x") }, u(""), {} }));
+        DispatchCase { "unknown command", { u("CmdFoo"), u("<1:1>x") }, u(""), {} }),
+    qm::test::CaseLabel());
 
 TEST(DispatchTransmitState, CmdSendTxReportsTheLastCarriedOutSwitch)
 {

@@ -1,3 +1,4 @@
+#include "CaseName.h"
 #include "CatClient.h"
 #include "FakeLogger.h"
 #include "TestSupport.h"
@@ -419,7 +420,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ConnectionEnd,
             { QStringLiteral("setRX()"), QStringLiteral("setTX()"), QStringLiteral("setRX()") }, true },
         EndingCase { "no transmit command", { QStringLiteral("CmdSetFreq") }, Ending::Close, {}, false },
         EndingCase {
-            "a name that differs in case is no CmdTX", { QStringLiteral("CmdTx") }, Ending::Close, {}, false }));
+            "a name that differs in case is no CmdTX", { QStringLiteral("CmdTx") }, Ending::Close, {}, false }),
+    qm::test::CaseLabel());
 
 TEST_F(CommanderTest, StopSwitchesTheTransmitterOffOnceAndKeepsServing)
 {

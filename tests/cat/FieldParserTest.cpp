@@ -1,3 +1,4 @@
+#include "CaseName.h"
 #include "CatPrinters.h"
 
 #include "cat/FieldParser.h"
@@ -73,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ParseParameters,
         ParseCase { "name 1", u("<1:6>DATA-U"), { { u("1"), u("DATA-U") } } },
         ParseCase { "underscore, digits and case kept", u("<Xcvr_Freq2:1>7"), { { u("Xcvr_Freq2"), u("7") } } },
         ParseCase { "space or hyphen in a name is no tag", u("<xcvr freq:1>7<xcvr-freq:1>7"), {} },
-        ParseCase { "tag without > is no tag", u("<command:10CmdGetFreq"), {} },
+        ParseCase { "tag without its closing bracket is no tag", u("<command:10CmdGetFreq"), {} },
         ParseCase { "CR LF counts one character", u("<a:2>\r\nxy"), { { u("a"), u("\r\nx") } } },
         ParseCase {
             "letter with combining marks counts one", u("<a:2>e\u0301\u0323fg"), { { u("a"), u("e\u0301\u0323f") } } },
@@ -93,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ParseParameters,
             u("<command:5>CmdTX<parameters:0><command:5>CmdRX<parameters:0>"),
             { { u("command"), u("CmdTX") }, { u("parameters"), u("") }, { u("command"), u("CmdRX") },
                 { u("parameters"), u("") } } },
-        ParseCase { "value starting with a combining mark", u("<a:2>\u0301xy"), { { u("a"), u("\u0301x") } } }));
+        ParseCase { "value starting with a combining mark", u("<a:2>\u0301xy"), { { u("a"), u("\u0301x") } } }),
+    qm::test::CaseLabel());
 
 TEST(ParseParametersRobustness, RandomTextAndHugeLengthsNeverCrash)
 {

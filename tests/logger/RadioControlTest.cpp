@@ -5,6 +5,8 @@
 #include "logger/QsoTemplate.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -344,6 +346,65 @@ TEST(ScriptRunner, RunsAndFailsCleanly)
     qputenv("QUELLMARK_OSASCRIPT", "/nonexistent/osascript");
     r = stub.runner.run(QStringLiteral("beep"));
     EXPECT_FALSE(r.succeeded);
-    EXPECT_TRUE(r.error.startsWith(QStringLiteral("/nonexistent/osascript could not be started")))
-        << r.error.toStdString();
+    EXPECT_EQ(r.error, QStringLiteral("/nonexistent/osascript is not installed on this computer"));
+}
+
+// A command that isn't there is said to be missing, by the name the program runs it by; one that is there
+// and can't be started keeps what the system said of it.
+TEST(ScriptRunner, AMissingCommandIsSaidToBeMissing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString emptyFolder = dir.filePath(QStringLiteral("empty"));
+    const QString lockedFolder = dir.filePath(QStringLiteral("locked"));
+    const QString locked = lockedFolder + QStringLiteral("/osascript");
+    ASSERT_TRUE(QDir().mkpath(emptyFolder));
+    ASSERT_TRUE(QDir().mkpath(lockedFolder));
+    QFile file(locked);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\n");
+    file.close();
+    ASSERT_TRUE(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)); // not executable
+
+    struct Case {
+        const char* what;
+        std::optional<QString> chosen; // $QUELLMARK_OSASCRIPT; absent: unset
+        QString path; // $PATH
+        QString error; // the whole error, or how it starts
+        bool whole;
+    };
+    const QList<Case> cases {
+        { "osascript in no folder of PATH", std::nullopt, emptyFolder,
+            QStringLiteral("osascript is not installed on this computer"), true },
+        { "no PATH folder exists", std::nullopt, dir.filePath(QStringLiteral("gone")),
+            QStringLiteral("osascript is not installed on this computer"), true },
+        { "a chosen file that is missing", dir.filePath(QStringLiteral("gone/osascript")), emptyFolder,
+            dir.filePath(QStringLiteral("gone/osascript")) + QStringLiteral(" is not installed on this computer"),
+            true },
+        { "a chosen name in no folder of PATH", QStringLiteral("quellmark-osascript"), emptyFolder,
+            QStringLiteral("quellmark-osascript is not installed on this computer"), true },
+        { "a chosen file that can't be run", locked, emptyFolder, locked + QStringLiteral(" could not be started ("),
+            false },
+        { "osascript in PATH that can't be run", std::nullopt, emptyFolder + u':' + lockedFolder,
+            QStringLiteral("osascript could not be started ("), false },
+        { "a chosen folder", dir.path(), emptyFolder, dir.path() + QStringLiteral(" could not be started ("), false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<EnvOverride> chosen;
+        if (c.chosen)
+            chosen.emplace("QUELLMARK_OSASCRIPT", c.chosen->toUtf8());
+        else
+            chosen.emplace("QUELLMARK_OSASCRIPT");
+        EnvOverride path("PATH", c.path.toUtf8());
+        const ScriptResult r = ScriptRunner(std::chrono::seconds(10)).run(QStringLiteral("beep"));
+        EXPECT_FALSE(r.succeeded);
+        EXPECT_FALSE(r.text);
+        if (c.whole) {
+            EXPECT_EQ(r.error, c.error);
+        } else {
+            EXPECT_TRUE(r.error.startsWith(c.error)) << r.error.toStdString();
+            EXPECT_FALSE(r.error.contains(QStringLiteral("not installed"))) << r.error.toStdString();
+        }
+    }
 }

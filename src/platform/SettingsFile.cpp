@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -348,6 +349,72 @@ bool SettingsFile::isStill(const Contents& over) const
     // within one shows only in its bytes.
     QFile file(m_path);
     return file.open(QIODevice::ReadOnly) && file.readAll() == over.bytes;
+}
+
+namespace {
+
+// The names this program gives its temporary files: the file's own name, a dot and a 32-bit random
+// number in base 36 as QByteArray::number writes it (so neither ".damaged" nor any other word).
+bool isTemporaryName(const QString& name, const QString& fileName)
+{
+    if (name.size() <= fileName.size() + 1 || !name.startsWith(fileName) || name.at(fileName.size()) != u'.')
+        return false;
+    const QString number = name.mid(fileName.size() + 1);
+    bool ok = false;
+    const qulonglong value = number.toULongLong(&ok, 36);
+    return ok && value <= std::numeric_limits<quint32>::max() && QByteArray::number(value, 36) == number.toLatin1();
+}
+
+std::chrono::system_clock::time_point timeOf(const timespec& time)
+{
+    return std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+        std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec)));
+}
+
+// Neither written nor renamed (which sets the status-change time) since 'before'.
+bool untouchedSince(const struct stat& status, std::chrono::system_clock::time_point before)
+{
+#ifdef Q_OS_MACOS
+    return timeOf(status.st_mtimespec) < before && timeOf(status.st_ctimespec) < before;
+#else
+    return timeOf(status.st_mtim) < before && timeOf(status.st_ctim) < before;
+#endif
+}
+
+// A write that still holds the file has it locked; one that changed recently may belong to a write of a
+// copy of the program that doesn't lock.
+bool removeIfStale(const QByteArray& name, std::chrono::system_clock::time_point before)
+{
+    struct stat named = {};
+    if (::lstat(name.constData(), &named) != 0 || !S_ISREG(named.st_mode))
+        return false;
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status = {};
+    bool removed = false;
+    if (::fstat(fd, &status) == 0 && untouchedSince(status, before) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        // Only while the name still names the file that was looked at.
+        if (::lstat(name.constData(), &named) == 0 && named.st_dev == status.st_dev && named.st_ino == status.st_ino)
+            removed = ::unlink(name.constData()) == 0;
+    }
+    ::close(fd);
+    return removed;
+}
+
+} // namespace
+
+int SettingsFile::removeStaleTemporaries(std::chrono::system_clock::time_point now) const
+{
+    const QFileInfo info(m_path);
+    const QString fileName = info.fileName();
+    const QDir folder = info.absoluteDir();
+    int removed = 0;
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names)
+        if (isTemporaryName(name, fileName) && removeIfStale(QFile::encodeName(folder.filePath(name)), now - staleAge))
+            ++removed;
+    return removed;
 }
 
 QString SettingsFile::setAside() const

@@ -58,6 +58,13 @@ public:
     // returns that name.
     QString setAside() const;
 
+    // How long a temporary file of a write may stand unchanged before it counts as left by a write that
+    // never finished (the process ended between making it and putting it in place).
+    static constexpr std::chrono::minutes staleAge { 1 };
+    // Removes the temporary files of this program's writes beside the file that are older than
+    // 'staleAge' at 'now' and that no write holds any more; returns how many.
+    int removeStaleTemporaries(std::chrono::system_clock::time_point now) const;
+
     const QString& path() const { return m_path; }
 
     // Seams for tests: a call right before the new file takes the old one's place (after the last look

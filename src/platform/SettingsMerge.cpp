@@ -55,6 +55,9 @@ SettingsFile::Contents SettingsMerge::readSettled() const
 
 QVariantMap SettingsMerge::load()
 {
+    if (const int removed = m_file.removeStaleTemporaries(std::chrono::system_clock::now()); removed > 0)
+        QM_INFO(QStringLiteral("Removed %1 temporary settings file(s) left beside ").arg(removed) + m_file.path()
+            + QStringLiteral(" by writes that never finished"));
     const SettingsFile::Contents contents = readSettled();
     switch (contents.state) {
     case State::Missing:

@@ -35,6 +35,7 @@ public:
     explicit SettingsMerge(QString filePath);
 
     // The values in the file at start-up: none for a missing file; a damaged one is set aside and logged.
+    // Temporary files left beside it by writes that never finished are removed first.
     QVariantMap load();
 
     // Puts what changed in the file since it was last read or written here into 'inUse' and returns

@@ -698,6 +698,65 @@ TEST(SettingsOutsideChanges, AWriterThatNeverPausesKeepsItsFileAndTheChangeWaits
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList { QStringLiteral("s.plist") });
 }
 
+// A write that ends with its process (killed, power gone) leaves its temporary file beside the settings
+// file. At start only those are removed: files of this program's temporary names that no write holds
+// locked and that were neither written nor renamed within the last minute.
+TEST(SettingsFile, StaleTemporaryFilesAreRemovedAtStart)
+{
+    using namespace std::chrono_literals;
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/s.plist");
+    // Every file here was made just now: the start is put later instead of the files earlier, as no
+    // file's status-change time can be set back.
+    const auto start = std::chrono::system_clock::now() + qm::SettingsFile::staleAge + 10s;
+    enum class Is { Old, Fresh, Locked, Folder };
+    const struct {
+        QString name;
+        Is is;
+        bool removed;
+    } cases[] = {
+        { QStringLiteral("s.plist.1z141z3"), Is::Old, true }, // the largest 32-bit number
+        { QStringLiteral("s.plist.k9"), Is::Old, true },
+        { QStringLiteral("s.plist.0"), Is::Old, true },
+        { QStringLiteral("s.plist.q7x"), Is::Fresh, false },
+        { QStringLiteral("s.plist.b0b"), Is::Locked, false },
+        { QStringLiteral("s.plist"), Is::Old, false },
+        { QStringLiteral("s.plist.damaged"), Is::Old, false },
+        { QStringLiteral("s.plist.damaged-20260101120000000"), Is::Old, false },
+        { QStringLiteral("s.plist.1z141z4"), Is::Old, false }, // past 32 bits
+        { QStringLiteral("s.plist.elsewhere"), Is::Old, false },
+        { QStringLiteral("s.plist.K9"), Is::Old, false },
+        { QStringLiteral("s.plist.0k9"), Is::Old, false },
+        { QStringLiteral("s.plist.k9.bak"), Is::Old, false },
+        { QStringLiteral("t.plist.k9"), Is::Old, false },
+        { QStringLiteral("s.plist.m1"), Is::Folder, false },
+    };
+    std::vector<std::unique_ptr<QFile>> locked;
+    for (const auto& c : cases) {
+        const QString file = dir.filePath(c.name);
+        if (c.is == Is::Folder) {
+            ASSERT_TRUE(QDir().mkdir(file));
+            continue;
+        }
+        auto made = std::make_unique<QFile>(file);
+        ASSERT_TRUE(made->open(QIODevice::WriteOnly));
+        made->write("<?xml version=\"1.0\"?><plist><dict><key>Call</key><string>W");
+        made->flush();
+        if (c.is == Is::Fresh) {
+            const timespec later[2] = { { 0, UTIME_OMIT }, { std::chrono::system_clock::to_time_t(start), 0 } };
+            ASSERT_EQ(::futimens(made->handle(), later), 0);
+        }
+        if (c.is == Is::Locked) {
+            ASSERT_EQ(::flock(made->handle(), LOCK_EX), 0);
+            locked.push_back(std::move(made));
+        }
+    }
+
+    EXPECT_EQ(qm::SettingsFile(path).removeStaleTemporaries(start), 3);
+    for (const auto& c : cases)
+        EXPECT_EQ(QFileInfo::exists(dir.filePath(c.name)), !c.removed) << c.name.toStdString();
+}
+
 TEST(SettingsObservers, OldAndNewStoredValues)
 {
     Store s;

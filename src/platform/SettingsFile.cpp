@@ -299,43 +299,53 @@ SettingsFile::Written SettingsFile::write(const QByteArray& bytes, const Content
     NewFile file;
     if (const std::optional<QString> failure = file.make(target, bytes))
         return failed(*failure);
+    // Where two files can't change places in one step, another program's rename between this look and
+    // the rename is overwritten: the narrowest window this road has.
+    const auto lookAndRename = [&] {
+        if (!isStill(over))
+            return Written::ChangedMeanwhile;
+        if (::rename(file.path.constData(), target.constData()) != 0)
+            return failed(errorText());
+        file.placed = true;
+        return Written::Done;
+    };
+    if (m_plainRenameOnly) {
+        if (m_beforePlace)
+            m_beforePlace();
+        return lookAndRename();
+    }
+    // A change made elsewhere while the new file was being written shows here, before the new file is
+    // put where other programs may read it.
+    if (!isStill(over))
+        return Written::ChangedMeanwhile;
     if (m_beforePlace)
         m_beforePlace();
 
-    if (!m_plainRenameOnly && !over.stamp.exists) {
+    if (!over.stamp.exists) {
         if (renameNoReplace(file.path.constData(), target.constData()) == 0) {
             file.placed = true;
             return Written::Done;
         }
         if (errno == EEXIST)
             return Written::ChangedMeanwhile;
-        if (!isRefused(errno))
-            return failed(errorText());
-    } else if (!m_plainRenameOnly) {
-        if (exchangeNames(file.path.constData(), target.constData()) == 0) {
-            file.placed = true;
-            HeldFile out(file.path);
-            const bool expected
-                = over.state == Contents::State::Unreadable ? out.stamp == over.stamp : out.bytes() == over.bytes;
-            if (!expected)
-                return putBack(m_path, file, std::move(out));
-            ::unlink(file.path.constData());
-            return Written::Done;
-        }
+        return isRefused(errno) ? lookAndRename() : failed(errorText());
+    }
+    if (exchangeNames(file.path.constData(), target.constData()) != 0) {
         // Removed meanwhile: the next read finds no file.
         if (errno == ENOENT)
             return Written::ChangedMeanwhile;
-        if (!isRefused(errno))
-            return failed(errorText());
+        return isRefused(errno) ? lookAndRename() : failed(errorText());
     }
-
-    // Where two files can't change places in one step, another program's rename between this look and
-    // the rename is overwritten: the narrowest window this road has.
-    if (!isStill(over))
-        return Written::ChangedMeanwhile;
-    if (::rename(file.path.constData(), target.constData()) != 0)
-        return failed(errorText());
     file.placed = true;
+    // Until another program's file that came out is back, other programs reading the settings read this
+    // one, which lacks that program's change: the file that came out is known by its stamp where it
+    // can be, and only a file of the same stamp is read.
+    HeldFile out(file.path);
+    const bool expected
+        = out.stamp == over.stamp && (over.state == Contents::State::Unreadable || out.bytes() == over.bytes);
+    if (!expected)
+        return putBack(m_path, file, std::move(out));
+    ::unlink(file.path.constData());
     return Written::Done;
 }
 

@@ -18,7 +18,7 @@ for run in $(seq 1 "$runs"); do
   dir=$(mktemp -d)
   file=$dir/Quellmark/org.quellmark.quellmark.plist
   mkdir -p "$(dirname "$file")"
-  QT_QPA_PLATFORM=offscreen "$harness" font "$file" "$seconds" >"$dir/harness.out" 2>"$dir/harness.err" &
+  QT_QPA_PLATFORM=offscreen "$harness" font "$file" "$seconds" "$dir/harness.log" >"$dir/harness.out" 2>"$dir/harness.err" &
   store=$!
   written=$(python3 "$here/settings-outside-writer.py" "$file" "$seconds" "$rate")
   wait "$store"
@@ -31,6 +31,7 @@ PY
 )
   leftovers=$(ls -A "$(dirname "$file")" | grep -v -x -e 'org.quellmark.quellmark.plist' | tr '\n' ' ' || true)
   echo "run $run: outside keys written $written, missing $missing; $(cat "$dir/harness.out");" \
-    "other files: ${leftovers:-none}; errors logged: $(grep -c ERROR "$dir/harness.err" || true)"
+    "rounds merged again (another program's file found when placing): $(grep -c 'changed elsewhere while it was written' "$dir/harness.log" || true);" \
+    "other files: ${leftovers:-none}; errors logged: $(cat "$dir/harness.err" "$dir/harness.log" | grep -c ERROR || true)"
   rm -rf "$dir"
 done

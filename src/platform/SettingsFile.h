@@ -46,12 +46,12 @@ public:
     enum class Written { Done, Failed, ChangedMeanwhile };
     // A new file takes the old one's place only once every byte of it is on the disk: a write that
     // can't finish (a full disk) leaves the old file whole (Failed, with an ERROR line). It takes the
-    // place of the file 'over' describes (what the new one was made from) and of no other: where there
-    // was none, it is placed only while there still is none; otherwise the two change places in one step
-    // and the file that comes out is compared with 'over'. When another program has put its own file
-    // there meanwhile, that file goes back in its place and this program's is removed (ChangedMeanwhile:
-    // read the file again and merge). Where the file system can't exchange two files, the file is
-    // compared with 'over' just before a plain rename.
+    // place of the file 'over' describes (what the new one was made from) and of no other. The file is
+    // compared with 'over' first; then, where there was none, the new one is placed only while there
+    // still is none; otherwise the two change places in one step and the file that comes out is compared
+    // with 'over' again. When another program has put its own file there meanwhile, that file stays or
+    // goes back in its place and this program's is removed (ChangedMeanwhile: read the file again and
+    // merge). Where the file system can't exchange two files, a plain rename follows the comparison.
     Written write(const QByteArray& bytes, const Contents& over) const;
 
     // Keeps a damaged file for the operator under a ".damaged" name (made unique when one is there);

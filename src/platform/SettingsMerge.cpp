@@ -162,8 +162,8 @@ std::vector<SettingsChange> SettingsMerge::write(QVariantMap& inUse, const QStri
         }
     }
     QM_ERROR(QStringLiteral("Settings file ") + m_file.path()
-        + QStringLiteral(" kept changing elsewhere while it was written; it stays as written there, and this "
-                         "program's changes go into it at its next write"));
+        + QStringLiteral(" kept changing elsewhere while it was written; it stays as the other program wrote it, "
+                         "and this program's changes go into it at its next write"));
     return outside;
 }
 

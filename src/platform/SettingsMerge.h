@@ -5,10 +5,9 @@
 // the file's value, as if it had been changed here. When another program puts its file in place before
 // the new one takes it, that file stays, and the write starts over from what it holds; after a bounded
 // number of such rounds the write leaves the file to the other program and its change waits for the
-// next write. A file that doesn't parse may be
-// half way through another program's write: it is read again until it does, and counts as damaged
-// only when it still doesn't once that write would have ended. Not safe by itself: the store calls it
-// under its lock.
+// next write. A file that doesn't parse may be half way through another program's write: it is read
+// again until it does, and counts as damaged only when it still doesn't once that write would have
+// ended. Not safe by itself: the store calls it under its lock.
 
 #include "SettingsFile.h"
 

@@ -31,7 +31,8 @@ PY
 )
   leftovers=$(ls -A "$(dirname "$file")" | grep -v -x -e 'org.quellmark.quellmark.plist' | tr '\n' ' ' || true)
   echo "run $run: outside keys written $written, missing $missing; $(cat "$dir/harness.out");" \
-    "rounds merged again (another program's file found when placing): $(grep -c 'changed elsewhere while it was written' "$dir/harness.log" || true);" \
+    "rounds merged again (another program's file found when placing): $(grep -c 'changed elsewhere while it was written' "$dir/harness.log" || true)," \
+    "of them found by the exchange and put back: $(grep -c 'putting it back' "$dir/harness.log" || true);" \
     "other files: ${leftovers:-none}; errors logged: $(cat "$dir/harness.err" "$dir/harness.log" | grep -c ERROR || true)"
   rm -rf "$dir"
 done

@@ -343,8 +343,11 @@ SettingsFile::Written SettingsFile::write(const QByteArray& bytes, const Content
     HeldFile out(file.path);
     const bool expected
         = out.stamp == over.stamp && (over.state == Contents::State::Unreadable || out.bytes() == over.bytes);
-    if (!expected)
+    if (!expected) {
+        QM_DEBUG(QStringLiteral("Settings file ") + m_path
+            + QStringLiteral(" was replaced elsewhere just before the new one took its place; putting it back"));
         return putBack(m_path, file, std::move(out));
+    }
     ::unlink(file.path.constData());
     return Written::Done;
 }

@@ -6,6 +6,8 @@
 #include <QVariantMap>
 
 #include <chrono>
+#include <functional>
+#include <utility>
 
 namespace qm {
 
@@ -43,22 +45,39 @@ public:
 
     enum class Written { Done, Failed, ChangedMeanwhile };
     // A new file takes the old one's place only once every byte of it is on the disk: a write that
-    // can't finish (a full disk) leaves the old file whole (Failed, with an ERROR line). Just before the
-    // new file takes its place, the file is compared with 'over' (what the new one was made from): when
-    // another program has changed it since, nothing is replaced (ChangedMeanwhile). Without 'over',
-    // whatever is there is replaced.
-    Written write(const QByteArray& bytes, const Contents* over) const;
+    // can't finish (a full disk) leaves the old file whole (Failed, with an ERROR line). It takes the
+    // place of the file 'over' describes (what the new one was made from) and of no other. The file is
+    // compared with 'over' first; then, where there was none, the new one is placed only while there
+    // still is none; otherwise the two change places in one step and the file that comes out is compared
+    // with 'over' again. When another program has put its own file there meanwhile, that file stays or
+    // goes back in its place and this program's is removed (ChangedMeanwhile: read the file again and
+    // merge). Where the file system can't exchange two files, a plain rename follows the comparison.
+    Written write(const QByteArray& bytes, const Contents& over) const;
 
     // Keeps a damaged file for the operator under a ".damaged" name (made unique when one is there);
     // returns that name.
     QString setAside() const;
 
+    // How long a temporary file of a write may stand unchanged before it counts as left by a write that
+    // never finished (the process ended between making it and putting it in place).
+    static constexpr std::chrono::minutes staleAge { 1 };
+    // Removes the temporary files of this program's writes beside the file that are older than
+    // 'staleAge' at 'now' and that no write holds any more; returns how many.
+    int removeStaleTemporaries(std::chrono::system_clock::time_point now) const;
+
     const QString& path() const { return m_path; }
+
+    // Seams for tests: a call right before the new file takes the old one's place (after the last look
+    // at the file), and the plain rename that serves where the file system can't exchange two files.
+    void setBeforePlace(std::function<void()> call) { m_beforePlace = std::move(call); }
+    void setPlainRenameOnly(bool plain) { m_plainRenameOnly = plain; }
 
 private:
     bool isStill(const Contents& over) const;
 
     QString m_path;
+    std::function<void()> m_beforePlace;
+    bool m_plainRenameOnly = false;
 };
 
 } // namespace qm

@@ -16,9 +16,9 @@ using State = SettingsFile::Contents::State;
 
 // How often a file that doesn't parse is read again while another program may still be writing it.
 constexpr std::chrono::milliseconds kRereadInterval { 2 };
-// A write that finds the file changed again each time it is ready to replace it gives up waiting for
-// quiet after this many rounds and replaces what is there.
-constexpr int kWriteRounds = 8;
+// A write that finds the file changed elsewhere each time it is ready to replace it leaves it to the
+// other program after this many rounds: its change waits for the next write.
+constexpr int kWriteRounds = 32;
 
 // A file that can't be used: a damaged one is kept for the operator under another name, instead of being
 // overwritten at the next change; either is logged with what the store does instead.
@@ -55,6 +55,9 @@ SettingsFile::Contents SettingsMerge::readSettled() const
 
 QVariantMap SettingsMerge::load()
 {
+    if (const int removed = m_file.removeStaleTemporaries(std::chrono::system_clock::now()); removed > 0)
+        QM_INFO(QStringLiteral("Removed %1 temporary settings file(s) left beside ").arg(removed) + m_file.path()
+            + QStringLiteral(" by writes that never finished"));
     const SettingsFile::Contents contents = readSettled();
     switch (contents.state) {
     case State::Missing:
@@ -112,7 +115,7 @@ std::vector<SettingsChange> SettingsMerge::write(QVariantMap& inUse, const QStri
 {
     m_changedHere.insert(key);
     std::vector<SettingsChange> outside;
-    for (int round = 1;; ++round) {
+    for (int round = 1; round <= kWriteRounds; ++round) {
         SettingsFile::Contents contents = readSettled();
         switch (contents.state) {
         case State::Read: {
@@ -145,7 +148,7 @@ std::vector<SettingsChange> SettingsMerge::write(QVariantMap& inUse, const QStri
         }
         if (m_pauseBeforeReplace)
             m_pauseBeforeReplace();
-        switch (m_file.write(bytes, round < kWriteRounds ? &contents : nullptr)) {
+        switch (m_file.write(bytes, contents)) {
         case SettingsFile::Written::Done:
             m_changedHere.clear();
             m_fileBytes = bytes;
@@ -158,6 +161,10 @@ std::vector<SettingsChange> SettingsMerge::write(QVariantMap& inUse, const QStri
             break;
         }
     }
+    QM_ERROR(QStringLiteral("Settings file ") + m_file.path()
+        + QStringLiteral(" kept changing elsewhere while it was written; it stays as the other program wrote it, "
+                         "and this program's changes go into it at its next write"));
+    return outside;
 }
 
 } // namespace qm

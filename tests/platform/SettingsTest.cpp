@@ -18,8 +18,11 @@
 #include <cstdio>
 #include <ostream>
 #include <string>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -567,6 +570,191 @@ TEST(SettingsOutsideChanges, AChangeElsewhereDuringAWriteIsMergedAgain)
         EXPECT_EQ(outside[0].newValue, QVariant(c.value));
         EXPECT_EQ(pauses, 2);
     }
+}
+
+// Another program's file put in place at the last moment, after every look this program takes at the
+// file before its new one takes the old one's place: that file is not replaced unseen. Its change and
+// this program's are both kept, in the file and in use, whether there was a file to replace or none
+// yet, and on the road of a plain rename where the file system can't exchange two files.
+TEST(SettingsOutsideChanges, AFilePutInPlaceJustBeforeTheNewOneIsMergedAgain)
+{
+    const struct {
+        const char* name;
+        bool fileAtRead;
+        bool plainRename;
+    } cases[] = {
+        { "replacing a file", true, false },
+        { "where there was none", false, false },
+        { "replacing a file, plain rename", true, true },
+        { "where there was none, plain rename", false, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/s.plist");
+        qm::SettingsMerge merge(path);
+        QVariantMap inUse = merge.load();
+        QVariantMap expected;
+        if (c.fileAtRead) {
+            inUse.insert(QStringLiteral("Call"), QStringLiteral("K1ABC"));
+            merge.write(inUse, QStringLiteral("Call"));
+            expected = inUse;
+        }
+
+        merge.file().setPlainRenameOnly(c.plainRename);
+        int placements = 0;
+        merge.file().setBeforePlace([&] {
+            if (placements++ > 0)
+                return;
+            QVariantMap elsewhere = valuesInFile(path);
+            elsewhere.insert(QStringLiteral("Grid"), QStringLiteral("JO62"));
+            writeElsewhere(path, elsewhere, Rewrite::Replace);
+        });
+        inUse.insert(QStringLiteral("Font Size"), 14.0);
+        const std::vector<qm::SettingsChange> outside = merge.write(inUse, QStringLiteral("Font Size"));
+
+        expected.insert(QStringLiteral("Grid"), QStringLiteral("JO62"));
+        expected.insert(QStringLiteral("Font Size"), 14.0);
+        EXPECT_EQ(valuesInFile(path), expected);
+        EXPECT_EQ(inUse, expected);
+        EXPECT_EQ(outside.size(), 1u);
+        EXPECT_TRUE(!outside.empty() && outside[0].key == QStringLiteral("Grid"));
+        EXPECT_EQ(placements, 2);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList { QStringLiteral("s.plist") });
+    }
+}
+
+// A file that doesn't parse, put in place at the last moment, is set aside as a damaged file read before
+// a write is, and the settings in use take its place.
+TEST(SettingsOutsideChanges, ADamagedFilePutInPlaceJustBeforeTheNewOneIsSetAside)
+{
+    qm::test::LogCapture log;
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/s.plist");
+    qm::SettingsMerge merge(path);
+    QVariantMap inUse = merge.load();
+    inUse.insert(QStringLiteral("Call"), QStringLiteral("K1ABC"));
+    merge.write(inUse, QStringLiteral("Call"));
+    const QByteArray half = fileBytes(path).left(60);
+
+    bool putThere = false;
+    merge.file().setBeforePlace([&] {
+        if (std::exchange(putThere, true))
+            return;
+        QFile other(path + QStringLiteral(".elsewhere"));
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write(half);
+        other.close();
+        ASSERT_EQ(std::rename(QFile::encodeName(other.fileName()).constData(), QFile::encodeName(path).constData()), 0);
+    });
+    inUse.insert(QStringLiteral("Font Size"), 14.0);
+    merge.write(inUse, QStringLiteral("Font Size"));
+
+    EXPECT_EQ(fileBytes(path + QStringLiteral(".damaged")), half);
+    EXPECT_EQ(valuesInFile(path),
+        (QVariantMap { { QStringLiteral("Call"), QStringLiteral("K1ABC") }, { QStringLiteral("Font Size"), 14.0 } }));
+    EXPECT_TRUE(log.contains(QStringLiteral("is damaged")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+        (QStringList { QStringLiteral("s.plist"), QStringLiteral("s.plist.damaged") }));
+}
+
+// Another program that puts a new file in place before every new file of this one: no round replaces it
+// unseen. Once the rounds run out, its last file stays, this program's change waits (logged) and goes
+// in with the next write; none of the other program's keys is lost on the way.
+TEST(SettingsOutsideChanges, AWriterThatNeverPausesKeepsItsFileAndTheChangeWaits)
+{
+    qm::test::LogCapture log;
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/s.plist");
+    qm::SettingsMerge merge(path);
+    QVariantMap inUse = merge.load();
+    inUse.insert(QStringLiteral("Call"), QStringLiteral("K1ABC"));
+    merge.write(inUse, QStringLiteral("Call"));
+
+    int written = 0;
+    merge.file().setBeforePlace([&] {
+        QVariantMap elsewhere = valuesInFile(path);
+        elsewhere.insert(QStringLiteral("outside-%1").arg(written++), true);
+        writeElsewhere(path, elsewhere, Rewrite::Replace);
+    });
+    inUse.insert(QStringLiteral("Font Size"), 14.0);
+    merge.write(inUse, QStringLiteral("Font Size"));
+
+    ASSERT_GT(written, 1);
+    const QVariantMap left = valuesInFile(path);
+    EXPECT_FALSE(left.contains(QStringLiteral("Font Size")));
+    for (int n = 0; n < written; ++n)
+        EXPECT_TRUE(left.contains(QStringLiteral("outside-%1").arg(n))) << n;
+    EXPECT_TRUE(log.contains(QStringLiteral("kept changing elsewhere")));
+
+    merge.file().setBeforePlace({});
+    inUse.insert(QStringLiteral("Grid"), QStringLiteral("FN42"));
+    merge.write(inUse, QStringLiteral("Grid"));
+    QVariantMap expected = left;
+    expected.insert(QStringLiteral("Font Size"), 14.0);
+    expected.insert(QStringLiteral("Grid"), QStringLiteral("FN42"));
+    EXPECT_EQ(valuesInFile(path), expected);
+    EXPECT_EQ(inUse, expected);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList { QStringLiteral("s.plist") });
+}
+
+// A write that ends with its process (killed, power gone) leaves its temporary file beside the settings
+// file. At start only those are removed: files of this program's temporary names that no write holds
+// locked and that were neither written nor renamed within the last minute.
+TEST(SettingsFile, StaleTemporaryFilesAreRemovedAtStart)
+{
+    using namespace std::chrono_literals;
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/s.plist");
+    // Every file here was made just now: the start is put later instead of the files earlier, as no
+    // file's status-change time can be set back.
+    const auto start = std::chrono::system_clock::now() + qm::SettingsFile::staleAge + 10s;
+    enum class Is { Old, Fresh, Locked, Folder };
+    const struct {
+        QString name;
+        Is is;
+        bool removed;
+    } cases[] = {
+        { QStringLiteral("s.plist.1z141z3"), Is::Old, true }, // the largest 32-bit number
+        { QStringLiteral("s.plist.k9"), Is::Old, true },
+        { QStringLiteral("s.plist.0"), Is::Old, true },
+        { QStringLiteral("s.plist.q7x"), Is::Fresh, false },
+        { QStringLiteral("s.plist.b0b"), Is::Locked, false },
+        { QStringLiteral("s.plist"), Is::Old, false },
+        { QStringLiteral("s.plist.damaged"), Is::Old, false },
+        { QStringLiteral("s.plist.damaged-20260101120000000"), Is::Old, false },
+        { QStringLiteral("s.plist.1z141z4"), Is::Old, false }, // past 32 bits
+        { QStringLiteral("s.plist.elsewhere"), Is::Old, false },
+        { QStringLiteral("s.plist.K9"), Is::Old, false },
+        { QStringLiteral("s.plist.0k9"), Is::Old, false },
+        { QStringLiteral("s.plist.k9.bak"), Is::Old, false },
+        { QStringLiteral("t.plist.k9"), Is::Old, false },
+        { QStringLiteral("s.plist.m1"), Is::Folder, false },
+    };
+    std::vector<std::unique_ptr<QFile>> locked;
+    for (const auto& c : cases) {
+        const QString file = dir.filePath(c.name);
+        if (c.is == Is::Folder) {
+            ASSERT_TRUE(QDir().mkdir(file));
+            continue;
+        }
+        auto made = std::make_unique<QFile>(file);
+        ASSERT_TRUE(made->open(QIODevice::WriteOnly));
+        made->write("<?xml version=\"1.0\"?><plist><dict><key>Call</key><string>W");
+        made->flush();
+        if (c.is == Is::Fresh) {
+            const timespec later[2] = { { 0, UTIME_OMIT }, { std::chrono::system_clock::to_time_t(start), 0 } };
+            ASSERT_EQ(::futimens(made->handle(), later), 0);
+        }
+        if (c.is == Is::Locked) {
+            ASSERT_EQ(::flock(made->handle(), LOCK_EX), 0);
+            locked.push_back(std::move(made));
+        }
+    }
+
+    EXPECT_EQ(qm::SettingsFile(path).removeStaleTemporaries(start), 3);
+    for (const auto& c : cases)
+        EXPECT_EQ(QFileInfo::exists(dir.filePath(c.name)), !c.removed) << c.name.toStdString();
 }
 
 TEST(SettingsObservers, OldAndNewStoredValues)

@@ -30,6 +30,22 @@ void logError(const QString& message, const char* operation, int line)
         sharedLog().write(LogLevel::Error, message, operation, __FILE__, line);
 }
 
+// The interfaces on which the join or leave ('verb') of 'group' was done; each refusal is logged with why.
+QStringList doneOn(const QList<GroupMembership::Outcome>& outcomes, const char* verb, const QString& group,
+    const char* operation, int line)
+{
+    QStringList done;
+    for (const GroupMembership::Outcome& outcome : outcomes) {
+        if (outcome.error.isEmpty())
+            done.append(outcome.interface);
+        else
+            logError(QStringLiteral("Can't %1 multicast group %2 on %3: %4")
+                         .arg(QLatin1String(verb), group, outcome.interface, outcome.error),
+                operation, line);
+    }
+    return done;
+}
+
 QString clientKey(const QString& host, const QString& id)
 {
     return host + QLatin1Char('_') + id;
@@ -141,13 +157,8 @@ void WsjtxUDP::startReceiving()
 void WsjtxUDP::joinGroup()
 {
     const QString group = m_listenAt.group.toString();
-    const QList<GroupMembership::Outcome> outcomes
-        = m_membership.join(m_socket.socketDescriptor(), m_listenAt.group, GroupMembership::candidates());
-    for (const GroupMembership::Outcome& outcome : outcomes)
-        if (!outcome.error.isEmpty())
-            logError(
-                QStringLiteral("Can't join multicast group %1 on %2: %3").arg(group, outcome.interface, outcome.error),
-                "init()", __LINE__);
+    doneOn(m_membership.join(m_socket.socketDescriptor(), m_listenAt.group, GroupMembership::candidates()), "join",
+        group, "init()", __LINE__);
     const QStringList joined = m_membership.joined();
     if (joined.isEmpty())
         logError(QStringLiteral("Multicast group %1 is joined on no interface: only datagrams sent to the port "
@@ -166,15 +177,9 @@ void WsjtxUDP::leaveGroup()
             QStringLiteral("Can't leave multicast group %1: the socket is not bound").arg(group), "stop()", __LINE__);
         return;
     }
-    const QStringList joined = m_membership.joined();
-    const QList<GroupMembership::Outcome> outcomes = m_membership.leave();
-    for (const GroupMembership::Outcome& outcome : outcomes)
-        if (!outcome.error.isEmpty())
-            logError(
-                QStringLiteral("Can't leave multicast group %1 on %2: %3").arg(group, outcome.interface, outcome.error),
-                "stop()", __LINE__);
-    if (!joined.isEmpty())
-        QM_DEBUG(QStringLiteral("Left multicast group %1 on %2").arg(group, joined.join(QStringLiteral(", "))));
+    const QStringList left = doneOn(m_membership.leave(), "leave", group, "stop()", __LINE__);
+    if (!left.isEmpty())
+        QM_DEBUG(QStringLiteral("Left multicast group %1 on %2").arg(group, left.join(QStringLiteral(", "))));
 }
 
 void WsjtxUDP::watchNetwork()
@@ -199,24 +204,10 @@ void WsjtxUDP::followGroup()
     if (!followed.forgotten.isEmpty())
         QM_DEBUG(QStringLiteral("Multicast group %1 went with the interfaces gone: %2")
                      .arg(group, followed.forgotten.join(QStringLiteral(", "))));
-    QStringList left;
-    for (const GroupMembership::Outcome& outcome : followed.leaves)
-        if (outcome.error.isEmpty())
-            left.append(outcome.interface);
-        else
-            logError(
-                QStringLiteral("Can't leave multicast group %1 on %2: %3").arg(group, outcome.interface, outcome.error),
-                "followNetwork()", __LINE__);
+    const QStringList left = doneOn(followed.leaves, "leave", group, "followNetwork()", __LINE__);
     if (!left.isEmpty())
         QM_DEBUG(QStringLiteral("Left multicast group %1 on %2").arg(group, left.join(QStringLiteral(", "))));
-    QStringList joined;
-    for (const GroupMembership::Outcome& outcome : followed.joins)
-        if (outcome.error.isEmpty())
-            joined.append(outcome.interface);
-        else
-            logError(
-                QStringLiteral("Can't join multicast group %1 on %2: %3").arg(group, outcome.interface, outcome.error),
-                "followNetwork()", __LINE__);
+    const QStringList joined = doneOn(followed.joins, "join", group, "followNetwork()", __LINE__);
     if (!joined.isEmpty())
         QM_INFO(QStringLiteral("Joined multicast group %1 on %2").arg(group, joined.join(QStringLiteral(", "))));
 }

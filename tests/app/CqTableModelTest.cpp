@@ -629,6 +629,19 @@ TEST(CqTableModel, NewestPeriodAfterEachChangeIsWhatAFullScanFinds)
     }
 }
 
+namespace {
+
+// The calls of the rows selected in 'view'.
+QStringList selectedCalls(const QTableView& view)
+{
+    QStringList calls;
+    for (const QModelIndex& row : view.selectionModel()->selectedRows(static_cast<int>(qm::CqColumn::Call)))
+        calls.append(row.data().toString());
+    return calls;
+}
+
+} // namespace
+
 // The selection is on a station, not on a row number: it follows the station up the table as new records
 // come and old ones are cut, and leaves with it.
 TEST(CqTableModel, SelectionStaysOnItsStationUntilItIsCut)
@@ -641,13 +654,7 @@ TEST(CqTableModel, SelectionStaysOnItsStationUntilItIsCut)
         f.list.append(station(QStringLiteral("K%1A").arg(i), QStringLiteral("1200")));
     const QString chosen = QStringLiteral("K50A");
     view.selectRow(50);
-    const auto selectedCalls = [&] {
-        QStringList calls;
-        for (const QModelIndex& row : view.selectionModel()->selectedRows(static_cast<int>(qm::CqColumn::Call)))
-            calls.append(row.data().toString());
-        return calls;
-    };
-    ASSERT_EQ(selectedCalls(), QStringList { chosen });
+    ASSERT_EQ(selectedCalls(view), QStringList { chosen });
 
     for (int i = 0; i < 200; ++i) {
         SCOPED_TRACE(i);
@@ -655,7 +662,7 @@ TEST(CqTableModel, SelectionStaysOnItsStationUntilItIsCut)
         f.list.cutToNewest();
         const bool listed = f.list.indexOfUuid(chosen + QStringLiteral("1200")) >= 0;
         EXPECT_EQ(listed, i < 50);
-        EXPECT_EQ(selectedCalls(), listed ? QStringList { chosen } : QStringList {});
+        EXPECT_EQ(selectedCalls(view), listed ? QStringList { chosen } : QStringList {});
         if (listed) {
             EXPECT_EQ(view.selectionModel()->selectedRows().value(0).row(), 49 - i);
         }
@@ -684,13 +691,7 @@ TEST(CqTableModel, LookChangesKeepTheSelectionAndShowWhatAResetWould)
     }
     const QString chosen = QStringLiteral("K7A");
     view.selectRow(7);
-    const auto selectedCalls = [&] {
-        QStringList calls;
-        for (const QModelIndex& row : view.selectionModel()->selectedRows(static_cast<int>(qm::CqColumn::Call)))
-            calls.append(row.data().toString());
-        return calls;
-    };
-    ASSERT_EQ(selectedCalls(), QStringList { chosen });
+    ASSERT_EQ(selectedCalls(view), QStringList { chosen });
     QSignalSpy resets(&f.model, &QAbstractItemModel::modelReset);
     QColorDialog panel;
     panel.setOption(QColorDialog::DontUseNativeDialog);
@@ -732,7 +733,7 @@ TEST(CqTableModel, LookChangesKeepTheSelectionAndShowWhatAResetWould)
             if (afterEvents)
                 QCoreApplication::processEvents();
             EXPECT_EQ(resets.count(), 0);
-            EXPECT_EQ(selectedCalls(), QStringList { chosen });
+            EXPECT_EQ(selectedCalls(view), QStringList { chosen });
             EXPECT_EQ(view.selectionModel()->currentIndex().row(), 7);
             EXPECT_EQ(signalled.rows, ruleTable(f.list, *f.p.settings));
             for (int row = 0; row < f.model.rowCount(); ++row) {

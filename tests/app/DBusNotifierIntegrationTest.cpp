@@ -178,14 +178,6 @@ private:
     uint m_lastId = 0;
 };
 
-int linesWith(const qm::test::LogCapture& log, const QString& text)
-{
-    int count = 0;
-    for (const QString& line : log.lines())
-        count += line.contains(text) ? 1 : 0;
-    return count;
-}
-
 } // namespace
 
 // A server that takes posts and doesn't answer (hung, or slow under a flood of new calls) would have every
@@ -227,7 +219,7 @@ TEST(DBusNotifierUnanswered, WaitingPostsStayWithinTheCapUntilTheServerAnswers)
         QTest::qWait(200);
         EXPECT_EQ(server.held(), kCap);
         EXPECT_EQ(posted.count(), 0);
-        EXPECT_EQ(linesWith(log, dropLine), 1) << log.lines().join('\n').toStdString();
+        EXPECT_EQ(log.lines().filter(dropLine).size(), 1) << log.lines().join('\n').toStdString();
 
         // Its answers bring the count down, and posts go out again.
         server.answerAll(serverBus);
@@ -240,12 +232,12 @@ TEST(DBusNotifierUnanswered, WaitingPostsStayWithinTheCapUntilTheServerAnswers)
         flood(kCap + 10);
         EXPECT_EQ(notifier.waiting(), kCap);
         EXPECT_EQ(notifier.dropped(), 500 - kCap + 10);
-        EXPECT_EQ(linesWith(log, dropLine), 2);
+        EXPECT_EQ(log.lines().filter(dropLine).size(), 2);
         EXPECT_TRUE(waitUntil([&] { return server.held() == kCap; })) << server.held();
         server.answerAll(serverBus);
         EXPECT_TRUE(waitUntil([&] { return notifier.waiting() == 0 && watchers() == 0; }));
         EXPECT_EQ(posted.count(), 2 * kCap);
-        EXPECT_EQ(linesWith(log, QStringLiteral("Cannot post notification")), 2);
+        EXPECT_EQ(log.lines().filter(QStringLiteral("Cannot post notification")).size(), 2);
 
         serverBus.unregisterObject(kServerPath);
         serverBus.unregisterService(kServer);

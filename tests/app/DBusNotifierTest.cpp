@@ -12,18 +12,6 @@
 
 #include <functional>
 
-namespace {
-
-int linesWith(const qm::test::LogCapture& log, const QString& text)
-{
-    int count = 0;
-    for (const QString& line : log.lines())
-        count += line.contains(text) ? 1 : 0;
-    return count;
-}
-
-} // namespace
-
 // Qt answers a call on a connection that isn't connected with a pending call that never finishes: a post
 // that waited for it would stay for the life of the program, one for every new call on the band.
 TEST(DBusNotifier, WithoutABusNothingIsPostedOrKept)
@@ -63,7 +51,7 @@ TEST(DBusNotifier, WithoutABusNothingIsPostedOrKept)
             notifier.removeAllDelivered();
             EXPECT_EQ(activations, 0);
         }
-        EXPECT_EQ(linesWith(log, QStringLiteral("Cannot post notification")), 1)
+        EXPECT_EQ(log.lines().filter(QStringLiteral("Cannot post notification")).size(), 1)
             << log.lines().join('\n').toStdString();
         if (c.name)
             QDBusConnection::disconnectFromBus(QString::fromLatin1(c.name));

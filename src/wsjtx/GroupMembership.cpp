@@ -2,6 +2,8 @@
 
 #include "SenderAddress.h"
 
+#include <QNetworkInterface>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -41,16 +43,6 @@ template <typename List> bool hasIndex(const List& list, int index)
 }
 
 } // namespace
-
-QList<QNetworkInterface> GroupMembership::candidates()
-{
-    QList<QNetworkInterface> out;
-    const auto interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface& candidate : interfaces)
-        if (isCandidate(candidate))
-            out.append(candidate);
-    return out;
-}
 
 QList<GroupMembership::Interface> GroupMembership::present()
 {
@@ -104,18 +96,11 @@ GroupMembership::Outcome GroupMembership::joinOne(int index, const QString& name
 }
 
 QList<GroupMembership::Outcome> GroupMembership::join(
-    qintptr descriptor, const QHostAddress& group, const QList<QNetworkInterface>& interfaces)
+    qintptr descriptor, const QHostAddress& group, const QList<Interface>& present)
 {
     m_descriptor = descriptor;
     m_group = group;
-    QList<Outcome> outcomes;
-    for (const QNetworkInterface& candidate : interfaces) {
-        const int index = candidate.index();
-        if (hasIndex(m_joined, index))
-            continue;
-        outcomes.append(joinOne(index, candidate.name()));
-    }
-    return outcomes;
+    return follow(present).joins;
 }
 
 GroupMembership::Followed GroupMembership::follow(const QList<Interface>& present)

@@ -12,7 +12,6 @@
 
 #include <QHostAddress>
 #include <QList>
-#include <QNetworkInterface>
 #include <QString>
 
 namespace qm {
@@ -59,18 +58,17 @@ public:
         QStringList forgotten;
     };
 
-    // The loopback interface and every interface that is up and can multicast, as the system lists them now.
-    static QList<QNetworkInterface> candidates();
-    // Every interface the system lists now, the candidates marked.
+    // Every interface the system lists now, the candidates (the loopback interface and every interface that
+    // is up and can multicast) marked.
     static QList<Interface> present();
     // What it takes to go from 'joined' (with the indexes of the interfaces that 'refused' the join) to the
     // interfaces 'present'. A list without any interface at all, loopback included, is a failed read, not
     // the system's state: it changes nothing.
     static Plan plan(const QList<Joined>& joined, const QList<int>& refused, const QList<Interface>& present);
 
-    // Joins 'group' on each of 'interfaces' for the bound socket 'descriptor'; one that refuses leaves the
-    // others joined. An interface listed twice is joined once.
-    QList<Outcome> join(qintptr descriptor, const QHostAddress& group, const QList<QNetworkInterface>& interfaces);
+    // Joins 'group' on each candidate of 'present' for the bound socket 'descriptor'; one that refuses leaves
+    // the others joined. An interface listed twice is joined once.
+    QList<Outcome> join(qintptr descriptor, const QHostAddress& group, const QList<Interface>& present);
     // After a join, follows the interfaces 'present' as plan() says. An interface that refused the join is
     // not asked again while it stays a candidate, so a re-read that finds nothing new logs nothing new.
     Followed follow(const QList<Interface>& present);

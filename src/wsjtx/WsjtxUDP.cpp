@@ -142,6 +142,9 @@ void WsjtxUDP::startReceiving()
         return;
     }
     QM_INFO(QStringLiteral("Listening for WSJT-X on %1").arg(endpointText(m_listenAt.bind, m_socket.localPort())));
+    // Watched before the interfaces and addresses are read below, so that no change after that read goes
+    // unseen.
+    watchNetwork();
     if (m_listenAt.multicast()) {
         takeOnlyJoinedGroups(m_socket);
         joinGroup();
@@ -149,7 +152,6 @@ void WsjtxUDP::startReceiving()
     enlargeReceiveBuffer(m_socket);
     // Bound to every local address, the socket hears WSJT-X on this computer from each of them.
     m_senders = SenderIdentity::ofThisComputer();
-    watchNetwork();
     connect(&m_socket, &QUdpSocket::readyRead, this, &WsjtxUDP::readPendingDatagrams);
     m_listening = QStringLiteral("Listening for WSJT-X on port %1").arg(m_socket.localPort());
 }
@@ -157,8 +159,8 @@ void WsjtxUDP::startReceiving()
 void WsjtxUDP::joinGroup()
 {
     const QString group = m_listenAt.group.toString();
-    doneOn(m_membership.join(m_socket.socketDescriptor(), m_listenAt.group, GroupMembership::candidates()), "join",
-        group, "init()", __LINE__);
+    doneOn(m_membership.join(m_socket.socketDescriptor(), m_listenAt.group, GroupMembership::present()), "join", group,
+        "init()", __LINE__);
     const QStringList joined = m_membership.joined();
     if (joined.isEmpty())
         logError(QStringLiteral("Multicast group %1 is joined on no interface: only datagrams sent to the port "
@@ -186,7 +188,6 @@ void WsjtxUDP::watchNetwork()
 {
     m_networkChanges = std::make_unique<NetworkChanges>();
     connect(m_networkChanges.get(), &NetworkChanges::mayHaveChanged, this, &WsjtxUDP::followNetwork);
-    followNetwork();
 }
 
 void WsjtxUDP::followNetwork()

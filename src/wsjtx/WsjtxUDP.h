@@ -95,8 +95,7 @@ private:
     void startReceiving();
     void joinGroup();
     void leaveGroup();
-    // Follows the system's interfaces and addresses from now on, beginning with those that changed since
-    // they were read for the start.
+    // Follows the system's interfaces and addresses from now on; called before they are read for the start.
     void watchNetwork();
     void followNetwork();
     void followGroup();

@@ -525,6 +525,25 @@ TEST(SettingsOutsideChanges, AFileHalfWrittenElsewhereDuringAWriteIsWaitedFor)
     EXPECT_EQ(s.settings->string(QStringLiteral("Grid")), QStringLiteral("JO62"));
 }
 
+namespace {
+
+// A merge on a settings file of its own in a folder of its own, loaded.
+struct MergeOnFile {
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/s.plist");
+    qm::SettingsMerge merge { path };
+    QVariantMap inUse = merge.load();
+
+    // This program's first change, written: "Call" K1ABC.
+    void writeCall()
+    {
+        inUse.insert(QStringLiteral("Call"), QStringLiteral("K1ABC"));
+        merge.write(inUse, QStringLiteral("Call"));
+    }
+};
+
+} // namespace
+
 // Another program's change that lands after a write has read the file and before its new file takes
 // the old one's place: the write sees the file changed, merges again and keeps that change.
 TEST(SettingsOutsideChanges, AChangeElsewhereDuringAWriteIsMergedAgain)
@@ -542,29 +561,25 @@ TEST(SettingsOutsideChanges, AChangeElsewhereDuringAWriteIsMergedAgain)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QTemporaryDir dir;
-        const QString path = dir.path() + QStringLiteral("/s.plist");
-        qm::SettingsMerge merge(path);
-        QVariantMap inUse = merge.load();
-        inUse.insert(QStringLiteral("Call"), QStringLiteral("K1ABC"));
-        merge.write(inUse, QStringLiteral("Call"));
+        MergeOnFile f;
+        f.writeCall();
 
         int pauses = 0;
-        merge.setPauseBeforeReplace([&] {
+        f.merge.setPauseBeforeReplace([&] {
             if (pauses++ > 0)
                 return;
-            QVariantMap elsewhere = valuesInFile(path);
+            QVariantMap elsewhere = valuesInFile(f.path);
             elsewhere.insert(c.key, c.value);
-            writeElsewhere(path, elsewhere, c.how);
+            writeElsewhere(f.path, elsewhere, c.how);
         });
-        inUse.insert(QStringLiteral("Font Size"), qlonglong(14));
-        const std::vector<qm::SettingsChange> outside = merge.write(inUse, QStringLiteral("Font Size"));
+        f.inUse.insert(QStringLiteral("Font Size"), qlonglong(14));
+        const std::vector<qm::SettingsChange> outside = f.merge.write(f.inUse, QStringLiteral("Font Size"));
 
         QVariantMap expected { { QStringLiteral("Call"), QStringLiteral("K1ABC") },
             { QStringLiteral("Font Size"), qlonglong(14) } };
         expected.insert(c.key, c.value);
-        EXPECT_EQ(valuesInFile(path), expected);
-        EXPECT_EQ(inUse, expected);
+        EXPECT_EQ(valuesInFile(f.path), expected);
+        EXPECT_EQ(f.inUse, expected);
         ASSERT_EQ(outside.size(), 1u);
         EXPECT_EQ(outside[0].key, c.key);
         EXPECT_EQ(outside[0].newValue, QVariant(c.value));
@@ -590,37 +605,33 @@ TEST(SettingsOutsideChanges, AFilePutInPlaceJustBeforeTheNewOneIsMergedAgain)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QTemporaryDir dir;
-        const QString path = dir.path() + QStringLiteral("/s.plist");
-        qm::SettingsMerge merge(path);
-        QVariantMap inUse = merge.load();
+        MergeOnFile f;
         QVariantMap expected;
         if (c.fileAtRead) {
-            inUse.insert(QStringLiteral("Call"), QStringLiteral("K1ABC"));
-            merge.write(inUse, QStringLiteral("Call"));
-            expected = inUse;
+            f.writeCall();
+            expected = f.inUse;
         }
 
-        merge.file().setPlainRenameOnly(c.plainRename);
+        f.merge.file().setPlainRenameOnly(c.plainRename);
         int placements = 0;
-        merge.file().setBeforePlace([&] {
+        f.merge.file().setBeforePlace([&] {
             if (placements++ > 0)
                 return;
-            QVariantMap elsewhere = valuesInFile(path);
+            QVariantMap elsewhere = valuesInFile(f.path);
             elsewhere.insert(QStringLiteral("Grid"), QStringLiteral("JO62"));
-            writeElsewhere(path, elsewhere, Rewrite::Replace);
+            writeElsewhere(f.path, elsewhere, Rewrite::Replace);
         });
-        inUse.insert(QStringLiteral("Font Size"), 14.0);
-        const std::vector<qm::SettingsChange> outside = merge.write(inUse, QStringLiteral("Font Size"));
+        f.inUse.insert(QStringLiteral("Font Size"), 14.0);
+        const std::vector<qm::SettingsChange> outside = f.merge.write(f.inUse, QStringLiteral("Font Size"));
 
         expected.insert(QStringLiteral("Grid"), QStringLiteral("JO62"));
         expected.insert(QStringLiteral("Font Size"), 14.0);
-        EXPECT_EQ(valuesInFile(path), expected);
-        EXPECT_EQ(inUse, expected);
+        EXPECT_EQ(valuesInFile(f.path), expected);
+        EXPECT_EQ(f.inUse, expected);
         EXPECT_EQ(outside.size(), 1u);
         EXPECT_TRUE(!outside.empty() && outside[0].key == QStringLiteral("Grid"));
         EXPECT_EQ(placements, 2);
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList { QStringLiteral("s.plist") });
+        EXPECT_EQ(QDir(f.dir.path()).entryList(QDir::Files), QStringList { QStringLiteral("s.plist") });
     }
 }
 
@@ -629,32 +640,29 @@ TEST(SettingsOutsideChanges, AFilePutInPlaceJustBeforeTheNewOneIsMergedAgain)
 TEST(SettingsOutsideChanges, ADamagedFilePutInPlaceJustBeforeTheNewOneIsSetAside)
 {
     qm::test::LogCapture log;
-    QTemporaryDir dir;
-    const QString path = dir.path() + QStringLiteral("/s.plist");
-    qm::SettingsMerge merge(path);
-    QVariantMap inUse = merge.load();
-    inUse.insert(QStringLiteral("Call"), QStringLiteral("K1ABC"));
-    merge.write(inUse, QStringLiteral("Call"));
-    const QByteArray half = fileBytes(path).left(60);
+    MergeOnFile f;
+    f.writeCall();
+    const QByteArray half = fileBytes(f.path).left(60);
 
     bool putThere = false;
-    merge.file().setBeforePlace([&] {
+    f.merge.file().setBeforePlace([&] {
         if (std::exchange(putThere, true))
             return;
-        QFile other(path + QStringLiteral(".elsewhere"));
+        QFile other(f.path + QStringLiteral(".elsewhere"));
         ASSERT_TRUE(other.open(QIODevice::WriteOnly));
         other.write(half);
         other.close();
-        ASSERT_EQ(std::rename(QFile::encodeName(other.fileName()).constData(), QFile::encodeName(path).constData()), 0);
+        ASSERT_EQ(
+            std::rename(QFile::encodeName(other.fileName()).constData(), QFile::encodeName(f.path).constData()), 0);
     });
-    inUse.insert(QStringLiteral("Font Size"), 14.0);
-    merge.write(inUse, QStringLiteral("Font Size"));
+    f.inUse.insert(QStringLiteral("Font Size"), 14.0);
+    f.merge.write(f.inUse, QStringLiteral("Font Size"));
 
-    EXPECT_EQ(fileBytes(path + QStringLiteral(".damaged")), half);
-    EXPECT_EQ(valuesInFile(path),
+    EXPECT_EQ(fileBytes(f.path + QStringLiteral(".damaged")), half);
+    EXPECT_EQ(valuesInFile(f.path),
         (QVariantMap { { QStringLiteral("Call"), QStringLiteral("K1ABC") }, { QStringLiteral("Font Size"), 14.0 } }));
     EXPECT_TRUE(log.contains(QStringLiteral("is damaged")));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+    EXPECT_EQ(QDir(f.dir.path()).entryList(QDir::Files),
         (QStringList { QStringLiteral("s.plist"), QStringLiteral("s.plist.damaged") }));
 }
 
@@ -664,38 +672,34 @@ TEST(SettingsOutsideChanges, ADamagedFilePutInPlaceJustBeforeTheNewOneIsSetAside
 TEST(SettingsOutsideChanges, AWriterThatNeverPausesKeepsItsFileAndTheChangeWaits)
 {
     qm::test::LogCapture log;
-    QTemporaryDir dir;
-    const QString path = dir.path() + QStringLiteral("/s.plist");
-    qm::SettingsMerge merge(path);
-    QVariantMap inUse = merge.load();
-    inUse.insert(QStringLiteral("Call"), QStringLiteral("K1ABC"));
-    merge.write(inUse, QStringLiteral("Call"));
+    MergeOnFile f;
+    f.writeCall();
 
     int written = 0;
-    merge.file().setBeforePlace([&] {
-        QVariantMap elsewhere = valuesInFile(path);
+    f.merge.file().setBeforePlace([&] {
+        QVariantMap elsewhere = valuesInFile(f.path);
         elsewhere.insert(QStringLiteral("outside-%1").arg(written++), true);
-        writeElsewhere(path, elsewhere, Rewrite::Replace);
+        writeElsewhere(f.path, elsewhere, Rewrite::Replace);
     });
-    inUse.insert(QStringLiteral("Font Size"), 14.0);
-    merge.write(inUse, QStringLiteral("Font Size"));
+    f.inUse.insert(QStringLiteral("Font Size"), 14.0);
+    f.merge.write(f.inUse, QStringLiteral("Font Size"));
 
     ASSERT_GT(written, 1);
-    const QVariantMap left = valuesInFile(path);
+    const QVariantMap left = valuesInFile(f.path);
     EXPECT_FALSE(left.contains(QStringLiteral("Font Size")));
     for (int n = 0; n < written; ++n)
         EXPECT_TRUE(left.contains(QStringLiteral("outside-%1").arg(n))) << n;
     EXPECT_TRUE(log.contains(QStringLiteral("kept changing elsewhere")));
 
-    merge.file().setBeforePlace({});
-    inUse.insert(QStringLiteral("Grid"), QStringLiteral("FN42"));
-    merge.write(inUse, QStringLiteral("Grid"));
+    f.merge.file().setBeforePlace({});
+    f.inUse.insert(QStringLiteral("Grid"), QStringLiteral("FN42"));
+    f.merge.write(f.inUse, QStringLiteral("Grid"));
     QVariantMap expected = left;
     expected.insert(QStringLiteral("Font Size"), 14.0);
     expected.insert(QStringLiteral("Grid"), QStringLiteral("FN42"));
-    EXPECT_EQ(valuesInFile(path), expected);
-    EXPECT_EQ(inUse, expected);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList { QStringLiteral("s.plist") });
+    EXPECT_EQ(valuesInFile(f.path), expected);
+    EXPECT_EQ(f.inUse, expected);
+    EXPECT_EQ(QDir(f.dir.path()).entryList(QDir::Files), QStringList { QStringLiteral("s.plist") });
 }
 
 // A write that ends with its process (killed, power gone) leaves its temporary file beside the settings

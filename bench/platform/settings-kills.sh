@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Temporary files left by writes killed mid-way: a process writing the settings in a loop
 # (settings_race_harness write-loop) is killed with SIGKILL 50 times; counts the temporary files
-# ("<file name>.<base 36 number>") beside the settings file, then again after a restart (the store
-# loading its file) once they are more than a minute old. Not part of CTest.
+# ("<file name>.quellmark-temp-<16 hexadecimal digits>", or in earlier builds "<file name>.<base 36
+# number>") beside the settings file, then again after a restart (the store loading its file) once they
+# are more than a minute old. Not part of CTest.
 #
 # usage: bench/platform/settings-kills.sh <build dir> [kills]
 set -euo pipefail
@@ -15,7 +16,8 @@ dir=$(mktemp -d)
 file=$dir/Quellmark/org.quellmark.quellmark.plist
 mkdir -p "$(dirname "$file")"
 count() {
-  ls -A "$(dirname "$file")" | grep -c -E '^org\.quellmark\.quellmark\.plist\.[0-9a-z]{1,7}$' || true
+  ls -A "$(dirname "$file")" \
+    | grep -c -E '^org\.quellmark\.quellmark\.plist\.(quellmark-temp-[0-9a-f]{16}|[0-9a-z]{1,7})$' || true
 }
 for kill in $(seq 1 "$kills"); do
   "$harness" write-loop "$file" 2>/dev/null &

@@ -64,7 +64,7 @@ AppDelegate::AppDelegate(const Platform& platform, Wsjtx::ServicesFactory makeSe
     }
     // Its window is built when it is first shown.
     m_prefWindow = std::make_unique<PrefController>(
-        m_platform, [this] { showColumns(); }, PrefController::Seams { nullptr, seams.desktop });
+        m_platform, [this] { showColumns(); }, PrefController::Seams { nullptr, seams.desktop, seams.presenter });
     m_appTitle = defaultAppTitle();
     if (!makeServices)
         makeServices = Wsjtx::lookupServices(m_platform);
@@ -377,14 +377,21 @@ std::shared_ptr<Logger> AppDelegate::logger() const
 void AppDelegate::qsoHandedOn(const QVariantMap& qso, const std::optional<QString>& failure)
 {
     onGuiThread([this, qso, failure] {
+        const bool failedBefore = !m_qsosNotLogged.isEmpty() || m_unknownQsosNotLogged > 0;
         if (!failure) {
-            if (std::exchange(m_qsosNotLogged, 0) > 0 && m_window)
+            m_qsosNotLogged.clear();
+            m_unknownQsosNotLogged = 0;
+            if (failedBefore && m_window)
                 m_window->setQsoInfo(std::nullopt);
             return;
         }
-        ++m_qsosNotLogged;
+        if (const std::optional<QsoRepeats::Key> key = QsoRepeats::of(qso))
+            m_qsosNotLogged.insert(*key);
+        else
+            ++m_unknownQsosNotLogged;
         if (m_window)
-            m_window->setQsoInfo(QsoFailureText::statusLine(qso, *failure, m_qsosNotLogged));
+            m_window->setQsoInfo(QsoFailureText::statusLine(
+                qso, *failure, static_cast<int>(m_qsosNotLogged.size()) + m_unknownQsosNotLogged));
         if (m_notifications) {
             const NotificationText n = QsoFailureText::notification(qso, *failure);
             m_notifications->sendNotification(n.title, n.text);

@@ -10,10 +10,12 @@
 #include "platform/Platform.h"
 #include "platform/Settings.h"
 #include "wsjtx/AppShell.h"
+#include "wsjtx/QsoRepeats.h"
 #include "wsjtx/Wsjtx.h"
 
 #include <QFont>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -159,8 +161,10 @@ private:
     std::vector<Settings::ObserverId> m_observers;
     bool m_restarting = false;
     bool m_restartQueued = false;
-    // QSOs that did not reach the logging program since the last one that did.
-    int m_qsosNotLogged = 0;
+    // The QSOs that did not reach the logging program since the last one that did, each once however often
+    // WSJT-X reported it; those whose record can't tell them from another are counted each time.
+    QSet<QsoRepeats::Key> m_qsosNotLogged;
+    int m_unknownQsosNotLogged = 0;
 };
 
 } // namespace qm

@@ -37,7 +37,8 @@ CqTableView::CqTableView(CqTableModel& model, QWidget* parent)
     horizontalHeader()->ensurePolished();
     for (int column = 0; column < kCqColumnCount; ++column) {
         m_sized.append(false);
-        m_widths.append(defaultWidth(column));
+        m_baseWidths.append(defaultWidth(column));
+        m_widths.append(m_baseWidths.last());
         setWidth(column, m_widths.last());
     }
     // The column titles are not the cells, and no column sizes itself to its contents; yet the header
@@ -108,8 +109,8 @@ void CqTableView::followFont()
 
 void CqTableView::scaleColumns(double ratio)
 {
-    for (int column = 0; column < m_widths.size(); ++column)
-        setWidth(column, m_widths.at(column) * ratio);
+    for (double& width : m_baseWidths)
+        width *= ratio;
 }
 
 void CqTableView::fitColumns()
@@ -120,8 +121,8 @@ void CqTableView::fitColumns()
         // font is wider at the same line height.
         if (!m_sized.at(column))
             needed = std::max(needed, defaultWidth(column));
-        if (std::lround(m_widths.at(column)) < needed)
-            setWidth(column, needed);
+        const double base = m_baseWidths.at(column);
+        setWidth(column, std::lround(base) < needed ? double(needed) : base);
     }
 }
 
@@ -142,6 +143,7 @@ void CqTableView::sectionResized(int column, int, int newSize)
     if (newSize <= 0)
         return;
     m_widths[column] = newSize;
+    m_baseWidths[column] = newSize;
     m_sized[column] = true;
 }
 

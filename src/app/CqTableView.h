@@ -2,8 +2,9 @@
 // The view of the CQ table. It keeps the columns readable whatever the table font: when the font
 // changes (a size step, bold, the reset, the size stored for launch) every column width follows the
 // line height, up or down, and a column that then can't hold its title or its widest cell (nor, while
-// nobody has sized it, the texts it is made for) is widened to fit. A cell whose text is cut all the
-// same shows the whole text as its tool tip.
+// nobody has sized it, the texts it is made for) is widened to fit, for as long as that font lasts: a
+// font that needs less (bold off again) gives the widening back. A cell whose text is cut all the same
+// shows the whole text as its tool tip.
 //
 // With a frame pacer, what rows coming and going ask of the view is done once a repaint, just before it:
 // the layout (scroll bar range, header geometry), which then sees the rows of a whole frame at once, and
@@ -75,6 +76,9 @@ private:
     int m_lineHeight = 0;
     // Kept unrounded, so that steps up and back down give the widths back; the header shows them rounded.
     QList<double> m_widths;
+    // Each column's width before the widening for the font: the first-launch width or the one the
+    // operator or the saved layout gave it, following the line height.
+    QList<double> m_baseWidths;
     // Sized by the operator or by the saved layout, as opposed to the first-launch width.
     QList<bool> m_sized;
     bool m_settingWidth = false;

@@ -25,10 +25,10 @@ void SystemDesktopOpener::openUrl(const QUrl& url)
     QDesktopServices::openUrl(url);
 }
 
-void SystemDesktopOpener::openNotificationSettings()
+bool SystemDesktopOpener::openNotificationSettings()
 {
-    if (const auto command = notificationSettingsCommand())
-        QProcess::startDetached(command->program, command->arguments);
+    const auto command = notificationSettingsCommand();
+    return command && QProcess::startDetached(command->program, command->arguments);
 }
 
 } // namespace qm

@@ -15,8 +15,9 @@ public:
     virtual ~DesktopOpener() = default;
     // The outcome is not reported: the browser or the desktop tells the operator itself.
     virtual void openUrl(const QUrl& url) = 0;
-    // The desktop's notification settings, where it has them; otherwise nothing happens.
-    virtual void openNotificationSettings() = 0;
+    // The desktop's notification settings, where it has them; false when it has none that can be started,
+    // which the caller tells the operator.
+    virtual bool openNotificationSettings() = 0;
 };
 
 // QDesktopServices for pages; the desktop's settings program for notifications.
@@ -31,7 +32,7 @@ public:
     static std::optional<Command> notificationSettingsCommand();
 
     void openUrl(const QUrl& url) override;
-    void openNotificationSettings() override;
+    bool openNotificationSettings() override;
 };
 
 } // namespace qm

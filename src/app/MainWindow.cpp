@@ -18,11 +18,21 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace qm {
+
+namespace {
+
+const QSize kBuiltInSize(1100, 600);
+
+} // namespace
 
 const QStringList& MainWindow::switchKeys()
 {
@@ -68,7 +78,7 @@ MainWindow::MainWindow(Settings& settings, CqTableModel& model, QWidget* parent)
     buildMenus();
     buildUpdateInfo();
     buildQsoInfo();
-    resize(1100, 600);
+    resize(kBuiltInSize);
 }
 
 MainWindow::~MainWindow()
@@ -282,6 +292,25 @@ void MainWindow::closeEvent(QCloseEvent* event)
     QMainWindow::closeEvent(event);
     if (event->isAccepted())
         Q_EMIT windowWillClose();
+}
+
+QSize MainWindow::startSize() const
+{
+    int margins = 0;
+    if (const QLayout* layout = centralWidget() ? centralWidget()->layout() : nullptr)
+        margins = layout->contentsMargins().left() + layout->contentsMargins().right();
+    // What the scroll area gives the scroll bar when it lays itself out.
+    const int columns = m_table->horizontalHeader()->length() + m_table->verticalScrollBar()->sizeHint().width()
+        + 2 * m_table->frameWidth() + margins;
+    return kBuiltInSize.expandedTo(QSize(columns, 0));
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    // By now the launch has set the font, the saved layout and the columns shown.
+    if (!std::exchange(m_shownBefore, true))
+        resize(startSize());
+    QMainWindow::showEvent(event);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)

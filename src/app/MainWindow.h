@@ -81,6 +81,8 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The first showing sizes the window to its columns.
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -91,6 +93,10 @@ private:
     void followLayoutChanges();
     void layoutChanged();
     QAction* addAction(QMenu* menu, const QString& title, void (MainWindow::*signal)(), const QString& name);
+    // Wide enough for every column shown, at the widths it has now, beside the vertical scroll bar that a
+    // list taller than the window brings; at least the built-in size. (A window manager keeps it within
+    // a smaller screen, as it did the built-in size.)
+    QSize startSize() const;
 
     Settings& m_settings;
     CqTableModel& m_model;
@@ -102,6 +108,7 @@ private:
     QTimer m_layoutSave;
     std::unique_ptr<SettingsBinding> m_switches;
     bool m_layoutRestored = false;
+    bool m_shownBefore = false;
 };
 
 } // namespace qm

@@ -1,5 +1,6 @@
 #include "PrefController.h"
 
+#include "AlertPresenter.h"
 #include "DesktopOpener.h"
 #include "FileChooser.h"
 #include "PrefColumnsPage.h"
@@ -44,6 +45,7 @@ PrefController::PrefController(
     , m_showColumns(std::move(showColumns))
     , m_chooser(seams.chooser)
     , m_desktop(seams.desktop)
+    , m_alerts(seams.alerts)
     , m_dataModes(*platform.settings)
 {
     if (!m_chooser) {
@@ -53,6 +55,10 @@ PrefController::PrefController(
     if (!m_desktop) {
         m_ownDesktop = std::make_unique<SystemDesktopOpener>();
         m_desktop = m_ownDesktop.get();
+    }
+    if (!m_alerts) {
+        m_ownAlerts = std::make_unique<MessageBoxAlertPresenter>();
+        m_alerts = m_ownAlerts.get();
     }
 }
 
@@ -382,7 +388,13 @@ void PrefController::setCBPassword()
 
 void PrefController::openNotificationPreferences()
 {
-    m_desktop->openNotificationSettings();
+    // Otherwise the button would seem to do nothing.
+    if (!m_desktop->openNotificationSettings())
+        m_alerts->runInformational(QStringLiteral("This desktop has no settings program for notifications"),
+            QStringLiteral("Quellmark opens the notification page of GNOME Settings (gnome-control-center) or KDE "
+                           "System Settings (systemsettings), and neither could be started here. How notifications "
+                           "are shown is up to your desktop's notification server."),
+            {});
 }
 
 void PrefController::showColumns()

@@ -24,6 +24,7 @@ class QWidget;
 
 namespace qm {
 
+class AlertPresenter;
 class DesktopOpener;
 class FileChooser;
 class Keychain;
@@ -36,6 +37,7 @@ struct Platform;
 struct PrefControllerSeams {
     FileChooser* chooser = nullptr; // null: window-modal QFileDialogs
     DesktopOpener* desktop = nullptr; // null: the desktop's own services
+    AlertPresenter* alerts = nullptr; // null: message boxes
 };
 
 class PrefController final : public QObject {
@@ -124,8 +126,10 @@ private:
     std::function<void()> m_showColumns;
     std::unique_ptr<FileChooser> m_ownChooser;
     std::unique_ptr<DesktopOpener> m_ownDesktop;
+    std::unique_ptr<AlertPresenter> m_ownAlerts;
     FileChooser* m_chooser;
     DesktopOpener* m_desktop;
+    AlertPresenter* m_alerts;
 
     QString m_wsjtxPath;
     QStringList m_installedLoggers { QStringLiteral("None") };

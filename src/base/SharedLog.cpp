@@ -3,6 +3,7 @@
 #include <spdlog/logger.h>
 #include <spdlog/sinks/dist_sink.h>
 #include <spdlog/sinks/null_sink.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
@@ -11,6 +12,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace qm {
 
@@ -92,21 +95,39 @@ SharedLog::SharedLog()
     auto dist = std::make_shared<spdlog::sinks::dist_sink_mt>();
     m_logger = std::make_shared<spdlog::logger>("quellmark", dist);
     reset();
+    holdLinesForSetUp();
 }
 
 void SharedLog::reset()
 {
     auto dist = std::static_pointer_cast<spdlog::sinks::dist_sink_mt>(m_logger->sinks().front());
     dist->set_sinks({ std::make_shared<spdlog::sinks::stderr_sink_mt>() });
+    m_held.reset();
     applyPattern(*m_logger, Switches {});
     m_logger->set_level(spdlog::level::info);
     m_logger->flush_on(spdlog::level::trace);
 }
 
+void SharedLog::holdLinesForSetUp()
+{
+    auto dist = std::static_pointer_cast<spdlog::sinks::dist_sink_mt>(m_logger->sinks().front());
+    if (m_held)
+        dist->remove_sink(m_held);
+    m_held = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(kHeldLines);
+    dist->add_sink(m_held);
+}
+
 void SharedLog::setUp(LogLevel threshold, Switches switches, const QString& path, LogRotation rotation)
 {
     auto dist = std::static_pointer_cast<spdlog::sinks::dist_sink_mt>(m_logger->sinks().front());
+    // Shown on standard error already; they go into the file as well, with the time they were written.
+    std::vector<spdlog::details::log_msg_buffer> held;
+    if (m_held) {
+        held = m_held->last_raw();
+        dist->remove_sink(std::exchange(m_held, nullptr));
+    }
     if (path.isEmpty()) {
+        held.clear();
         dist->set_sinks({ std::make_shared<spdlog::sinks::null_sink_mt>() });
     } else {
         QDir().mkpath(QFileInfo(path).absolutePath());
@@ -117,6 +138,7 @@ void SharedLog::setUp(LogLevel threshold, Switches switches, const QString& path
             dist->set_sinks({ file });
         } catch (const spdlog::spdlog_ex& e) {
             // Keep writing to standard error rather than losing every later line.
+            held.clear();
             m_logger->error("Can't open log file {}: {}", path.toStdString(), e.what());
         }
     }
@@ -124,6 +146,11 @@ void SharedLog::setUp(LogLevel threshold, Switches switches, const QString& path
     m_logger->set_level(toSpd(threshold));
     // Every line is flushed: the log is what an operator sends when something went wrong.
     m_logger->flush_on(spdlog::level::trace);
+    for (const spdlog::details::log_msg_buffer& line : held)
+        if (m_logger->should_log(line.level))
+            dist->log(line);
+    if (!held.empty())
+        dist->flush();
 }
 
 bool SharedLog::shouldLog(LogLevel level) const

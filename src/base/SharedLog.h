@@ -2,17 +2,25 @@
 // The one process-wide logging instance. Every subsystem writes through the QM_VERBOSE, QM_DEBUG, QM_INFO and
 // QM_ERROR macros, which hand over the calling function, source file and line. Info lines are the few an
 // operator needs at the default threshold without an error behind them (where the program listens for WSJT-X,
-// a QSO it did not write twice). Lines written before setUp() go to standard error at the info threshold.
+// a QSO it did not write twice). Lines written before setUp() go to standard error at the info threshold,
+// and the last of them are kept until setUp() writes them into the log file: the settings, which say where
+// and at which threshold to log, are read (and the files of cut-short writes cleaned up) before it is open.
 
 #include <QString>
 
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
 namespace spdlog {
 class logger;
+namespace sinks {
+template<typename Mutex>
+class ringbuffer_sink;
+using ringbuffer_sink_mt = ringbuffer_sink<std::mutex>;
+}
 }
 
 namespace qm {
@@ -41,8 +49,13 @@ public:
     // the file can't be opened, and says so there. An empty 'path' keeps no line: each is still made at
     // its threshold, then dropped (the fuzz targets, which make millions).
     void setUp(LogLevel threshold, Switches switches, const QString& path, LogRotation rotation = {});
-    // Back to standard error at the info threshold; tests use it to undo setUp.
+    // Back to standard error at the info threshold; tests use it to undo setUp. Lines written after it are
+    // not kept for the next setUp.
     void reset();
+    // From now until the next setUp(), the last 'kHeldLines' lines are kept for it too. A new instance does
+    // this from the start.
+    void holdLinesForSetUp();
+    static constexpr std::size_t kHeldLines = 1000;
 
     bool shouldLog(LogLevel level) const;
     void write(LogLevel level, std::string_view message, const char* function, const char* file, int line);
@@ -57,6 +70,7 @@ private:
     friend SharedLog& sharedLog();
     SharedLog();
     std::shared_ptr<spdlog::logger> m_logger;
+    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> m_held;
 };
 
 // Created on first use from any thread; the same instance for the life of the process.

@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
-#include <limits>
 #include <optional>
 #include <utility>
 
@@ -201,7 +200,9 @@ struct NewFile {
     std::optional<QString> make(const QByteArray& target, const QByteArray& bytes)
     {
         for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-            const QByteArray name = target + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+            const QByteArray name = target + '.' + SettingsFile::temporaryMarker
+                + QByteArray::number(QRandomGenerator::global()->generate64(), 16)
+                      .rightJustified(SettingsFile::temporaryDigits, '0');
             fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd >= 0)
                 path = name;
@@ -366,16 +367,16 @@ bool SettingsFile::isStill(const Contents& over) const
 
 namespace {
 
-// The names this program gives its temporary files: the file's own name, a dot and a 32-bit random
-// number in base 36 as QByteArray::number writes it (so neither ".damaged" nor any other word).
+// The names this program gives its temporary files: the file's own name, a dot, the marker and a 64-bit
+// random number in as many lower-case hexadecimal digits. Anything else beside the file (the operator's
+// ".bak" or ".1", a ".damaged" file, a name of an earlier build's making) is someone's to keep.
 bool isTemporaryName(const QString& name, const QString& fileName)
 {
-    if (name.size() <= fileName.size() + 1 || !name.startsWith(fileName) || name.at(fileName.size()) != u'.')
+    const QString prefix = fileName + u'.' + QLatin1String(SettingsFile::temporaryMarker);
+    if (name.size() != prefix.size() + SettingsFile::temporaryDigits || !name.startsWith(prefix))
         return false;
-    const QString number = name.mid(fileName.size() + 1);
-    bool ok = false;
-    const qulonglong value = number.toULongLong(&ok, 36);
-    return ok && value <= std::numeric_limits<quint32>::max() && QByteArray::number(value, 36) == number.toLatin1();
+    return std::all_of(name.cbegin() + prefix.size(), name.cend(),
+        [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
 }
 
 std::chrono::system_clock::time_point timeOf(const timespec& time)

@@ -58,11 +58,16 @@ public:
     // returns that name.
     QString setAside() const;
 
+    // A write's temporary file is named "<file>.quellmark-temp-" and 16 hexadecimal digits: a name that
+    // no person or other program picks, so that the clean-up below can tell the program's own files.
+    static constexpr const char* temporaryMarker = "quellmark-temp-";
+    static constexpr int temporaryDigits = 16;
+
     // How long a temporary file of a write may stand unchanged before it counts as left by a write that
     // never finished (the process ended between making it and putting it in place).
     static constexpr std::chrono::minutes staleAge { 1 };
-    // Removes the temporary files of this program's writes beside the file that are older than
-    // 'staleAge' at 'now' and that no write holds any more; returns how many.
+    // Removes the temporary files of this program's writes (by their name) beside the file that are older
+    // than 'staleAge' at 'now' and that no write holds any more; returns how many.
     int removeStaleTemporaries(std::chrono::system_clock::time_point now) const;
 
     const QString& path() const { return m_path; }

@@ -72,7 +72,7 @@ void FileWatch::folderChanged()
     if (!watchFile())
         return; // gone again already, or refused: the next change of the folder tries again
     m_watcher.removePath(m_folder);
-    QM_ERROR(m_path + QStringLiteral(" is there again: watching it"));
+    QM_INFO(m_path + QStringLiteral(" is there again: watching it"));
     Q_EMIT changed();
 }
 

@@ -34,8 +34,9 @@ public:
         bool operator==(const Key&) const = default;
     };
     static Key of(const QsoLoggedMessage& qso);
-    // Of a wsjtx_log.adi record; nothing when the record doesn't say when the QSO began, as then it can't be
-    // told from another QSO with the station.
+    // Of a QSO record by its ADIF fields (a wsjtx_log.adi record, or the record made of a QSO Logged
+    // message); nothing when the record doesn't say when the QSO began, as then it can't be told from
+    // another QSO with the station.
     static std::optional<Key> of(const QVariantMap& adifRecord);
 
     // True when 'qso' repeats a QSO whose write runs or reached the log, and the repeat is logged; otherwise

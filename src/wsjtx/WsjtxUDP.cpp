@@ -113,7 +113,7 @@ WsjtxUDP::WsjtxUDP(const Platform& platform, AppShell& shell, std::shared_ptr<co
     } else {
         logError(QStringLiteral("\"WSJTX port\" %1 is outside 0 to 65535: not listening for WSJT-X").arg(port),
             "init()", __LINE__);
-        m_listening = QStringLiteral("Not listening: port %1 is outside 0 to 65535").arg(port);
+        m_listening = QStringLiteral("Not listening for WSJT-X: port %1 is outside 0 to 65535").arg(port);
     }
     if (m_listenPort)
         startReceiving();

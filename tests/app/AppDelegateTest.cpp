@@ -16,12 +16,14 @@
 #include "platform/Notifier.h"
 #include "platform/PropertyList.h"
 #include "platform/ScriptRunner.h"
+#include "wsjtx/DatagramCopies.h"
 #include "wsjtx/WsjtxFile.h"
 #include "wsjtx/WsjtxUDP.h"
 
 #include <QAction>
 #include <QFile>
 #include <QHostAddress>
+#include <QMap>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableView>
@@ -351,9 +353,13 @@ TEST_F(AppDelegateTest, AQsoThatDidNotReachTheLoggingProgramIsShownOnBothRoads)
             useFileInterface();
         auto delegate = launched();
         QUdpSocket wsjtx;
+        // The same call logged again is the same QSO: on the file road the same record again.
+        QMap<QString, QDateTime> ends;
         const auto logQso = [&](const char* call) {
             if (road.files) {
-                const QDateTime end = QDateTime::currentDateTimeUtc();
+                if (!ends.contains(QString::fromLatin1(call)))
+                    ends.insert(QString::fromLatin1(call), QDateTime::currentDateTimeUtc());
+                const QDateTime end = ends.value(QString::fromLatin1(call));
                 QFile log(home.path() + QStringLiteral("/wsjtx/wsjtx_log.adi"));
                 ASSERT_TRUE(log.open(QIODevice::WriteOnly | QIODevice::Append));
                 log.write(QByteArray("<call:5>") + call + " <band:3>20m <mode:3>FT8 <qso_date:8>"
@@ -377,6 +383,14 @@ TEST_F(AppDelegateTest, AQsoThatDidNotReachTheLoggingProgramIsShownOnBothRoads)
         EXPECT_TRUE(delegate->window().qsoInfoText().startsWith(QStringLiteral("QSO with K1BAD on 20")));
         EXPECT_TRUE(delegate->window().qsoInfoText().endsWith(QStringLiteral(" not logged: ") + reason));
 
+        // WSJT-X reports the same QSO again while the logging program still refuses: tried and told again,
+        // yet still one QSO not logged. (Sent again at once, it would be a copy through another interface.)
+        QTest::qWait(int(qm::DatagramCopies::kWindow.count()) + 100);
+        logQso("K1BAD");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return postedFor(QStringLiteral("K1BAD")) == 2; }, 15000));
+        EXPECT_TRUE(delegate->window().qsoInfoText().startsWith(QStringLiteral("QSO with K1BAD on 20")))
+            << delegate->window().qsoInfoText().toStdString();
+
         logQso("K2BAD");
         ASSERT_TRUE(QTest::qWaitFor([&] { return postedFor(QStringLiteral("K2BAD")) == 1; }, 15000));
         EXPECT_TRUE(
@@ -387,7 +401,7 @@ TEST_F(AppDelegateTest, AQsoThatDidNotReachTheLoggingProgramIsShownOnBothRoads)
         logQso("K3ABC");
         ASSERT_TRUE(QTest::qWaitFor([&] { return delegate->window().qsoInfoText().isEmpty(); }, 15000));
         QTest::qWait(200);
-        EXPECT_EQ(postedFor(QStringLiteral("K1BAD")), 1);
+        EXPECT_EQ(postedFor(QStringLiteral("K1BAD")), 2);
         EXPECT_EQ(postedFor(QStringLiteral("K2BAD")), 1);
         EXPECT_EQ(postedFor(QStringLiteral("K3ABC")), 0);
         if (road.files)

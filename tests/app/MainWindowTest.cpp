@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -365,6 +366,58 @@ TEST(MainWindowColumns, WidthsScaleWithTheLineHeightBothWays)
         f.window->action(QStringLiteral("decreaseFontSize"))->trigger();
     EXPECT_EQ(f.model.rowHeight(), lineBefore);
     EXPECT_EQ(columnWidths(table), before) << "the steps back give the same widths";
+}
+
+// What the font widened goes back with it: Bold and Bigger, then Format > "Default Colours and Font", give
+// every column its width of before, the operator's own widths included.
+TEST(MainWindowColumns, TheDefaultFontGivesBackTheWidthsOfTheStart)
+{
+    Fixture f;
+    addWideRows(f);
+    f.window->show();
+    QTableView& table = *f.window->tableView();
+    table.horizontalHeader()->resizeSection(int(qm::CqColumn::Name), 150);
+    const QList<int> atStart = columnWidths(table);
+    const QFont startFont = f.model.font();
+
+    f.window->settingSwitch(QStringLiteral("Bold"))->click();
+    const QList<int> bold = columnWidths(table);
+    EXPECT_GT(bold.at(int(qm::CqColumn::Entity)), atStart.at(int(qm::CqColumn::Entity)));
+    f.window->action(QStringLiteral("increaseFontSize"))->trigger();
+    f.window->action(QStringLiteral("setDefaultColors"))->trigger();
+
+    ASSERT_EQ(f.model.font(), startFont);
+    EXPECT_FALSE(f.window->settingSwitch(QStringLiteral("Bold"))->isChecked());
+    EXPECT_EQ(columnWidths(table), atStart);
+    EXPECT_EQ(cutColumns(table), "");
+    // Bold alone, and off again.
+    f.window->settingSwitch(QStringLiteral("Bold"))->click();
+    f.window->settingSwitch(QStringLiteral("Bold"))->click();
+    EXPECT_EQ(columnWidths(table), atStart);
+}
+
+// At the size the window opens with, a list longer than the window brings the vertical scroll bar, and
+// every column stays in view beside it, the last one (Bearing) too.
+TEST(MainWindowColumns, AtTheStartSizeEveryColumnIsInViewBesideTheScrollBar)
+{
+    Fixture f;
+    f.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.window.get()));
+    addWideRows(f);
+    for (int i = 0; i < 4; ++i)
+        addWideRows(f);
+    f.addRows(40);
+    QTableView& table = *f.window->tableView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table.verticalScrollBar()->isVisible(); }, 5000));
+    QTest::qWait(50);
+    const QHeaderView* header = table.horizontalHeader();
+    const int last = header->logicalIndex(header->count() - 1);
+    EXPECT_EQ(last, int(qm::CqColumn::Bearing));
+    EXPECT_LE(header->sectionViewportPosition(last) + header->sectionSize(last), table.viewport()->width())
+        << "window " << f.window->width() << ", columns " << header->length() << ", view "
+        << table.viewport()->width();
+    EXPECT_FALSE(table.horizontalScrollBar()->isVisible());
+    EXPECT_EQ(cutColumns(table), "");
 }
 
 TEST(MainWindowColumns, ALaunchWithAStoredSizeScalesTheFirstLaunchWidths)

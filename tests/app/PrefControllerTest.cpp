@@ -47,7 +47,7 @@ protected:
     {
         if (!m_prefs)
             m_prefs = std::make_unique<PrefController>(
-                tp.platform, [this] { ++columnsShown; }, PrefController::Seams { &chooser, &desktop });
+                tp.platform, [this] { ++columnsShown; }, PrefController::Seams { &chooser, &desktop, &alerts });
         return *m_prefs;
     }
     void dropPrefs() { m_prefs.reset(); }
@@ -110,6 +110,7 @@ protected:
     MemoryKeychain keychain;
     RecordingChooser chooser;
     RecordingDesktop desktop;
+    RecordingAlertPresenter alerts;
     int columnsShown = 0;
 
 private:
@@ -767,6 +768,13 @@ TEST_F(PrefControllerTest, NotificationSettingsAndColumnsGoToTheirServices)
     PrefController& p = shown();
     p.openNotificationPreferences();
     EXPECT_EQ(desktop.notificationSettings, 1);
+    EXPECT_TRUE(alerts.shown.empty());
+    // A desktop without a settings program for them: the operator is told, rather than nothing happening.
+    desktop.hasNotificationSettings = false;
+    p.openNotificationPreferences();
+    EXPECT_EQ(desktop.notificationSettings, 2);
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown.front().message, QStringLiteral("This desktop has no settings program for notifications"));
 
     auto* box = qobject_cast<QCheckBox*>(p.boundControl(QStringLiteral("Show Call")));
     ASSERT_NE(box, nullptr);

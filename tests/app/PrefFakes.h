@@ -39,9 +39,14 @@ public:
 class RecordingDesktop final : public DesktopOpener {
 public:
     void openUrl(const QUrl& url) override { opened.append(url); }
-    void openNotificationSettings() override { ++notificationSettings; }
+    bool openNotificationSettings() override
+    {
+        ++notificationSettings;
+        return hasNotificationSettings;
+    }
     QList<QUrl> opened;
     int notificationSettings = 0;
+    bool hasNotificationSettings = true;
 };
 
 // Answers each alert with the next scripted choice (the first button when none is left).

@@ -62,6 +62,44 @@ TEST(SharedLog, ThresholdDecidesWhatIsWritten)
     }
 }
 
+// The program reads its settings (and cleans up beside them) before it knows where to log: what it said
+// meanwhile is in the log file once that is open, with where it was said, and only once.
+TEST(SharedLog, LinesWrittenBeforeSetUpGoIntoTheFileOnce)
+{
+    QTemporaryDir dir;
+    qm::sharedLog().reset();
+    qm::sharedLog().holdLinesForSetUp();
+    const int line = __LINE__ + 1;
+    QM_INFO("early info line");
+    QM_DEBUG("early debug line");
+    QM_ERROR("early error line");
+    const QString first = dir.path() + QStringLiteral("/first.log");
+    qm::sharedLog().setUp(LogLevel::Verbose, {}, first);
+    QM_INFO("later line");
+    const QStringList lines = readLines(first);
+    ASSERT_EQ(lines.size(), 3) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("INFO"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("SharedLogTest.cpp:%1").arg(line))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("early info line")));
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("early error line")));
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral("later line")));
+
+    const QString second = dir.path() + QStringLiteral("/second.log");
+    qm::sharedLog().setUp(LogLevel::Verbose, {}, second);
+    QM_INFO("only line");
+    EXPECT_EQ(readLines(second).size(), 1);
+
+    // Undone by a reset, as a test's own set-up is.
+    qm::sharedLog().reset();
+    qm::sharedLog().holdLinesForSetUp();
+    QM_ERROR("dropped line");
+    qm::sharedLog().reset();
+    const QString third = dir.path() + QStringLiteral("/third.log");
+    qm::sharedLog().setUp(LogLevel::Verbose, {}, third);
+    EXPECT_TRUE(readLines(third).isEmpty());
+    qm::sharedLog().reset();
+}
+
 TEST(SharedLog, LineCarriesLevelMessageFunctionFileAndLine)
 {
     qm::test::LogCapture capture;

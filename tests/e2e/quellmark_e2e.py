@@ -5,6 +5,7 @@
   quellmark_e2e.py soak --program P --sim S --osascript O --wm W [--sanitize ON|OFF] [--keep]
   quellmark_e2e.py rates --program P --sim S --osascript O --wm W [--sanitize ON|OFF] [--keep]
   quellmark_e2e.py quit --program P --sim S --osascript O --wm W [--sanitize ON|OFF] [--keep]
+  quellmark_e2e.py files --program P --sim S --osascript O [--sanitize ON|OFF] [--keep]
 
 e2e:  one simulated WSJT-X instance (wsjtx-sim) sends Heartbeat, Status and CQ decodes of a confirmed, a
       worked and a new station; the test reads the intake lines of the program's log file, the colours of
@@ -24,6 +25,11 @@ rates: three WSJT-X instances (three sockets, three ids, played by the test itse
 quit: with call-book requests that are never answered and a QSO script that hangs, closing the main
       window ends the program within 2 s with exit status 0 and no child process left; so does SIGTERM.
       The settings file keeps the column layout. Runs in the sanitizer build too.
+files: beside the settings file lie the operator's copies of it (".bak", ".1" and the like), files named as
+      earlier builds named their temporary files, and two temporary files of the program's own, one made more
+      than a minute before the start and one just before it. The start removes the old one of its own and
+      says so in its log file; every other file is byte for byte as it was. Waits a minute before the start;
+      runs in the sanitizer build too.
 
 Everything talks to 127.0.0.1 only (Xvfb listens on no TCP port). Every process the test starts is
 stopped at the end, also when a check fails; each one also gets SIGKILL should the driver itself die.
@@ -89,6 +95,14 @@ QUIT_BOUND = 2.0            # seconds from the close (or SIGTERM) to the end of 
 QUIT_LINGER_LIMIT = 60.0    # how long a program that doesn't end in time is still waited for (to measure it)
 QUIT_CQS = 12               # CQ decodes whose call-book look-ups hang when the quit comes
 CHILD_MARK = "QUELLMARK_E2E_CHILD_MARK"
+
+# The files run: names beside the settings file that are not the program's to remove (an operator's copies;
+# temporary files of earlier builds, named with a dot and a base-36 number), and the program's own form.
+OPERATORS_COPIES = (".bak", ".old", ".orig", ".backup", ".save", ".sav", ".1", ".2", ".prev", ".copy", ".keep",
+                    ".tmp", ".20261217")
+EARLIER_TEMPORARIES = (".k9x2ab", ".1z141z3")
+OWN_TEMPORARY = ".quellmark-temp-"
+STALE_AFTER = 60.0          # seconds a temporary file of the program's stands before a start takes it for stale
 
 STATION_CALL = "W1QM"
 STATION_GRID = "FN31"
@@ -747,10 +761,11 @@ class Run:
         if not self.check(condition, text):
             raise Failure(text)
 
-    def start_program(self, call_book=None, program_env=None, settings_changes=None):
+    def start_program(self, call_book=None, program_env=None, settings_changes=None, before_launch=None):
         """The fixture, the display and the program. 'call_book': the URL of a call-book stand-in, whose
         account a private session bus with gnome-keyring then holds; 'program_env': further environment of
-        the program only; 'settings_changes': settings that differ from the fixture's (None removes one)."""
+        the program only; 'settings_changes': settings that differ from the fixture's (None removes one);
+        'before_launch': called with the fixture just before the program starts."""
         wsjtx_port = free_port(socket.SOCK_DGRAM)
         listen_port = free_port(socket.SOCK_STREAM)
         self.fixture = Fixture(self.workdir, self.args, wsjtx_port, listen_port, call_book, settings_changes)
@@ -766,6 +781,8 @@ class Run:
         env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"), "suppressions=" + suppressions]))
         self.env = env
         self.screen = Screen(env, self.workdir)
+        if before_launch:
+            before_launch(self.fixture)
         self.launch_program(program_env)
 
     def launch_program(self, program_env=None):
@@ -1603,13 +1620,56 @@ def run_quit(run):
         stand_in.close()
 
 
+def run_files(run):
+    """The start-up clean-up beside the settings file, seen from outside the program."""
+    left = {}
+
+    def place(fixture):
+        with open(fixture.settings_file, "rb") as f:
+            settings = f.read()
+
+        def make(suffix, text):
+            with open(fixture.settings_file + suffix, "wb") as f:
+                f.write(text)
+            left[suffix] = text
+
+        for suffix in OPERATORS_COPIES + EARLIER_TEMPORARIES:
+            make(suffix, settings)
+        # What a write killed half way leaves: the first part of a new settings file.
+        make(OWN_TEMPORARY + "0123456789abcdef", settings[:len(settings) // 2])
+        made = time.monotonic()
+        log("waiting %.0f s for %s to be old enough" % (STALE_AFTER, OWN_TEMPORARY + "0123456789abcdef"))
+        time.sleep(max(0.0, made + STALE_AFTER + 2.0 - time.monotonic()))
+        # One a write of another copy of the program is making now.
+        make(OWN_TEMPORARY + "fedcba9876543210", settings[:len(settings) // 3])
+
+    run.start_program(before_launch=place)
+    settings_file = run.fixture.settings_file
+    stale = OWN_TEMPORARY + "0123456789abcdef"
+    run.check(not os.path.exists(settings_file + stale), "the temporary file of a write a minute before is removed")
+    for suffix, text in sorted(left.items()):
+        if suffix == stale:
+            continue
+        try:
+            with open(settings_file + suffix, "rb") as f:
+                same = f.read() == text
+        except FileNotFoundError:
+            same = False
+        run.check(same, "%s beside the settings file is as it was" % suffix)
+    said = wait_until(lambda: [line for line in run.fixture.log_lines()
+                               if "Removed 1 temporary settings file(s)" in line], STEP_TIMEOUT)
+    run.check(len(said) == 1 and " INFO " in said[0],
+              "the log file says once, at Info, that one temporary settings file was removed: %s" % said)
+    run.still_running()
+
+
 def _interrupt(*_):
     raise KeyboardInterrupt()
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("mode", choices=["e2e", "soak", "rates", "quit"])
+    parser.add_argument("mode", choices=["e2e", "soak", "rates", "quit", "files"])
     parser.add_argument("--program", required=True, help="the quellmark executable")
     parser.add_argument("--sim", required=True, help="the wsjtx-sim executable")
     parser.add_argument("--osascript", required=True, help="the recording osascript stand-in")
@@ -1641,7 +1701,7 @@ def main():
     # A CTest time-out or an interrupt still runs the clean-up below.
     signal.signal(signal.SIGTERM, _interrupt)
     try:
-        {"e2e": run_e2e, "soak": run_soak, "rates": run_rates, "quit": run_quit}[args.mode](run)
+        {"e2e": run_e2e, "soak": run_soak, "rates": run_rates, "quit": run_quit, "files": run_files}[args.mode](run)
     except Failure:
         pass  # already reported
     except (OSError, subprocess.SubprocessError) as error:

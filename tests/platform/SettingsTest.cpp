@@ -704,7 +704,8 @@ TEST(SettingsOutsideChanges, AWriterThatNeverPausesKeepsItsFileAndTheChangeWaits
 
 // A write that ends with its process (killed, power gone) leaves its temporary file beside the settings
 // file. At start only those are removed: files of this program's temporary names that no write holds
-// locked and that were neither written nor renamed within the last minute.
+// locked and that were neither written nor renamed within the last minute. The operator's own copies, and
+// files named as earlier builds named their temporary files, stay whatever their age.
 TEST(SettingsFile, StaleTemporaryFilesAreRemovedAtStart)
 {
     using namespace std::chrono_literals;
@@ -713,28 +714,38 @@ TEST(SettingsFile, StaleTemporaryFilesAreRemovedAtStart)
     // Every file here was made just now: the start is put later instead of the files earlier, as no
     // file's status-change time can be set back.
     const auto start = std::chrono::system_clock::now() + qm::SettingsFile::staleAge + 10s;
+    const QString own = QStringLiteral("s.plist.") + QLatin1String(qm::SettingsFile::temporaryMarker);
     enum class Is { Old, Fresh, Locked, Folder };
-    const struct {
+    struct Case {
         QString name;
         Is is;
         bool removed;
-    } cases[] = {
-        { QStringLiteral("s.plist.1z141z3"), Is::Old, true }, // the largest 32-bit number
-        { QStringLiteral("s.plist.k9"), Is::Old, true },
-        { QStringLiteral("s.plist.0"), Is::Old, true },
-        { QStringLiteral("s.plist.q7x"), Is::Fresh, false },
-        { QStringLiteral("s.plist.b0b"), Is::Locked, false },
+    };
+    std::vector<Case> cases = {
+        { own + QStringLiteral("0123456789abcdef"), Is::Old, true },
+        { own + QStringLiteral("ffffffffffffffff"), Is::Old, true },
+        { own + QStringLiteral("0000000000000000"), Is::Old, true },
+        { own + QStringLiteral("00000000000000a1"), Is::Fresh, false },
+        { own + QStringLiteral("00000000000000b2"), Is::Locked, false },
+        { own + QStringLiteral("00000000000000c3"), Is::Folder, false },
+        { own + QStringLiteral("0123456789ABCDEF"), Is::Old, false },
+        { own + QStringLiteral("0123456789abcde"), Is::Old, false },
+        { own + QStringLiteral("0123456789abcdef0"), Is::Old, false },
+        { own + QStringLiteral("0123456789abcdeg"), Is::Old, false },
+        { own + QStringLiteral("0123456789abcdef.bak"), Is::Old, false },
+        { QStringLiteral("t.plist.") + QLatin1String(qm::SettingsFile::temporaryMarker)
+                + QStringLiteral("0123456789abcdef"),
+            Is::Old, false },
         { QStringLiteral("s.plist"), Is::Old, false },
         { QStringLiteral("s.plist.damaged"), Is::Old, false },
         { QStringLiteral("s.plist.damaged-20260101120000000"), Is::Old, false },
-        { QStringLiteral("s.plist.1z141z4"), Is::Old, false }, // past 32 bits
-        { QStringLiteral("s.plist.elsewhere"), Is::Old, false },
-        { QStringLiteral("s.plist.K9"), Is::Old, false },
-        { QStringLiteral("s.plist.0k9"), Is::Old, false },
-        { QStringLiteral("s.plist.k9.bak"), Is::Old, false },
-        { QStringLiteral("t.plist.k9"), Is::Old, false },
-        { QStringLiteral("s.plist.m1"), Is::Folder, false },
+        // Earlier builds' temporary names: a dot and a base-36 number, which an operator's copy may have too.
+        { QStringLiteral("s.plist.1z141z3"), Is::Old, false },
+        { QStringLiteral("s.plist.k9"), Is::Old, false },
     };
+    for (const char* copy : { "bak", "old", "orig", "backup", "save", "sav", "1", "2", "prev", "copy", "keep", "tmp",
+             "20261217" })
+        cases.push_back({ QStringLiteral("s.plist.") + QLatin1String(copy), Is::Old, false });
     std::vector<std::unique_ptr<QFile>> locked;
     for (const auto& c : cases) {
         const QString file = dir.filePath(c.name);
@@ -759,6 +770,29 @@ TEST(SettingsFile, StaleTemporaryFilesAreRemovedAtStart)
     EXPECT_EQ(qm::SettingsFile(path).removeStaleTemporaries(start), 3);
     for (const auto& c : cases)
         EXPECT_EQ(QFileInfo::exists(dir.filePath(c.name)), !c.removed) << c.name.toStdString();
+}
+
+// A write names its temporary file so that a later start can tell it for the program's own.
+TEST(SettingsFile, AWriteCutShortLeavesAFileTheCleanUpTakes)
+{
+    using namespace std::chrono_literals;
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/s.plist");
+    qm::SettingsFile file(path);
+    QString temporary;
+    file.setBeforePlace([&] {
+        const QStringList names = QDir(dir.path()).entryList(QDir::Files);
+        ASSERT_EQ(names.size(), 1);
+        temporary = names.front();
+        // What a killed write leaves: the file, without the lock that died with its process.
+        ASSERT_TRUE(QFile::copy(dir.filePath(temporary), dir.filePath(temporary + QStringLiteral(".left"))));
+    });
+    ASSERT_EQ(file.write("<plist/>", {}), qm::SettingsFile::Written::Done);
+    ASSERT_TRUE(QFile::rename(dir.filePath(temporary + QStringLiteral(".left")), dir.filePath(temporary)));
+
+    EXPECT_EQ(file.removeStaleTemporaries(std::chrono::system_clock::now()), 0);
+    EXPECT_EQ(file.removeStaleTemporaries(std::chrono::system_clock::now() + qm::SettingsFile::staleAge + 10s), 1);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList { QStringLiteral("s.plist") });
 }
 
 TEST(SettingsObservers, OldAndNewStoredValues)

@@ -232,6 +232,9 @@ TEST_F(WsjtxFileTest, AFileDeletedOrRenamedIsWatchedAgainWhenWsjtxWritesANewOne)
             ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(path + QStringLiteral(" is gone")); }, 10000));
             append(path, fresh); // WSJT-X makes a new file at its next write
             ASSERT_TRUE(QTest::qWaitFor([&] { return log.contains(path + QStringLiteral(" is there again")); }, 10000));
+            // A file that came back is no fault.
+            const QStringList back = log.lines().filter(path + QStringLiteral(" is there again"));
+            EXPECT_TRUE(back.size() == 1 && back.front().contains(QStringLiteral(" INFO "))) << back.join(u'\n').toStdString();
         }
         if (c.allTxt) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return file->cqList().size() == 1; }, 10000));

@@ -494,7 +494,7 @@ TEST_F(WsjtxUDPTest, APortOutOfRangeIsLoggedAndNothingListens)
         EXPECT_TRUE(errors[0].contains(QStringLiteral("\"WSJTX port\" %1 is outside 0 to 65535").arg(port)))
             << errors[0].toStdString();
         EXPECT_TRUE(errors[0].contains(QStringLiteral("init()")));
-        EXPECT_EQ(shell.info.back(), QStringLiteral("Not listening: port %1 is outside 0 to 65535").arg(port));
+        EXPECT_EQ(shell.info.back(), QStringLiteral("Not listening for WSJT-X: port %1 is outside 0 to 65535").arg(port));
     }
     // A group setting with the socket never bound: leaving the group fails and says so.
     settings().set(QStringLiteral("WSJTX address"), QStringLiteral("239.255.41.1"));

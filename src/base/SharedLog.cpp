@@ -121,13 +121,10 @@ void SharedLog::setUp(LogLevel threshold, Switches switches, const QString& path
 {
     auto dist = std::static_pointer_cast<spdlog::sinks::dist_sink_mt>(m_logger->sinks().front());
     // Shown on standard error already; they go into the file as well, with the time they were written.
-    std::vector<spdlog::details::log_msg_buffer> held;
-    if (m_held) {
-        held = m_held->last_raw();
-        dist->remove_sink(std::exchange(m_held, nullptr));
-    }
+    // Read once the file has taken their place among the sinks, so that no line falls between the two.
+    const std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> held = std::exchange(m_held, nullptr);
+    bool inFile = false;
     if (path.isEmpty()) {
-        held.clear();
         dist->set_sinks({ std::make_shared<spdlog::sinks::null_sink_mt>() });
     } else {
         QDir().mkpath(QFileInfo(path).absolutePath());
@@ -136,9 +133,11 @@ void SharedLog::setUp(LogLevel threshold, Switches switches, const QString& path
             auto file = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(path.toStdString(),
                 std::max<std::size_t>(rotation.maxFileSize, 1), std::max<std::size_t>(rotation.files, 1) - 1);
             dist->set_sinks({ file });
+            inFile = true;
         } catch (const spdlog::spdlog_ex& e) {
             // Keep writing to standard error rather than losing every later line.
-            held.clear();
+            if (held)
+                dist->remove_sink(held);
             m_logger->error("Can't open log file {}: {}", path.toStdString(), e.what());
         }
     }
@@ -146,11 +145,12 @@ void SharedLog::setUp(LogLevel threshold, Switches switches, const QString& path
     m_logger->set_level(toSpd(threshold));
     // Every line is flushed: the log is what an operator sends when something went wrong.
     m_logger->flush_on(spdlog::level::trace);
-    for (const spdlog::details::log_msg_buffer& line : held)
+    if (!held || !inFile)
+        return;
+    for (const spdlog::details::log_msg_buffer& line : held->last_raw())
         if (m_logger->should_log(line.level))
             dist->log(line);
-    if (!held.empty())
-        dist->flush();
+    dist->flush();
 }
 
 bool SharedLog::shouldLog(LogLevel level) const

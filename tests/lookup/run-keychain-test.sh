@@ -23,6 +23,10 @@ export XDG_RUNTIME_DIR="$scratch/run"
 mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 export QUELLMARK_KEYCHAIN_TEST=1
+# In a sanitizer build, every allocation's stack is recorded whole, through libsecret and GLib, which keep
+# no frame pointers: the leak check then tells the library's own leak from a result the program forgot to
+# free by where it was allocated (scripts/lsan.supp). A plain build ignores the setting.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0"
 
 # Inside the session: create and unlock the login keyring with an empty password, fed on stdin as one
 # empty line (no line at all leaves the keyring uncreated), then run the test; the daemon ends with the

@@ -79,6 +79,12 @@ void applyPattern(spdlog::logger& logger, const SharedLog::Switches& switches)
     logger.set_formatter(std::move(formatter));
 }
 
+// The logger's one sink, which hands each line to the sinks of the moment.
+std::shared_ptr<spdlog::sinks::dist_sink_mt> sinksOf(const spdlog::logger& logger)
+{
+    return std::static_pointer_cast<spdlog::sinks::dist_sink_mt>(logger.sinks().front());
+}
+
 } // namespace
 
 LogLevel logLevelFromSetting(const QString& text)
@@ -100,7 +106,7 @@ SharedLog::SharedLog()
 
 void SharedLog::reset()
 {
-    auto dist = std::static_pointer_cast<spdlog::sinks::dist_sink_mt>(m_logger->sinks().front());
+    const auto dist = sinksOf(*m_logger);
     dist->set_sinks({ std::make_shared<spdlog::sinks::stderr_sink_mt>() });
     m_held.reset();
     applyPattern(*m_logger, Switches {});
@@ -110,7 +116,7 @@ void SharedLog::reset()
 
 void SharedLog::holdLinesForSetUp()
 {
-    auto dist = std::static_pointer_cast<spdlog::sinks::dist_sink_mt>(m_logger->sinks().front());
+    const auto dist = sinksOf(*m_logger);
     if (m_held)
         dist->remove_sink(m_held);
     m_held = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(kHeldLines);
@@ -119,7 +125,7 @@ void SharedLog::holdLinesForSetUp()
 
 void SharedLog::setUp(LogLevel threshold, Switches switches, const QString& path, LogRotation rotation)
 {
-    auto dist = std::static_pointer_cast<spdlog::sinks::dist_sink_mt>(m_logger->sinks().front());
+    const auto dist = sinksOf(*m_logger);
     // Shown on standard error already; they go into the file as well, with the time they were written.
     // Read once the file has taken their place among the sinks, so that no line falls between the two.
     const std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> held = std::exchange(m_held, nullptr);

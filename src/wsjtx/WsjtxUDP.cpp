@@ -23,27 +23,40 @@ namespace qm {
 
 namespace {
 
-// Set-up and tear-down errors carry the operation's name as the log has always shown it.
-void logError(const QString& message, const char* operation, int line)
+// Set-up and tear-down lines carry the operation's name as the log has always shown it.
+void logAt(LogLevel level, const QString& message, const char* operation, int line)
 {
-    if (sharedLog().shouldLog(LogLevel::Error))
-        sharedLog().write(LogLevel::Error, message, operation, __FILE__, line);
+    if (sharedLog().shouldLog(level))
+        sharedLog().write(level, message, operation, __FILE__, line);
 }
 
-// The interfaces on which the join or leave ('verb') of 'group' was done; each refusal is logged with why.
-QStringList doneOn(const QList<GroupMembership::Outcome>& outcomes, const char* verb, const QString& group,
+void logError(const QString& message, const char* operation, int line)
+{
+    logAt(LogLevel::Error, message, operation, line);
+}
+
+enum class Membership { Join, Leave };
+
+// Logs what came of joining or leaving 'group' on each interface: every refusal with why, and in one line the
+// interfaces where it was done (joins at Info, where the operator looks for them; leaves at Debug).
+void logOutcomes(const QList<GroupMembership::Outcome>& outcomes, Membership change, const QString& group,
     const char* operation, int line)
 {
+    const bool join = change == Membership::Join;
     QStringList done;
     for (const GroupMembership::Outcome& outcome : outcomes) {
         if (outcome.error.isEmpty())
             done.append(outcome.interface);
         else
             logError(QStringLiteral("Can't %1 multicast group %2 on %3: %4")
-                         .arg(QLatin1String(verb), group, outcome.interface, outcome.error),
+                         .arg(QLatin1String(join ? "join" : "leave"), group, outcome.interface, outcome.error),
                 operation, line);
     }
-    return done;
+    if (!done.isEmpty())
+        logAt(join ? LogLevel::Info : LogLevel::Debug,
+            QStringLiteral("%1 multicast group %2 on %3")
+                .arg(QLatin1String(join ? "Joined" : "Left"), group, done.join(QStringLiteral(", "))),
+            operation, line);
 }
 
 QString clientKey(const QString& host, const QString& id)
@@ -159,16 +172,13 @@ void WsjtxUDP::startReceiving()
 void WsjtxUDP::joinGroup()
 {
     const QString group = m_listenAt.group.toString();
-    doneOn(m_membership.join(m_socket.socketDescriptor(), m_listenAt.group, GroupMembership::present()), "join", group,
-        "init()", __LINE__);
-    const QStringList joined = m_membership.joined();
-    if (joined.isEmpty())
+    logOutcomes(m_membership.join(m_socket.socketDescriptor(), m_listenAt.group, GroupMembership::present()),
+        Membership::Join, group, "init()", __LINE__);
+    if (m_membership.joined().isEmpty())
         logError(QStringLiteral("Multicast group %1 is joined on no interface: only datagrams sent to the port "
                                 "itself arrive")
                      .arg(group),
             "init()", __LINE__);
-    else
-        QM_INFO(QStringLiteral("Joined multicast group %1 on %2").arg(group, joined.join(QStringLiteral(", "))));
 }
 
 void WsjtxUDP::leaveGroup()
@@ -179,9 +189,7 @@ void WsjtxUDP::leaveGroup()
             QStringLiteral("Can't leave multicast group %1: the socket is not bound").arg(group), "stop()", __LINE__);
         return;
     }
-    const QStringList left = doneOn(m_membership.leave(), "leave", group, "stop()", __LINE__);
-    if (!left.isEmpty())
-        QM_DEBUG(QStringLiteral("Left multicast group %1 on %2").arg(group, left.join(QStringLiteral(", "))));
+    logOutcomes(m_membership.leave(), Membership::Leave, group, "stop()", __LINE__);
 }
 
 void WsjtxUDP::watchNetwork()
@@ -205,12 +213,8 @@ void WsjtxUDP::followGroup()
     if (!followed.forgotten.isEmpty())
         QM_DEBUG(QStringLiteral("Multicast group %1 went with the interfaces gone: %2")
                      .arg(group, followed.forgotten.join(QStringLiteral(", "))));
-    const QStringList left = doneOn(followed.leaves, "leave", group, "followNetwork()", __LINE__);
-    if (!left.isEmpty())
-        QM_DEBUG(QStringLiteral("Left multicast group %1 on %2").arg(group, left.join(QStringLiteral(", "))));
-    const QStringList joined = doneOn(followed.joins, "join", group, "followNetwork()", __LINE__);
-    if (!joined.isEmpty())
-        QM_INFO(QStringLiteral("Joined multicast group %1 on %2").arg(group, joined.join(QStringLiteral(", "))));
+    logOutcomes(followed.leaves, Membership::Leave, group, "followNetwork()", __LINE__);
+    logOutcomes(followed.joins, Membership::Join, group, "followNetwork()", __LINE__);
 }
 
 void WsjtxUDP::stop()

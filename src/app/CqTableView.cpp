@@ -178,6 +178,30 @@ void CqTableView::beginFrame()
     m_inFrame = false;
 }
 
+void CqTableView::followOffset()
+{
+    const int offset = verticalHeader()->offset();
+    if (offset == m_pixelOffset)
+        return;
+    viewport()->scroll(0, m_pixelOffset - offset);
+    m_pixelOffset = offset;
+}
+
+void CqTableView::updateGeometries()
+{
+    // The base class moves the rows to another offset here (at the end of the list the last row sits at the
+    // bottom of the view, elsewhere the first row shown at the top) without moving what is on screen.
+    QTableView::updateGeometries();
+    followOffset();
+}
+
+void CqTableView::scrollContentsBy(int dx, int dy)
+{
+    // The base class moves the pixels by the change of offset it makes itself.
+    QTableView::scrollContentsBy(dx, dy);
+    m_pixelOffset = verticalHeader()->offset();
+}
+
 void CqTableView::followRowsInserted(int first, int last)
 {
     if (!m_pacer)

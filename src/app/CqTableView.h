@@ -52,6 +52,8 @@ protected:
     // Without asking the display where the pointer is: the base class does so at every scroll, a round trip
     // to the display server each time, for the item under the pointer, which nothing here uses.
     void verticalScrollbarValueChanged(int value) override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     // Width a column needs to show 'text' whole when drawn in 'font'.
@@ -70,6 +72,8 @@ private:
     void beginFrame();
     void followRowsInserted(int first, int last);
     void followRowsRemoved(int first, int last);
+    // Moves what the viewport shows, and what is marked on it for the next repaint, to where the rows are now.
+    void followOffset();
 
     CqTableModel& m_model;
     QFont m_font;
@@ -88,6 +92,9 @@ private:
     bool m_layoutPending = false;
     bool m_repaintAll = false;
     bool m_scrollPending = false;
+    // The vertical offset at which the viewport's pixels, and the regions marked on it for the next repaint,
+    // show the rows.
+    int m_pixelOffset = 0;
 };
 
 } // namespace qm

@@ -183,6 +183,14 @@ TEST(FramePacer, TableShowsWhatAFreshPaintShowsAfterEveryChange)
 {
     PacedTable t(QSize(700, 320), 20ms);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.window));
+    // Rows that don't fill the view exactly: at the end of the list the top row shows in part, at the start
+    // the bottom one, so that the two ends of the scroll range put the rows at different heights.
+    {
+        const int rowHeight = t.view->verticalHeader()->defaultSectionSize();
+        const int cut = t.view->viewport()->height() % rowHeight;
+        t.window.resize(700, 320 + (rowHeight / 2 - cut + rowHeight) % rowHeight);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return t.view->viewport()->height() % rowHeight == rowHeight / 2; }));
+    }
     qm::CqList& list = t.list;
     qm::CqTableModel& model = t.model;
     qm::CqTableView* view = t.view;
@@ -211,7 +219,22 @@ TEST(FramePacer, TableShowsWhatAFreshPaintShowsAfterEveryChange)
             } },
         { "the table fills and scrolls",
             [&] {
-                for (int i = 0; i < 120; ++i) {
+                for (int i = 0; i < 40; ++i) {
+                    newRecord(true);
+                    if (i % 7 == 0)
+                        QCoreApplication::processEvents();
+                }
+            } },
+        { "a record a frame while the list grows, scrolled to its end",
+            [&] {
+                for (int i = 0; i < 6; ++i) {
+                    newRecord(true);
+                    QTest::qWait(25);
+                }
+            } },
+        { "the list fills up",
+            [&] {
+                for (int i = 0; i < 80; ++i) {
                     newRecord(true);
                     if (i % 7 == 0)
                         QCoreApplication::processEvents();

@@ -6,6 +6,7 @@
   quellmark_e2e.py rates --program P --sim S --osascript O --wm W [--sanitize ON|OFF] [--keep]
   quellmark_e2e.py quit --program P --sim S --osascript O --wm W [--sanitize ON|OFF] [--keep]
   quellmark_e2e.py files --program P --sim S --osascript O [--sanitize ON|OFF] [--keep]
+  quellmark_e2e.py screen --program P --sim S --osascript O [--sanitize ON|OFF] [--keep]
 
 e2e:  one simulated WSJT-X instance (wsjtx-sim) sends Heartbeat, Status and CQ decodes of a confirmed, a
       worked and a new station; the test reads the intake lines of the program's log file, the colours of
@@ -30,6 +31,12 @@ files: beside the settings file lie the operator's copies of it (".bak", ".1" an
       than a minute before the start and one just before it. The start removes the old one of its own and
       says so in its log file; every other file is byte for byte as it was. Waits a minute before the start;
       runs in the sanitizer build too.
+screen: bursts of CQ decodes from three WSJT-X instances as a busy band brings them (60 at 20 a second into an
+      empty table, one every 0.3 s, three seconds apart, 50 a second), also while the operator has scrolled up,
+      with a row selected, after font steps, and rows leaving when an instance clears or closes. After each, the
+      main window as the X server holds it (read with import, which asks the server for the window's pixels)
+      must equal the window painted anew (a resize by a pixel and back repaints every widget): 0 pixels may
+      differ. The differing pair is kept as PNG files. Runs in the sanitizer build too.
 
 Everything talks to 127.0.0.1 only (Xvfb listens on no TCP port). Every process the test starts is
 stopped at the end, also when a check fails; each one also gets SIGKILL should the driver itself die.
@@ -89,6 +96,9 @@ RATE_SECONDS = 10
 RATE_INSTANCES = 3
 RATE_PING_INTERVAL_MS = 50
 RATE_SETTLE_SECONDS = 3     # after the decodes, for the socket's queue to drain before the drops are read
+
+# The screen run.
+SCREEN_QUIET = 0.4          # seconds between two equal reads of the window: nothing more is being painted
 
 # The quit runs.
 QUIT_BOUND = 2.0            # seconds from the close (or SIGTERM) to the end of the process
@@ -1521,6 +1531,166 @@ def run_rates(run):
             s.close()
 
 
+def clear_datagram(instance):
+    return _wsjtx_header(3) + _wsjtx_text(instance)
+
+
+def close_datagram(instance):
+    return _wsjtx_header(6) + _wsjtx_text(instance)
+
+
+class WindowPixels:
+    """The main window's pixels as the X server holds them (XGetImage through import), and the same window
+    after it has painted itself anew: a resize by a pixel and back makes every widget paint again."""
+
+    def __init__(self, run, workdir):
+        self.run = run
+        self.screen = run.screen
+        self.workdir = workdir
+        self.path = os.path.join(workdir, "window.ppm")
+
+    def shot(self):
+        result = self.screen.run("import", "-window", self.run.window, "-depth", "8", "ppm:" + self.path, timeout=60)
+        if result.returncode != 0:
+            raise Failure("import failed: " + result.stderr.strip())
+        with open(self.path, "rb") as f:
+            data = f.read()
+        match = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
+        if not match or match.group(3) != b"255":
+            raise Failure("unexpected window image format in " + self.path)
+        return int(match.group(1)), int(match.group(2)), data[match.end():]
+
+    def settled(self, quiet=SCREEN_QUIET):
+        """The window once two reads 'quiet' seconds apart are the same: whatever was due has been painted."""
+        previous = self.shot()
+        deadline = time.monotonic() + STEP_TIMEOUT
+        while time.monotonic() < deadline:
+            time.sleep(quiet)
+            shot = self.shot()
+            if shot == previous:
+                return shot
+            previous = shot
+        return previous
+
+    def size(self):
+        result = self.screen.run("xdotool", "getwindowgeometry", "--shell", self.run.window)
+        values = dict(line.split("=", 1) for line in result.stdout.split() if "=" in line)
+        return int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def repainted(self):
+        width, height = self.size()
+        self.screen.run("xdotool", "windowsize", "--sync", self.run.window, str(width + 1), str(height))
+        time.sleep(0.3)
+        self.screen.run("xdotool", "windowsize", "--sync", self.run.window, str(width), str(height))
+        return self.settled()
+
+    def save_png(self, shot, name):
+        width, height, pixels = shot
+        ppm = os.path.join(self.workdir, name + ".ppm")
+        with open(ppm, "wb") as f:
+            f.write(b"P6\n%d %d\n255\n" % (width, height) + pixels)
+        png = os.path.join(self.workdir, name + ".png")
+        self.screen.run("convert", ppm, png, timeout=60)
+        os.remove(ppm)
+        return png
+
+
+def differing_pixels(a, b):
+    if a == b:
+        return 0
+    if a[0] != b[0] or a[1] != b[1]:
+        return a[0] * a[1]
+    pa, pb = a[2], b[2]
+    return sum(1 for i in range(0, len(pa), 3) if pa[i:i + 3] != pb[i:i + 3])
+
+
+def run_screen(run):
+    """Bursts of CQ decodes from two WSJT-X instances, the operator scrolling, selecting and changing the font,
+    rows leaving with an instance's Clear and Close: after each, the window as the X server holds it must be
+    the window painted anew."""
+    shown = {"Show " + c: True for c in ("Entity", "CQ", "ITU", "State", "IOTA", "Grid")}
+    shown.update({"Bold": None, "Font Size": None, "Log level": "Info"})
+    run.start_program(settings_changes=shown)
+    fixture = run.fixture
+    pixels = WindowPixels(run, run.workdir)
+    instances = ("SCREEN-1", "SCREEN-2", "SCREEN-3")
+    sockets = {}
+    target = ("127.0.0.1", fixture.wsjtx_port)
+    clock = {"period": 0, "n": 0}
+    try:
+        for instance in instances:
+            s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+            s.bind(("127.0.0.1", 0))
+            sockets[instance] = s
+            s.sendto(heartbeat_datagram(instance), target)
+            s.sendto(status_datagram(instance, DIAL_HZ, "JT65"), target)
+        time.sleep(1)
+
+        def cqs(count, rate, among=instances):
+            """'count' CQs of new stations at 'rate' a second, round the instances; each burst is a new period."""
+            clock["period"] += 1
+            calls = rate_calls(clock["n"], count)
+            for k, call in enumerate(calls):
+                n = clock["n"] + k
+                instance = among[k % len(among)]
+                sockets[instance].sendto(decode_datagram(instance, (12 * 3600 + 15 * clock["period"]) * 1000,
+                                                         -20 + n % 25, (n % 7) / 10, 300 + (n * 37) % 2000, "#",
+                                                         "CQ %s FN%02d" % (call, n % 100)), target)
+                time.sleep(1.0 / rate)
+            clock["n"] += count
+
+        def table_point():
+            width, height = pixels.size()
+            return width // 2, height // 2
+
+        def scroll(up, clicks):
+            x, y = table_point()
+            run.screen.wheel(x, y, up, clicks)
+
+        def select_row():
+            x, y = table_point()
+            run.screen.run("xdotool", "mousemove", "--window", run.window, str(x), str(y), "click", "1")
+
+        def font_step(bigger):
+            run.screen.run("xdotool", "key", "--window", run.window, "ctrl+plus" if bigger else "ctrl+minus")
+
+        def send(instance, datagram):
+            sockets[instance].sendto(datagram, target)
+
+        steps = [
+            ("60 CQs at 20 a second", lambda: cqs(60, 20)),
+            ("20 more", lambda: cqs(20, 20)),
+            ("20 at one every 0.3 s", lambda: cqs(20, 1 / 0.3)),
+            ("3 CQs 3 s apart", lambda: cqs(3, 1 / 3)),
+            ("40 at 50 a second", lambda: cqs(40, 50)),
+            ("25 while the operator has scrolled up", lambda: (scroll(True, 8), time.sleep(0.5), cqs(25, 20))),
+            ("25 after scrolling back to the end", lambda: (scroll(False, 60), time.sleep(0.5), cqs(25, 20))),
+            ("a row selected, then 30 at 50 a second", lambda: (select_row(), time.sleep(0.5), cqs(30, 50))),
+            ("one instance clears its rows among those shown", lambda: send("SCREEN-2", clear_datagram("SCREEN-2"))),
+            ("30 from two instances, then the third closes",
+             lambda: (cqs(30, 50, instances[:1] + instances[2:]), send("SCREEN-3", close_datagram("SCREEN-3")))),
+            ("a bigger font, then 30 at 20 a second", lambda: (font_step(True), font_step(True), cqs(30, 20))),
+            ("scrolled up, an instance's rows above those shown leave",
+             lambda: (scroll(True, 3), time.sleep(0.5), send("SCREEN-1", clear_datagram("SCREEN-1")))),
+            ("a smaller font, then 30 at 50 a second", lambda: (font_step(False), cqs(30, 50, instances[1:2]))),
+        ]
+        for number, (what, act) in enumerate(steps, 1):
+            run.still_running()
+            act()
+            shown_now = pixels.settled()
+            fresh = pixels.repainted()
+            differ = differing_pixels(shown_now, fresh)
+            if differ:
+                held = pixels.save_png(shown_now, "step%02d-held" % number)
+                painted = pixels.save_png(fresh, "step%02d-fresh" % number)
+                log("step %d: the X server held %s, a fresh paint shows %s" % (number, held, painted))
+            run.check(differ == 0, "after %s the window on screen is the window painted anew (%d pixels differ)"
+                      % (what, differ))
+    finally:
+        for s in sockets.values():
+            s.close()
+
+
 def marked_processes(mark):
     """Pids of the processes (the program's children and theirs) whose environment holds the mark."""
     needle = ("%s=%s" % (CHILD_MARK, mark)).encode()
@@ -1669,7 +1839,7 @@ def _interrupt(*_):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("mode", choices=["e2e", "soak", "rates", "quit", "files"])
+    parser.add_argument("mode", choices=["e2e", "soak", "rates", "quit", "files", "screen"])
     parser.add_argument("--program", required=True, help="the quellmark executable")
     parser.add_argument("--sim", required=True, help="the wsjtx-sim executable")
     parser.add_argument("--osascript", required=True, help="the recording osascript stand-in")
@@ -1701,7 +1871,8 @@ def main():
     # A CTest time-out or an interrupt still runs the clean-up below.
     signal.signal(signal.SIGTERM, _interrupt)
     try:
-        {"e2e": run_e2e, "soak": run_soak, "rates": run_rates, "quit": run_quit, "files": run_files}[args.mode](run)
+        {"e2e": run_e2e, "soak": run_soak, "rates": run_rates, "quit": run_quit, "files": run_files,
+         "screen": run_screen}[args.mode](run)
     except Failure:
         pass  # already reported
     except (OSError, subprocess.SubprocessError) as error:

@@ -101,9 +101,10 @@ TEST(MainWindow, ALongQsoFailureEndsInAnEllipsisWhereItDoesNotFit)
     auto* label = f.window->findChild<QLabel*>(QStringLiteral("qsoInfo"));
     ASSERT_NE(label, nullptr);
     f.window->setQsoInfo(whole);
-    f.window->resize(400, 300);
     f.window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f.window.get()));
+    // After the first showing, which sizes the window to its columns.
+    f.window->resize(400, 300);
 
     const auto showsAnElidedPrefix = [&] {
         const QString shown = label->text();
@@ -268,7 +269,9 @@ TEST(MainWindow, ColumnLayoutSavesOneEntryPerColumnAndComesBack)
 namespace {
 
 // Texts as wide as the table meets them: compound calls up to twelve characters, the longest entity
-// names of the DXCC list, five-digit distances with their unit.
+// names of the DXCC list, five-digit distances with their unit. Rows that arrive widen no column, so no
+// text here is wider than its column's first-launch text in any face: the state is that text itself
+// ("NW" is wider than "WA" in most faces, and would fit only where the title "State" is wider still).
 QList<QVariantMap> wideRecords()
 {
     const auto record = [](const char* call, const char* entity, const char* distance, const char* grid) {
@@ -277,7 +280,7 @@ QList<QVariantMap> wideRecords()
             { QStringLiteral("dB"), QStringLiteral("-24") }, { QStringLiteral("Band"), QStringLiteral("160M") },
             { QStringLiteral("Mode"), QStringLiteral("JT65") }, { QStringLiteral("Entity"), QString::fromUtf8(entity) },
             { QStringLiteral("CQ"), QStringLiteral("14") }, { QStringLiteral("ITU"), QStringLiteral("28") },
-            { QStringLiteral("State"), QStringLiteral("NW") }, { QStringLiteral("IOTA"), QStringLiteral("EU-005") },
+            { QStringLiteral("State"), QStringLiteral("WA") }, { QStringLiteral("IOTA"), QStringLiteral("EU-005") },
             { QStringLiteral("Grid"), QString::fromUtf8(grid) }, { QStringLiteral("LoTW"), QStringLiteral("LoTW") },
             { QStringLiteral("eQSL"), QStringLiteral("eQSL") },
             { QStringLiteral("Distance"), QString::fromUtf8(distance) },
@@ -355,13 +358,18 @@ TEST(MainWindowColumns, WidthsScaleWithTheLineHeightBothWays)
     for (int column = 0; column < qm::kCqColumnCount; ++column) {
         const int scaled = int(std::lround(before.at(column) * ratio));
         EXPECT_GE(bigger.at(column), scaled - 1) << column;
-        // Wider than the scaled width only where the title needs it.
+        // Wider than the scaled width only as wide as the column must be: for its title, and where nobody
+        // sized it, for its first-launch text too (text and line height don't grow alike in every face).
+        const bool sized = column == entity || column == grid;
+        const int mustHold
+            = sized ? table.horizontalHeader()->sectionSizeHint(column) : f.window->tableView()->defaultWidth(column);
         if (bigger.at(column) > scaled + 1) {
-            EXPECT_EQ(bigger.at(column), table.horizontalHeader()->sectionSizeHint(column)) << column;
+            EXPECT_EQ(bigger.at(column), mustHold) << column;
         }
     }
-    EXPECT_EQ(bigger.at(entity), int(std::lround(300 * ratio)));
-    EXPECT_EQ(bigger.at(grid), int(std::lround(40 * ratio)));
+    EXPECT_EQ(
+        bigger.at(entity), std::max(int(std::lround(300 * ratio)), table.horizontalHeader()->sectionSizeHint(entity)));
+    EXPECT_EQ(bigger.at(grid), std::max(int(std::lround(40 * ratio)), table.horizontalHeader()->sectionSizeHint(grid)));
     for (int i = 0; i < 8; ++i)
         f.window->action(QStringLiteral("decreaseFontSize"))->trigger();
     EXPECT_EQ(f.model.rowHeight(), lineBefore);
@@ -380,9 +388,9 @@ TEST(MainWindowColumns, TheDefaultFontGivesBackTheWidthsOfTheStart)
     const QList<int> atStart = columnWidths(table);
     const QFont startFont = f.model.font();
 
+    // Bold widens the columns whose texts need more in the bold face (how much, and which, is the face's).
     f.window->settingSwitch(QStringLiteral("Bold"))->click();
-    const QList<int> bold = columnWidths(table);
-    EXPECT_GT(bold.at(int(qm::CqColumn::Entity)), atStart.at(int(qm::CqColumn::Entity)));
+    EXPECT_EQ(cutColumns(table), "") << "bold";
     f.window->action(QStringLiteral("increaseFontSize"))->trigger();
     f.window->action(QStringLiteral("setDefaultColors"))->trigger();
 

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
@@ -404,13 +405,15 @@ TEST(MainWindowColumns, TheDefaultFontGivesBackTheWidthsOfTheStart)
     EXPECT_EQ(columnWidths(table), atStart);
 }
 
-// At the size the window opens with, a list longer than the window brings the vertical scroll bar, and
-// every column stays in view beside it, the last one (Bearing) too.
+// At the size the window opens with, on a screen with room for it, a list longer than the window brings the
+// vertical scroll bar, and every column stays in view beside it, the last one (Bearing) too.
 TEST(MainWindowColumns, AtTheStartSizeEveryColumnIsInViewBesideTheScrollBar)
 {
     Fixture f;
     f.window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f.window.get()));
+    ASSERT_LT(f.window->frameGeometry().width(), f.window->screen()->availableGeometry().width())
+        << "the test screen has no room for these columns";
     addWideRows(f);
     for (int i = 0; i < 4; ++i)
         addWideRows(f);
@@ -426,6 +429,37 @@ TEST(MainWindowColumns, AtTheStartSizeEveryColumnIsInViewBesideTheScrollBar)
         << table.viewport()->width();
     EXPECT_FALSE(table.horizontalScrollBar()->isVisible());
     EXPECT_EQ(cutColumns(table), "");
+}
+
+// The window opens within its screen's free area: as wide as that allows where the columns need more, which
+// then scroll; at the built-in size where they need less.
+TEST(MainWindowColumns, TheWindowOpensWithinItsScreen)
+{
+    {
+        SCOPED_TRACE("columns wider than the screen");
+        Fixture f;
+        const QRect free = f.window->screen()->availableGeometry();
+        f.window->tableView()->horizontalHeader()->resizeSection(int(qm::CqColumn::Name), free.width());
+        f.window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(f.window.get()));
+        const QRect frame = f.window->frameGeometry();
+        EXPECT_TRUE(free.contains(frame)) << "window " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                          << frame.height() << ", screen " << free.width() << "x" << free.height();
+        EXPECT_EQ(frame.width(), free.width());
+        const QScrollBar* scroll = f.window->tableView()->horizontalScrollBar();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return scroll->isVisible() && scroll->maximum() > 0; }, 5000));
+    }
+    {
+        SCOPED_TRACE("columns narrower than the built-in size");
+        Fixture f;
+        const QSize builtIn = f.window->size();
+        QList<bool> shown(qm::kCqColumnCount, false);
+        shown[int(qm::CqColumn::Time)] = shown[int(qm::CqColumn::Call)] = true;
+        f.window->showColumns(shown);
+        f.window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(f.window.get()));
+        EXPECT_EQ(f.window->size(), builtIn);
+    }
 }
 
 TEST(MainWindowColumns, ALaunchWithAStoredSizeScalesTheFirstLaunchWidths)

@@ -18,11 +18,13 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <utility>
 
@@ -302,7 +304,16 @@ QSize MainWindow::startSize() const
     // What the scroll area gives the scroll bar when it lays itself out.
     const int columns = m_table->horizontalHeader()->length() + m_table->verticalScrollBar()->sizeHint().width()
         + 2 * m_table->frameWidth() + margins;
-    return kBuiltInSize.expandedTo(QSize(columns, 0));
+    QSize size = kBuiltInSize.expandedTo(QSize(columns, 0));
+    // Where no window manager runs, nothing else keeps the window within its screen.
+    if (const QScreen* shownOn = screen()) {
+        QSize frame;
+        if (const QWindow* window = windowHandle())
+            frame = QSize(window->frameMargins().left() + window->frameMargins().right(),
+                window->frameMargins().top() + window->frameMargins().bottom());
+        size = size.boundedTo(shownOn->availableGeometry().size() - frame);
+    }
+    return size;
 }
 
 void MainWindow::showEvent(QShowEvent* event)

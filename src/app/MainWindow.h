@@ -81,7 +81,7 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    // The first showing sizes the window to its columns.
+    // The first showing sizes the window to its columns, within its screen.
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -94,8 +94,8 @@ private:
     void layoutChanged();
     QAction* addAction(QMenu* menu, const QString& title, void (MainWindow::*signal)(), const QString& name);
     // Wide enough for every column shown, at the widths it has now, beside the vertical scroll bar that a
-    // list taller than the window brings; at least the built-in size. (A window manager keeps it within
-    // a smaller screen, as it did the built-in size.)
+    // list taller than the window brings; at least the built-in size; but never more than the free area of
+    // its screen (the frame included), where columns that need more scroll.
     QSize startSize() const;
 
     Settings& m_settings;

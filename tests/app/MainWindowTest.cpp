@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
@@ -101,9 +102,10 @@ TEST(MainWindow, ALongQsoFailureEndsInAnEllipsisWhereItDoesNotFit)
     auto* label = f.window->findChild<QLabel*>(QStringLiteral("qsoInfo"));
     ASSERT_NE(label, nullptr);
     f.window->setQsoInfo(whole);
-    f.window->resize(400, 300);
     f.window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f.window.get()));
+    // After the first showing, which sizes the window to its columns.
+    f.window->resize(400, 300);
 
     const auto showsAnElidedPrefix = [&] {
         const QString shown = label->text();
@@ -268,7 +270,9 @@ TEST(MainWindow, ColumnLayoutSavesOneEntryPerColumnAndComesBack)
 namespace {
 
 // Texts as wide as the table meets them: compound calls up to twelve characters, the longest entity
-// names of the DXCC list, five-digit distances with their unit.
+// names of the DXCC list, five-digit distances with their unit. Rows that arrive widen no column, so no
+// text here is wider than its column's first-launch text in any face: the state is that text itself
+// ("NW" is wider than "WA" in most faces, and would fit only where the title "State" is wider still).
 QList<QVariantMap> wideRecords()
 {
     const auto record = [](const char* call, const char* entity, const char* distance, const char* grid) {
@@ -277,7 +281,7 @@ QList<QVariantMap> wideRecords()
             { QStringLiteral("dB"), QStringLiteral("-24") }, { QStringLiteral("Band"), QStringLiteral("160M") },
             { QStringLiteral("Mode"), QStringLiteral("JT65") }, { QStringLiteral("Entity"), QString::fromUtf8(entity) },
             { QStringLiteral("CQ"), QStringLiteral("14") }, { QStringLiteral("ITU"), QStringLiteral("28") },
-            { QStringLiteral("State"), QStringLiteral("NW") }, { QStringLiteral("IOTA"), QStringLiteral("EU-005") },
+            { QStringLiteral("State"), QStringLiteral("WA") }, { QStringLiteral("IOTA"), QStringLiteral("EU-005") },
             { QStringLiteral("Grid"), QString::fromUtf8(grid) }, { QStringLiteral("LoTW"), QStringLiteral("LoTW") },
             { QStringLiteral("eQSL"), QStringLiteral("eQSL") },
             { QStringLiteral("Distance"), QString::fromUtf8(distance) },
@@ -355,13 +359,18 @@ TEST(MainWindowColumns, WidthsScaleWithTheLineHeightBothWays)
     for (int column = 0; column < qm::kCqColumnCount; ++column) {
         const int scaled = int(std::lround(before.at(column) * ratio));
         EXPECT_GE(bigger.at(column), scaled - 1) << column;
-        // Wider than the scaled width only where the title needs it.
+        // Wider than the scaled width only as wide as the column must be: for its title, and where nobody
+        // sized it, for its first-launch text too (text and line height don't grow alike in every face).
+        const bool sized = column == entity || column == grid;
+        const int mustHold
+            = sized ? table.horizontalHeader()->sectionSizeHint(column) : f.window->tableView()->defaultWidth(column);
         if (bigger.at(column) > scaled + 1) {
-            EXPECT_EQ(bigger.at(column), table.horizontalHeader()->sectionSizeHint(column)) << column;
+            EXPECT_EQ(bigger.at(column), mustHold) << column;
         }
     }
-    EXPECT_EQ(bigger.at(entity), int(std::lround(300 * ratio)));
-    EXPECT_EQ(bigger.at(grid), int(std::lround(40 * ratio)));
+    EXPECT_EQ(
+        bigger.at(entity), std::max(int(std::lround(300 * ratio)), table.horizontalHeader()->sectionSizeHint(entity)));
+    EXPECT_EQ(bigger.at(grid), std::max(int(std::lround(40 * ratio)), table.horizontalHeader()->sectionSizeHint(grid)));
     for (int i = 0; i < 8; ++i)
         f.window->action(QStringLiteral("decreaseFontSize"))->trigger();
     EXPECT_EQ(f.model.rowHeight(), lineBefore);
@@ -380,9 +389,9 @@ TEST(MainWindowColumns, TheDefaultFontGivesBackTheWidthsOfTheStart)
     const QList<int> atStart = columnWidths(table);
     const QFont startFont = f.model.font();
 
+    // Bold widens the columns whose texts need more in the bold face (how much, and which, is the face's).
     f.window->settingSwitch(QStringLiteral("Bold"))->click();
-    const QList<int> bold = columnWidths(table);
-    EXPECT_GT(bold.at(int(qm::CqColumn::Entity)), atStart.at(int(qm::CqColumn::Entity)));
+    EXPECT_EQ(cutColumns(table), "") << "bold";
     f.window->action(QStringLiteral("increaseFontSize"))->trigger();
     f.window->action(QStringLiteral("setDefaultColors"))->trigger();
 
@@ -396,13 +405,15 @@ TEST(MainWindowColumns, TheDefaultFontGivesBackTheWidthsOfTheStart)
     EXPECT_EQ(columnWidths(table), atStart);
 }
 
-// At the size the window opens with, a list longer than the window brings the vertical scroll bar, and
-// every column stays in view beside it, the last one (Bearing) too.
+// At the size the window opens with, on a screen with room for it, a list longer than the window brings the
+// vertical scroll bar, and every column stays in view beside it, the last one (Bearing) too.
 TEST(MainWindowColumns, AtTheStartSizeEveryColumnIsInViewBesideTheScrollBar)
 {
     Fixture f;
     f.window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f.window.get()));
+    ASSERT_LT(f.window->frameGeometry().width(), f.window->screen()->availableGeometry().width())
+        << "the test screen has no room for these columns";
     addWideRows(f);
     for (int i = 0; i < 4; ++i)
         addWideRows(f);
@@ -418,6 +429,37 @@ TEST(MainWindowColumns, AtTheStartSizeEveryColumnIsInViewBesideTheScrollBar)
         << table.viewport()->width();
     EXPECT_FALSE(table.horizontalScrollBar()->isVisible());
     EXPECT_EQ(cutColumns(table), "");
+}
+
+// The window opens within its screen's free area: as wide as that allows where the columns need more, which
+// then scroll; at the built-in size where they need less.
+TEST(MainWindowColumns, TheWindowOpensWithinItsScreen)
+{
+    {
+        SCOPED_TRACE("columns wider than the screen");
+        Fixture f;
+        const QRect free = f.window->screen()->availableGeometry();
+        f.window->tableView()->horizontalHeader()->resizeSection(int(qm::CqColumn::Name), free.width());
+        f.window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(f.window.get()));
+        const QRect frame = f.window->frameGeometry();
+        EXPECT_TRUE(free.contains(frame)) << "window " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                          << frame.height() << ", screen " << free.width() << "x" << free.height();
+        EXPECT_EQ(frame.width(), free.width());
+        const QScrollBar* scroll = f.window->tableView()->horizontalScrollBar();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return scroll->isVisible() && scroll->maximum() > 0; }, 5000));
+    }
+    {
+        SCOPED_TRACE("columns narrower than the built-in size");
+        Fixture f;
+        const QSize builtIn = f.window->size();
+        QList<bool> shown(qm::kCqColumnCount, false);
+        shown[int(qm::CqColumn::Time)] = shown[int(qm::CqColumn::Call)] = true;
+        f.window->showColumns(shown);
+        f.window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(f.window.get()));
+        EXPECT_EQ(f.window->size(), builtIn);
+    }
 }
 
 TEST(MainWindowColumns, ALaunchWithAStoredSizeScalesTheFirstLaunchWidths)

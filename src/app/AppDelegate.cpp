@@ -130,24 +130,29 @@ void AppDelegate::applicationWillFinishLaunching()
 
 void AppDelegate::applicationDidFinishLaunching()
 {
-    // 1-3: the registered defaults, the obsolete "Notifications" key, the log file.
+    // First, as every later step reads settings or logs: the registered defaults (and the obsolete
+    // "Notifications" key gone), and the log file open at the threshold "Log level" chooses.
     prepareSharedObjects(m_settings, logFilePath());
-    // 4
+    // Started first, so that the web site's page is on its way while the rest of launch runs; it is
+    // fetched on a worker, and nothing below waits for it.
     checkForNewVersionAtLaunch();
-    // 5
     m_wsjtxLog->start();
-    // 6
+    // Once the interface runs: from here on a change of an observed key restarts it, the Logger or the
+    // CAT server.
     observeSettings();
-    // 7
+    // Clicks on notifications come here from now on, and those left by an earlier run go. None of this
+    // run's goes with them: what the interface takes in reaches the GUI thread through its event loop,
+    // which runs once launch returns.
     takeOverNotifications();
-    // 8: the launch reads the number at the start of the text.
+    // The CAT server. At launch "Listen Port" is read as the number its text begins with; a change while
+    // running is read strictly (settingChanged).
     startListener(m_settings.integer(kListenPort));
-    // 9
+    // The table's font from "Bold" and "Font Size".
     setFont(launchTableFont(m_settings, font()));
-    // 10: the saved layout first, so that a hidden column keeps its saved width.
+    // The saved layout first, so that a hidden column keeps its saved width.
     m_window->restoreColumnLayout();
     showColumns();
-    // 11
+    // A double-click on a row answers its station through the interface started above.
     m_model->setReplyHandler([this](int row) { m_wsjtxLog->reply(row); });
 }
 

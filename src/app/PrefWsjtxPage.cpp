@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 
@@ -35,8 +36,20 @@ PrefWsjtxPage::PrefWsjtxPage(SettingsBinding& binding, const QString& wsjtxPath,
     auto* port = new QSpinBox;
     port->setObjectName(QStringLiteral("WSJTX port"));
     port->setRange(0, 65535);
-    binding.bind(port, port->objectName());
     form->addRow(QStringLiteral("UDP port:"), port);
+    // A port stored outside the range (by hand, or by another program) is shown as it stands, and why the
+    // interface doesn't listen on it, rather than as the end of the range.
+    auto* unusablePort = new QLabel;
+    unusablePort->setObjectName(QStringLiteral("unusablePort"));
+    unusablePort->setWordWrap(true);
+    form->addRow(QString(), unusablePort);
+    binding.bind(port, port->objectName(), [form, unusablePort](std::optional<qint64> stored) {
+        if (stored)
+            unusablePort->setText(QStringLiteral("Port %1 is outside 0 to 65535: Quellmark can't listen for WSJT-X "
+                                                 "on it. Choose a port from 0 to 65535.")
+                                      .arg(*stored));
+        form->setRowVisible(unusablePort, stored.has_value());
+    });
 
     form->addRow(QStringLiteral("CAT port:"), binding.boundLineEdit(QStringLiteral("Listen Port")));
     form->addRow(QStringLiteral("My call:"), binding.boundLineEdit(QStringLiteral("Call")));

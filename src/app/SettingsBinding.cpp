@@ -11,6 +11,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 
+#include <limits>
 #include <mutex>
 
 namespace qm {
@@ -123,11 +124,33 @@ void SettingsBinding::writeIfChanged(const QString& key, const QVariant& value)
         write(key, value);
 }
 
-void SettingsBinding::bind(QSpinBox* spin, const QString& key)
+void SettingsBinding::bind(QSpinBox* spin, const QString& key, std::function<void(std::optional<qint64>)> unusable)
 {
-    add(spin, key, [this, spin, key] { spin->setValue(static_cast<int>(m_settings.integer(key))); });
-    m_bindings.back()->edit = SteppedEdit::attach(
-        spin, &QSpinBox::valueChanged, [this, spin, key] { writeIfChanged(key, qlonglong(spin->value())); });
+    // One below the range stands for a stored value outside it: the box shows that value's digits as its
+    // special text, and a commit of it writes nothing.
+    const int lowest = spin->minimum();
+    Q_ASSERT(lowest > std::numeric_limits<int>::min());
+    const int outside = lowest - 1;
+    add(spin, key, [this, spin, key, lowest, outside, unusable] {
+        const qlonglong stored = m_settings.integer(key);
+        const bool inRange = stored >= lowest && stored <= spin->maximum();
+        if (inRange) {
+            spin->setMinimum(lowest);
+            spin->setSpecialValueText(QString());
+            spin->setValue(static_cast<int>(stored));
+        } else {
+            spin->setMinimum(outside);
+            spin->setSpecialValueText(QString::number(stored));
+            spin->setValue(outside);
+        }
+        spin->updateGeometry();
+        if (unusable)
+            unusable(inRange ? std::nullopt : std::optional<qint64>(stored));
+    });
+    m_bindings.back()->edit = SteppedEdit::attach(spin, &QSpinBox::valueChanged, [this, spin, key, outside] {
+        if (spin->value() != outside)
+            writeIfChanged(key, qlonglong(spin->value()));
+    });
 }
 
 void SettingsBinding::bindItemData(QComboBox* combo, const QString& key, SteppedEdit::Steps steps)

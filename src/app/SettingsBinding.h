@@ -9,7 +9,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -33,7 +35,11 @@ public:
     // A text key, written when editing ends and only when the text differs from what is stored.
     void bind(QLineEdit* edit, const QString& key);
     // An integer key, written when the edit ends (Return, the focus leaving, a pause after the last step).
-    void bind(QSpinBox* spin, const QString& key);
+    // The spin box's range when it is bound is what may be written. A stored value outside it is shown as
+    // it stands, not as the nearest end of the range (a value the program doesn't use either), and nothing
+    // is written until the operator picks a value in the range. 'unusable' hears the stored value whenever
+    // the box shows one outside the range, and nothing whenever it shows one inside.
+    void bind(QSpinBox* spin, const QString& key, std::function<void(std::optional<qint64>)> unusable = {});
     // An integer key held in the items' data; a value that no item holds selects nothing. A choice from
     // the list is written at once, steps with the keys or the wheel once the operator stops (a key whose
     // change restarts nothing: at once, with 'steps').

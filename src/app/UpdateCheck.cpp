@@ -125,7 +125,7 @@ bool UpdateCheck::offer(const QString& newest, bool showAlways)
         QStringLiteral("You have Quellmark ") + m_runningVersion,
         { QStringLiteral("Download"), QStringLiteral("Later"), QStringLiteral("Skip") });
     if (choice == Download)
-        m_desktop.openUrl(downloadUrl());
+        openWebPage(downloadUrl());
     else if (choice == Skip)
         m_settings.set(skipKey, newest);
     return true;
@@ -149,12 +149,30 @@ void UpdateCheck::checkForUpdate()
 
 void UpdateCheck::goToWebPage()
 {
-    m_desktop.openUrl(websiteUrl());
+    openWebPage(websiteUrl());
 }
 
 void UpdateCheck::colorPanel()
 {
-    m_desktop.openUrl(websiteUrl());
+    openWebPage(websiteUrl());
+}
+
+void UpdateCheck::openWebPage(const QUrl& url)
+{
+    QPointer<UpdateCheck> self(this);
+    m_desktop.openUrl(url, [self, url](const QString& why) {
+        if (self)
+            self->pageNotOpened(url, why);
+    });
+}
+
+void UpdateCheck::pageNotOpened(const QUrl& url, const QString& why)
+{
+    const QString address = url.toDisplayString();
+    QM_ERROR(QStringLiteral("Can't open %1 in a browser: %2").arg(address, why));
+    // Otherwise the action would seem to do nothing.
+    m_alerts.runInformational(
+        QStringLiteral("Can't open the web page"), why + QStringLiteral("\n\nThe page is %1").arg(address), {});
 }
 
 } // namespace qm

@@ -4,7 +4,7 @@
 // a worker with a time-out, and the answer is handled on the GUI thread, so neither launch nor the menu
 // action waits for the network. A check that can't tell (no connection, an HTTP error, a page naming no
 // version) is logged; asked for by the operator, it also says so. Also the two menu actions that open
-// the web site.
+// the web site. A page that the desktop can't open (no browser) is logged, and the operator is told.
 
 #include "platform/HttpClient.h"
 
@@ -72,6 +72,9 @@ private:
 
     void answer(const HttpClient::Reply& reply);
     bool offer(const QString& newest, bool showAlways);
+    // The one way to a web page: the menu actions and the offer's Download.
+    void openWebPage(const QUrl& url);
+    void pageNotOpened(const QUrl& url, const QString& why);
 
     Settings& m_settings;
     QString m_runningVersion;

@@ -58,6 +58,9 @@ public:
     static constexpr std::size_t kHeldLines = 1000;
 
     bool shouldLog(LogLevel level) const;
+    // The message is copied; 'function' and 'file' are not. A line held for setUp() keeps them as pointers
+    // and is written from them later, so they must last as long as the process: a string literal, __func__,
+    // __FILE__ or std::source_location's names, as the macros and every other caller pass.
     void write(LogLevel level, std::string_view message, const char* function, const char* file, int line);
     void write(LogLevel level, const char* message, const char* function, const char* file, int line);
     void write(LogLevel level, const QString& message, const char* function, const char* file, int line);

@@ -449,6 +449,42 @@ TEST_F(PrefControllerTest, APortTypedAndConfirmedIsWrittenOnce)
     EXPECT_EQ(settings().integer(QStringLiteral("WSJTX port")), 2238);
 }
 
+// A port stored outside 0 to 65535 (the interface doesn't listen then) is shown as it stands, with why it
+// can't be used, and stays stored until the operator picks another.
+TEST_F(PrefControllerTest, AStoredPortThatCantBeUsedIsShownAsItStands)
+{
+    const QString key = QStringLiteral("WSJTX port");
+    settings().set(key, qlonglong(70000));
+    PrefController& p = shown();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(p.window()));
+    auto* port = qobject_cast<QSpinBox*>(p.boundControl(key));
+    auto* note = p.window()->findChild<QLabel*>(QStringLiteral("unusablePort"));
+    ASSERT_NE(port, nullptr);
+    ASSERT_NE(note, nullptr);
+    focusOn(port);
+    EXPECT_EQ(port->text(), QStringLiteral("70000"));
+    EXPECT_TRUE(note->isVisibleTo(p.window()));
+    EXPECT_EQ(note->text(),
+        QStringLiteral(
+            "Port 70000 is outside 0 to 65535: Quellmark can't listen for WSJT-X on it. Choose a port from 0 "
+            "to 65535."));
+
+    QStringList& changes = record(key);
+    p.window()->close();
+    EXPECT_TRUE(changes.isEmpty());
+    EXPECT_EQ(settings().storedObject(key), QVariant(qlonglong(70000)));
+
+    p.showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(p.window()));
+    focusOn(port);
+    port->selectAll();
+    QTest::keyClicks(port, QStringLiteral("2240"));
+    QTest::keyClick(port, Qt::Key_Return);
+    EXPECT_EQ(changes, QStringList { QStringLiteral("70000 > 2240") });
+    EXPECT_EQ(port->text(), QStringLiteral("2240"));
+    EXPECT_FALSE(note->isVisibleTo(p.window()));
+}
+
 // What the window holds back when it closes, or when the program ends, is written then: a step with
 // the keys, a number typed into the port field and not yet confirmed. An item of a path pop-up is an
 // action: it is dropped, and the pop-up shows the path again.

@@ -38,7 +38,13 @@ public:
 
 class RecordingDesktop final : public DesktopOpener {
 public:
-    void openUrl(const QUrl& url) override { opened.append(url); }
+    // Without a browser the failure comes at once, as from a desktop with no program to start.
+    void openUrl(const QUrl& url, OpenFailed failed) override
+    {
+        opened.append(url);
+        if (!hasBrowser && failed)
+            failed(QStringLiteral("No browser here."));
+    }
     bool openNotificationSettings() override
     {
         ++notificationSettings;
@@ -47,6 +53,7 @@ public:
     QList<QUrl> opened;
     int notificationSettings = 0;
     bool hasNotificationSettings = true;
+    bool hasBrowser = true;
 };
 
 // Answers each alert with the next scripted choice (the first button when none is left).

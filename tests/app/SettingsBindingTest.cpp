@@ -1,5 +1,6 @@
 #include "app/SettingsBinding.h"
 #include "TestSupport.h"
+#include "app/SteppedEdit.h"
 #include "platform/Settings.h"
 
 #include <QCheckBox>
@@ -190,6 +191,54 @@ TEST_F(SettingsBindingTest, SpinBoxStepsAreWrittenOnceAndNotAfterTheBindingWentA
     QTest::qWait(1500);
     EXPECT_EQ(writes, 1);
     settings().unobserve(id);
+}
+
+// A stored value the spin box can't take is shown as it stands, not as the end of the range the program
+// doesn't use either, and stays stored until the operator picks a value in the range.
+TEST_F(SettingsBindingTest, ASpinBoxShowsAStoredValueOutsideItsRangeAsItStands)
+{
+    const QString key = QStringLiteral("WSJTX port");
+    const struct {
+        QVariant stored;
+        QString shown;
+    } cases[] = {
+        { qlonglong(70000), QStringLiteral("70000") }, // above the range
+        { qlonglong(-1), QStringLiteral("-1") }, // below it
+        { qlonglong(1) << 40, QStringLiteral("1099511627776") }, // beyond what the spin box's int holds
+        { QStringLiteral("65536"), QStringLiteral("65536") }, // read as the number it begins with
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown.toStdString());
+        settings().set(key, c.stored);
+        auto* port = new QSpinBox(&window);
+        port->setRange(0, 65535);
+        QList<std::optional<qint64>> heard;
+        SettingsBinding binding(settings());
+        binding.bind(port, key, [&heard](std::optional<qint64> stored) { heard.append(stored); });
+        QSignalSpy wrote(&binding, &SettingsBinding::controlWrote);
+        EXPECT_EQ(port->text(), c.shown);
+        EXPECT_EQ(heard, (QList<std::optional<qint64>> { settings().integer(key) }));
+
+        // The edit ends, or the window closes, without a change: nothing is written.
+        Q_EMIT port->editingFinished();
+        for (SteppedEdit* edit : port->findChildren<SteppedEdit*>())
+            edit->finishBeforeClose();
+        EXPECT_EQ(wrote.count(), 0);
+        EXPECT_EQ(settings().storedObject(key), c.stored);
+
+        // A port picked in the range is written, and shown as usable.
+        port->setValue(2240);
+        Q_EMIT port->editingFinished();
+        EXPECT_EQ(wrote.count(), 1);
+        EXPECT_EQ(settings().storedObject(key), QVariant(qlonglong(2240)));
+        EXPECT_EQ(heard.constLast(), std::nullopt);
+        // The range is the spin box's own again: no step reaches the stored value's place below it.
+        port->setValue(0);
+        port->stepBy(-1);
+        EXPECT_EQ(port->value(), 0);
+        EXPECT_EQ(port->text(), QStringLiteral("0"));
+        delete port;
+    }
 }
 
 } // namespace

@@ -6,9 +6,13 @@
 #include "base/RegisteredDefaults.h"
 #include "platform/Settings.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -357,6 +361,76 @@ TEST_F(UpdateCheckTest, WebPageActionsOpenTheFrontPage)
     check->goToWebPage();
     check->colorPanel();
     EXPECT_EQ(desktop.opened, (QList<QUrl> { QUrl(stub.baseUrl()), QUrl(stub.baseUrl()) }));
+}
+
+// Each way to a web page says so, and logs it, when the desktop has no program that opens it: the two
+// menu actions and the offer's Download.
+TEST_F(UpdateCheckTest, APageTheDesktopCantOpenIsLoggedAndTheOperatorTold)
+{
+    servePage("1.3");
+    auto check = make(QStringLiteral("1.2"));
+    desktop.hasBrowser = false;
+    const QString site = stub.baseUrl();
+    const struct {
+        const char* name;
+        std::function<void()> action;
+        QString page;
+        std::size_t alertsBefore; // the offer's own alert comes first
+    } cases[] = {
+        { "goToWebPage", [&] { check->goToWebPage(); }, site, 0 },
+        { "colorPanel", [&] { check->colorPanel(); }, site, 0 },
+        { "Download", [&] { EXPECT_TRUE(run(*check, false)); }, site + QStringLiteral("/downloads"), 1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        alerts.shown.clear();
+        alerts.answers = { 0 }; // Download, where it is offered
+        LogCapture log;
+        c.action();
+        ASSERT_EQ(alerts.shown.size(), c.alertsBefore + 1);
+        const auto& told = alerts.shown.back();
+        EXPECT_EQ(told.message, QStringLiteral("Can't open the web page"));
+        EXPECT_EQ(told.informative, QStringLiteral("No browser here.\n\nThe page is ") + c.page);
+        EXPECT_TRUE(told.buttons.isEmpty());
+        EXPECT_TRUE(log.contains(QStringLiteral("Can't open %1 in a browser: No browser here.").arg(c.page)));
+    }
+}
+
+// xdg-open is on nearly every Linux desktop, a browser not always: what it ends with says which it was.
+TEST(SystemDesktopOpenerPages, WhatXdgOpenEndsWithIsReported)
+{
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    QFile script(bin.path() + QStringLiteral("/xdg-open"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    // Ends with the status that the page's last path segment names.
+    script.write("#!/bin/sh\nexit \"${1##*/}\"\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EnvOverride path("PATH", bin.path().toUtf8());
+
+    SystemDesktopOpener opener;
+    QStringList failures;
+    const auto open = [&](const char* status) {
+        opener.openUrl(QUrl(QStringLiteral("http://127.0.0.1:9/") + QLatin1String(status)),
+            [&failures, status](const QString& why) { failures.append(QLatin1String(status) + u' ' + why); });
+    };
+    open("0");
+    open("3");
+    open("4");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failures.size() == 2; }, 20000)) << failures.join(u'|').toStdString();
+    QTest::qWait(100); // a late report of the page that opened would come now
+    failures.sort();
+    EXPECT_EQ(failures,
+        (QStringList { QStringLiteral("3 This desktop has no web browser that xdg-open could start."),
+            QStringLiteral("4 xdg-open could not open it (exit status 4).") }));
+
+    // Without xdg-open the desktop's own service answers; with the offscreen platform it has no browser.
+    QTemporaryDir emptyBin;
+    EnvOverride none("PATH", emptyBin.path().toUtf8());
+    failures.clear();
+    open("5");
+    EXPECT_EQ(failures, QStringList { QStringLiteral("5 No program that opens web pages could be started.") });
 }
 
 TEST(UpdateCheckSite, BuildAddressIsHttpsAndTheVariableOverridesIt)

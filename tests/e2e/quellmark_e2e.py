@@ -36,7 +36,8 @@ screen: bursts of CQ decodes from three WSJT-X instances as a busy band brings t
       with a row selected, after font steps, and rows leaving when an instance clears or closes. After each, the
       main window as the X server holds it (read with import, which asks the server for the window's pixels)
       must equal the window painted anew (a resize by a pixel and back repaints every widget): 0 pixels may
-      differ. The differing pair is kept as PNG files. Runs in the sanitizer build too.
+      differ. The differing pair is kept as PNG files (with --keep, every step's window). Runs in the sanitizer
+      build too.
 
 Everything talks to 127.0.0.1 only (Xvfb listens on no TCP port). Every process the test starts is
 stopped at the end, also when a check fails; each one also gets SIGKILL should the driver itself die.
@@ -1680,6 +1681,8 @@ def run_screen(run):
             shown_now = pixels.settled()
             fresh = pixels.repainted()
             differ = differing_pixels(shown_now, fresh)
+            if run.args.keep and not differ:
+                log("step %d: the window, %s" % (number, pixels.save_png(shown_now, "step%02d" % number)))
             if differ:
                 held = pixels.save_png(shown_now, "step%02d-held" % number)
                 painted = pixels.save_png(fresh, "step%02d-fresh" % number)

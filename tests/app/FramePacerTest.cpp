@@ -205,6 +205,20 @@ TEST(FramePacer, TableShowsWhatAFreshPaintShowsAfterEveryChange)
         if (scroll)
             view->scrollToLastRow();
     };
+    // Many records within a frame or two, each asking for the scroll to the end.
+    const auto burst = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            newRecord(true);
+            if (i % 7 == 0)
+                QCoreApplication::processEvents();
+        }
+    };
+    const auto aRecordAFrame = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            newRecord(true);
+            QTest::qWait(25);
+        }
+    };
     const auto uuidAt = [&](int row) { return list.at(row).value(QStringLiteral("uuid")).toString(); };
     const auto firstShown = [&] { return view->verticalScrollBar()->value(); };
     struct Step {
@@ -217,36 +231,10 @@ TEST(FramePacer, TableShowsWhatAFreshPaintShowsAfterEveryChange)
                 for (int i = 0; i < 5; ++i)
                     newRecord(true);
             } },
-        { "the table fills and scrolls",
-            [&] {
-                for (int i = 0; i < 40; ++i) {
-                    newRecord(true);
-                    if (i % 7 == 0)
-                        QCoreApplication::processEvents();
-                }
-            } },
-        { "a record a frame while the list grows, scrolled to its end",
-            [&] {
-                for (int i = 0; i < 6; ++i) {
-                    newRecord(true);
-                    QTest::qWait(25);
-                }
-            } },
-        { "the list fills up",
-            [&] {
-                for (int i = 0; i < 80; ++i) {
-                    newRecord(true);
-                    if (i % 7 == 0)
-                        QCoreApplication::processEvents();
-                }
-            } },
-        { "a record a frame at the bottom of a full table",
-            [&] {
-                for (int i = 0; i < 5; ++i) {
-                    newRecord(true);
-                    QTest::qWait(25);
-                }
-            } },
+        { "the table fills and scrolls", [&] { burst(40); } },
+        { "a record a frame while the list grows, scrolled to its end", [&] { aRecordAFrame(6); } },
+        { "the list fills up", [&] { burst(80); } },
+        { "a record a frame at the bottom of a full table", [&] { aRecordAFrame(5); } },
         { "a shown row gets its status",
             [&] {
                 list.merge(uuidAt(list.size() - 2), { { QStringLiteral("CallConfirmed"), true } });

@@ -425,8 +425,7 @@ TEST(MainWindowColumns, AtTheStartSizeEveryColumnIsInViewBesideTheScrollBar)
     const int last = header->logicalIndex(header->count() - 1);
     EXPECT_EQ(last, int(qm::CqColumn::Bearing));
     EXPECT_LE(header->sectionViewportPosition(last) + header->sectionSize(last), table.viewport()->width())
-        << "window " << f.window->width() << ", columns " << header->length() << ", view "
-        << table.viewport()->width();
+        << "window " << f.window->width() << ", columns " << header->length() << ", view " << table.viewport()->width();
     EXPECT_FALSE(table.horizontalScrollBar()->isVisible());
     EXPECT_EQ(cutColumns(table), "");
 }

@@ -11,7 +11,9 @@
 // the scroll to the newest row that every new record asks for. And a repaint paints only what changed on
 // screen: rows appended at the end where they come into view, the rows that come into view from below
 // when rows above them leave (the rest are moved, not painted again), and changed rows; anything else
-// that moves rows repaints the whole table.
+// that moves rows repaints the whole table. What is on screen moves with every change of the view's
+// vertical offset, the layout's own included, so that what is not painted again stands where a full
+// repaint would put it.
 
 #include <QFont>
 #include <QList>

@@ -51,14 +51,6 @@ def pinned(args, command):
     return (["taskset", "-c", args.cpus] if args.cpus else []) + command
 
 
-def cat_listens(port):
-    try:
-        socket.create_connection(("127.0.0.1", port), timeout=2).close()
-        return True
-    except OSError:
-        return False
-
-
 def ended_within(program, seconds):
     try:
         program.wait(timeout=seconds)
@@ -121,7 +113,7 @@ def one_start(args, display_env, index, rng):
             return None
         if args.as_e2e:
             screen.place(window)
-            e2e.wait_until(lambda: cat_listens(fixture.listen_port), STARTUP_TIMEOUT)
+            e2e.wait_until(lambda: e2e.tcp_listens(fixture.listen_port), STARTUP_TIMEOUT)
         delay = rng.uniform(0.0, args.latest)
         time.sleep(delay)
         sent = subprocess.run([args.wm, "close", window], env=env, timeout=30).returncode == 0

@@ -178,6 +178,15 @@ _LIBC = ctypes.CDLL("libc.so.6", use_errno=True)  # loaded here: a forked child 
 _PR_SET_PDEATHSIG = 1
 
 
+def tcp_listens(port):
+    """Whether something accepts TCP connections on 127.0.0.1:port."""
+    try:
+        socket.create_connection(("127.0.0.1", port), timeout=2).close()
+        return True
+    except OSError:
+        return False
+
+
 def _die_with_parent():
     # The child gets SIGKILL when the driver goes, however it goes (a CTest time-out included).
     _LIBC.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL)
@@ -549,12 +558,12 @@ class Screen:
         self.run("xdotool", "windowmove", window, "0", "0")
         self.run("xdotool", "windowsize", window, str(SCREEN_WIDTH), str(SCREEN_HEIGHT - 40))
 
-    def screenshot(self):
-        """(width, height, RGB bytes) of the whole screen."""
+    def screenshot(self, window="root"):
+        """(width, height, RGB bytes) of the whole screen, or of one window, as the X server holds it."""
         self.shots += 1
         # Only the latest is kept (for a look after a failure): each one is a few MB.
         path = os.path.join(self.workdir, "screen.ppm")
-        result = self.run("import", "-window", "root", "-depth", "8", "ppm:" + path, timeout=60)
+        result = self.run("import", "-window", window, "-depth", "8", "ppm:" + path, timeout=60)
         if result.returncode != 0:
             raise Failure("import failed: " + result.stderr.strip())
         with open(path, "rb") as f:
@@ -566,13 +575,14 @@ class Screen:
         width, height = int(match.group(1)), int(match.group(2))
         return width, height, data[match.end():]
 
-    def settled_screenshot(self, timeout):
-        """A screenshot equal to the one before it: the window has drawn what it was asked to."""
-        previous = self.screenshot()
+    def settled_screenshot(self, timeout, window="root", quiet=0.5):
+        """A screenshot equal to the one taken 'quiet' seconds before it: the window has drawn what it was
+        asked to."""
+        previous = self.screenshot(window)
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            time.sleep(0.5)
-            shot = self.screenshot()
+            time.sleep(quiet)
+            shot = self.screenshot(window)
             if shot == previous:
                 return shot
             previous = shot
@@ -820,14 +830,8 @@ class Run:
         log("main window %s" % window)
         self.check(os.path.exists(self.fixture.log_file), "the log file is set up at " + self.fixture.log_file)
 
-        def listening():
-            try:
-                socket.create_connection(("127.0.0.1", listen_port), timeout=2).close()
-                return True
-            except OSError:
-                return False
-
-        self.check(wait_until(listening, STARTUP_TIMEOUT), "the CAT server listens on port %d" % listen_port)
+        self.check(wait_until(lambda: tcp_listens(listen_port), STARTUP_TIMEOUT),
+                   "the CAT server listens on port %d" % listen_port)
 
     def still_running(self):
         # A program that has gone makes every later step wait in vain.
@@ -1548,30 +1552,10 @@ class WindowPixels:
         self.run = run
         self.screen = run.screen
         self.workdir = workdir
-        self.path = os.path.join(workdir, "window.ppm")
 
-    def shot(self):
-        result = self.screen.run("import", "-window", self.run.window, "-depth", "8", "ppm:" + self.path, timeout=60)
-        if result.returncode != 0:
-            raise Failure("import failed: " + result.stderr.strip())
-        with open(self.path, "rb") as f:
-            data = f.read()
-        match = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", data)
-        if not match or match.group(3) != b"255":
-            raise Failure("unexpected window image format in " + self.path)
-        return int(match.group(1)), int(match.group(2)), data[match.end():]
-
-    def settled(self, quiet=SCREEN_QUIET):
-        """The window once two reads 'quiet' seconds apart are the same: whatever was due has been painted."""
-        previous = self.shot()
-        deadline = time.monotonic() + STEP_TIMEOUT
-        while time.monotonic() < deadline:
-            time.sleep(quiet)
-            shot = self.shot()
-            if shot == previous:
-                return shot
-            previous = shot
-        return previous
+    def settled(self):
+        """The window once two reads SCREEN_QUIET seconds apart are the same: whatever was due is painted."""
+        return self.screen.settled_screenshot(STEP_TIMEOUT, self.run.window, SCREEN_QUIET)
 
     def size(self):
         result = self.screen.run("xdotool", "getwindowgeometry", "--shell", self.run.window)
